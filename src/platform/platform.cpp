@@ -1,0 +1,145 @@
+#include "platform/platform.h"
+
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <mutex>
+#include <utility>
+
+namespace transit::platform {
+namespace {
+
+std::mutex g_executable_mutex;
+std::string g_executable_override;
+
+std::string ReadLink(const char* link) {
+  std::string buffer(256, '\0');
+  for (;;) {
+    const ssize_t n = readlink(link, buffer.data(), buffer.size());
+    if (n < 0) return {};
+    if (static_cast<size_t>(n) < buffer.size()) {
+      buffer.resize(static_cast<size_t>(n));
+      return buffer;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+struct ModuleSearch {
+  std::uintptr_t address = 0;
+  std::string path;
+  bool found = false;
+};
+
+// Finds the loaded object one of whose segments holds the address. The main program has an empty
+// name there, so its path comes from /proc/self/exe.
+int FindModule(dl_phdr_info* info, size_t, void* data) {
+  auto* search = static_cast<ModuleSearch*>(data);
+  for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+    if (segment.p_type != PT_LOAD) continue;
+    const std::uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+    if (search->address >= start && search->address < start + segment.p_memsz) {
+      const char* name = info->dlpi_name;
+      search->path =
+          (name != nullptr && name[0] != '\0') ? std::string(name) : ReadLink("/proc/self/exe");
+      search->found = true;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string ExecutablePath() {
+  {
+    std::lock_guard lock(g_executable_mutex);
+    if (!g_executable_override.empty()) return g_executable_override;
+  }
+  return ReadLink("/proc/self/exe");
+}
+
+void SetExecutablePath(std::string path) {
+  std::lock_guard lock(g_executable_mutex);
+  g_executable_override = std::move(path);
+}
+
+std::string ModulePath() {
+  ModuleSearch search;
+  search.address = reinterpret_cast<std::uintptr_t>(&ModulePath);
+  dl_iterate_phdr(&FindModule, &search);
+  return search.found ? search.path : std::string();
+}
+
+std::string_view FileNameOf(std::string_view path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string_view FolderOf(std::string_view path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+}
+
+Library::Library(const std::string& name) : handle_(dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL)) {}
+
+Library::~Library() {
+  Close();
+}
+
+Library::Library(Library&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+
+Library& Library::operator=(Library&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = std::exchange(other.handle_, nullptr);
+  }
+  return *this;
+}
+
+void* Library::Symbol(const char* name) const {
+  return handle_ != nullptr ? dlsym(handle_, name) : nullptr;
+}
+
+void Library::Close() {
+  if (handle_ != nullptr) dlclose(std::exchange(handle_, nullptr));
+}
+
+bool CreateFolders(const std::string& path) {
+  if (path.empty()) return true;
+  // Each prefix ending before a '/' is a parent; the whole path is the folder itself.
+  for (size_t end = 1; end <= path.size(); ++end) {
+    if (end < path.size() && path[end] != '/') continue;
+    const std::string prefix = path.substr(0, end);
+    if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool AppendToFile(const std::string& path, std::string_view bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = true;
+  // A regular file takes the whole buffer in one write; the loop only covers a full disk or a
+  // signal cutting it short.
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  if (close(fd) != 0) ok = false;
+  return ok;
+}
+
+}  // namespace transit::platform
