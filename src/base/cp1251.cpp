@@ -11,21 +11,21 @@ constexpr std::array<unsigned char, 256> MakeUpper() {
   for (int i = 0; i < 256; ++i) t[i] = static_cast<unsigned char>(i);
   for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<unsigned char>(c - 32);
   for (int c = 0xE0; c <= 0xFF; ++c) t[c] = static_cast<unsigned char>(c - 32);  // а..я
-  t[0xB8] = 0xA8;  // ё Ё
-  t[0x90] = 0x80;  // ђ Ђ
-  t[0x83] = 0x81;  // ѓ Ѓ
-  t[0x9A] = 0x8A;  // љ Љ
-  t[0x9C] = 0x8C;  // њ Њ
-  t[0x9D] = 0x8D;  // ќ Ќ
-  t[0x9E] = 0x8E;  // ћ Ћ
-  t[0x9F] = 0x8F;  // џ Џ
-  t[0xA2] = 0xA1;  // ў Ў
-  t[0xBC] = 0xA3;  // ј Ј
-  t[0xB4] = 0xA5;  // ґ Ґ
-  t[0xBA] = 0xAA;  // є Є
-  t[0xBF] = 0xAF;  // ї Ї
-  t[0xB3] = 0xB2;  // і І
-  t[0xBE] = 0xBD;  // ѕ Ѕ
+  t[0xB8] = 0xA8;                                                                // ё Ё
+  t[0x90] = 0x80;                                                                // ђ Ђ
+  t[0x83] = 0x81;                                                                // ѓ Ѓ
+  t[0x9A] = 0x8A;                                                                // љ Љ
+  t[0x9C] = 0x8C;                                                                // њ Њ
+  t[0x9D] = 0x8D;                                                                // ќ Ќ
+  t[0x9E] = 0x8E;                                                                // ћ Ћ
+  t[0x9F] = 0x8F;                                                                // џ Џ
+  t[0xA2] = 0xA1;                                                                // ў Ў
+  t[0xBC] = 0xA3;                                                                // ј Ј
+  t[0xB4] = 0xA5;                                                                // ґ Ґ
+  t[0xBA] = 0xAA;                                                                // є Є
+  t[0xBF] = 0xAF;                                                                // ї Ї
+  t[0xB3] = 0xB2;                                                                // і І
+  t[0xBE] = 0xBD;                                                                // ѕ Ѕ
   return t;
 }
 
@@ -55,7 +55,9 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+bool IsTrimmed(char c) {
+  return static_cast<unsigned char>(c) <= 0x20;
+}
 
 }  // namespace
 
@@ -112,8 +114,12 @@ std::string Utf8ToCp1251(std::string_view utf8) {
   return out;
 }
 
-char UpperChar(char c) { return static_cast<char>(kUpper[static_cast<unsigned char>(c)]); }
-char LowerChar(char c) { return static_cast<char>(kLower[static_cast<unsigned char>(c)]); }
+char UpperChar(char c) {
+  return static_cast<char>(kUpper[static_cast<unsigned char>(c)]);
+}
+char LowerChar(char c) {
+  return static_cast<char>(kLower[static_cast<unsigned char>(c)]);
+}
 
 std::string UpperCase(std::string_view text) {
   std::string out(text);
@@ -147,6 +153,8 @@ std::string_view TrimRight(std::string_view text) {
   return text.substr(0, n);
 }
 
-std::string_view Trim(std::string_view text) { return TrimRight(TrimLeft(text)); }
+std::string_view Trim(std::string_view text) {
+  return TrimRight(TrimLeft(text));
+}
 
 }  // namespace transit
