@@ -1,41 +1,136 @@
-// Placeholder until the file log lands: keeps the open state and feeds the observer.
 #include "log/log.h"
 
+#include <ini.h>
+
+#include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 
+#include "base/cp1251.h"
+#include "log/uni_log.h"
+#include "platform/platform.h"
+
 namespace transit {
 namespace {
+
+// The open log and the observer. A writer takes its own reference, so CloseLog never frees a
+// log under a write that is still running; the last writer frees it then.
 std::mutex g_mutex;
-bool g_open = false;
-LogObserver g_observer;
+std::shared_ptr<tUniLog> g_log;
+std::shared_ptr<const LogObserver> g_observer;
+
+std::shared_ptr<tUniLog> CurrentLog() {
+  std::lock_guard lock(g_mutex);
+  return g_log;
+}
+
+struct SettingLookup {
+  std::string_view section;
+  std::string_view key;
+  std::string value;
+  bool found = false;
+};
+
+// Section and key names ignore letter case, as in the host's settings; the first entry wins.
+int OnSetting(void* user, const char* section, const char* key, const char* value) {
+  auto* lookup = static_cast<SettingLookup*>(user);
+  if (!lookup->found && SameText(section, lookup->section) && SameText(key, lookup->key)) {
+    lookup->value = value;
+    lookup->found = true;
+  }
+  return 1;
+}
+
+// The value in the settings file, or empty when the file, the section or the key is missing.
+std::string ReadSetting(const std::string& file, std::string_view section, std::string_view key) {
+  SettingLookup lookup{section, key, {}, false};
+  ini_parse(file.c_str(), &OnSetting, &lookup);
+  return lookup.value;
+}
+
+std::unique_ptr<tUniLog> CreateLog() {
+  const std::string host_path = platform::ExecutablePath();
+  const std::string module_name(platform::FileNameOf(platform::ModulePath()));
+  if (module_name.empty()) return nullptr;
+  const std::string pattern = HourlyLogPattern(platform::FolderOf(host_path), module_name);
+  const std::string settings =
+      host_path.empty() ? std::string()
+                        : std::filesystem::path(host_path).replace_extension(".ini").string();
+  const std::string init_string =
+      settings.empty() ? std::string() : ReadSetting(settings, "Debug", module_name);
+  return std::make_unique<tUniLog>(pattern, init_string, host_path, module_name);
+}
+
+// Runs one write on the open log; an error raised on the way becomes false.
+template <typename WriteFn>
+bool WriteLine(const std::shared_ptr<tUniLog>& log, WriteFn write) {
+  if (!log) return false;
+  try {
+    return write(*log);
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace
 
 void OpenLog() {
   std::lock_guard lock(g_mutex);
-  g_open = true;
+  if (g_log) return;
+  try {
+    g_log = CreateLog();
+  } catch (...) {
+    g_log.reset();
+  }
 }
 
 void CloseLog() {
-  std::lock_guard lock(g_mutex);
-  g_open = false;
+  std::shared_ptr<tUniLog> log;
+  {
+    std::lock_guard lock(g_mutex);
+    log.swap(g_log);
+  }
+  // The client's finalisation runs here, outside the lock, unless a write still holds the log.
+  log.reset();
 }
 
 bool IsLogOpen() {
   std::lock_guard lock(g_mutex);
-  return g_open;
+  return g_log != nullptr;
 }
 
 bool LogMessage(std::string_view message) {
-  std::lock_guard lock(g_mutex);
-  if (!g_open) return false;
-  if (g_observer) g_observer(message);
-  return true;
+  std::shared_ptr<tUniLog> log;
+  std::shared_ptr<const LogObserver> observer;
+  {
+    std::lock_guard lock(g_mutex);
+    log = g_log;
+    observer = g_observer;
+  }
+  if (!log) return false;
+  if (observer) {
+    try {
+      (*observer)(message);
+    } catch (...) {
+      // An observer's failure is not the log's.
+    }
+  }
+  return WriteLine(log, [&](tUniLog& l) { return l.Write(message); });
+}
+
+bool LogMessageTo(std::string_view message, std::string_view category) {
+  return WriteLine(CurrentLog(), [&](tUniLog& log) { return log.WriteTo(message, category); });
+}
+
+bool LogRaw(std::string_view message) {
+  return WriteLine(CurrentLog(), [&](tUniLog& log) { return log.WriteRaw(message); });
 }
 
 void SetLogObserver(LogObserver observer) {
+  auto shared = observer ? std::make_shared<const LogObserver>(std::move(observer)) : nullptr;
   std::lock_guard lock(g_mutex);
-  g_observer = std::move(observer);
+  g_observer = std::move(shared);
 }
 
 }  // namespace transit
