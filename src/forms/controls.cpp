@@ -1,0 +1,286 @@
+#include "forms/controls.h"
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <algorithm>
+#include <climits>
+#include <string>
+
+#include "base/cp1251.h"
+#include "forms/qt_text.h"
+
+namespace transit {
+
+// ---- TEdit
+
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {}
+
+void TEdit::keyPressEvent(QKeyEvent* event) {
+  int key = event->key();
+  if (OnKeyDown) OnKeyDown(key, event->modifiers());
+
+  const QString text = event->text();
+  const bool has_char = text.size() == 1 && text.at(0).isPrint();
+  char ch = 0;
+  if (has_char) {
+    ch = ToCp1251(text).front();
+    if (upper_case_) ch = UpperChar(ch);
+    if (OnKeyPress) OnKeyPress(ch);
+  }
+
+  if (key == 0) {
+    // The key-down hook took the key; only a character that the key-press hook left is typed.
+    if (has_char && ch != 0) insert(FromCp1251(std::string_view(&ch, 1)));
+    event->accept();
+    return;
+  }
+  if (has_char) {
+    if (ch == 0) {
+      event->accept();
+      return;
+    }
+    const QString typed = FromCp1251(std::string_view(&ch, 1));
+    if (typed != text) {
+      QKeyEvent changed(event->type(), event->key(), event->modifiers(), typed,
+                        event->isAutoRepeat(), static_cast<quint16>(event->count()));
+      QLineEdit::keyPressEvent(&changed);
+      event->setAccepted(changed.isAccepted());
+      return;
+    }
+  }
+  QLineEdit::keyPressEvent(event);
+}
+
+void TEdit::focusInEvent(QFocusEvent* event) {
+  QLineEdit::focusInEvent(event);
+  if (OnEnter) OnEnter();
+}
+
+// ---- TMaskEdit
+
+namespace {
+
+// Characters with a meaning of their own in Qt's input masks; literals of these are escaped.
+bool IsQtMaskChar(QChar c) {
+  static const QString kSpecial = QStringLiteral("AaNnXx90Dd#HhBb><!\\[]{}");
+  return kSpecial.contains(c);
+}
+
+}  // namespace
+
+TMaskEdit::TMaskEdit(QWidget* parent) : TEdit(parent) {}
+
+void TMaskEdit::SetEditMask(std::string_view mask) {
+  const QString full = FromCp1251(mask);
+  const QStringList parts = full.split(QLatin1Char(';'));
+  const QString pattern = parts.value(0);
+  const QChar blank = parts.size() > 2 && !parts[2].isEmpty() ? parts[2].at(0) : QLatin1Char(' ');
+
+  fields_.clear();
+  leading_blanks_ = false;
+  QString qt_mask;
+  for (const QChar c : pattern) {
+    if (c == QLatin1Char('!')) {
+      leading_blanks_ = true;
+      continue;
+    }
+    if (c == QLatin1Char('9') || c == QLatin1Char('0')) {
+      // The classic notation's optional and required digits are Qt's "0" and "9".
+      qt_mask += c == QLatin1Char('9') ? QLatin1Char('0') : QLatin1Char('9');
+      if (fields_.empty() || fields_.back().width == 0) fields_.push_back({});
+      ++fields_.back().width;
+      continue;
+    }
+    const QChar literal = c == QLatin1Char('/') ? QLatin1Char('.') : c;
+    if (IsQtMaskChar(literal)) qt_mask += QLatin1Char('\\');
+    qt_mask += literal;
+    if (fields_.empty() || fields_.back().width != 0) fields_.push_back({});
+    fields_.back().literal += literal;
+  }
+  setInputMask(qt_mask + QLatin1Char(';') + blank);
+}
+
+void TMaskEdit::SetEditText(const QString& text) {
+  QString out;
+  qsizetype pos = 0;
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    const Field& field = fields_[i];
+    if (field.width == 0) {
+      if (text.mid(pos).startsWith(field.literal)) pos += field.literal.size();
+      out += field.literal;
+      continue;
+    }
+    QString segment;
+    if (i + 1 < fields_.size()) {
+      const qsizetype end = text.indexOf(fields_[i + 1].literal, pos);
+      segment = end < 0 ? text.mid(pos) : text.mid(pos, end - pos);
+      pos = end < 0 ? text.size() : end;
+    } else {
+      segment = text.mid(pos);
+      pos = text.size();
+    }
+    segment.remove(QLatin1Char(' '));
+    if (segment.size() > field.width) {
+      segment = leading_blanks_ ? segment.right(field.width) : segment.left(field.width);
+    }
+    out += leading_blanks_ ? segment.rightJustified(field.width, QLatin1Char(' '))
+                           : segment.leftJustified(field.width, QLatin1Char(' '));
+  }
+  setText(out);
+}
+
+// ---- TMemo
+
+TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
+  setTabChangesFocus(true);
+}
+
+// ---- TLabel
+
+QString AcceleratorRichText(const QString& caption) {
+  QString html;
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    QChar c = caption.at(i);
+    bool underline = false;
+    if (c == QLatin1Char('&')) {
+      if (i + 1 >= caption.size()) break;
+      c = caption.at(++i);
+      underline = c != QLatin1Char('&');
+    }
+    const QString piece =
+        c == QLatin1Char(' ') ? QStringLiteral("&nbsp;") : QString(c).toHtmlEscaped();
+    html += underline ? QStringLiteral("<u>") + piece + QStringLiteral("</u>") : piece;
+  }
+  return html;
+}
+
+TLabel::TLabel(const QString& caption, QWidget* parent) : QLabel(parent) {
+  SetCaption(caption);
+}
+
+void TLabel::SetCaption(const QString& caption) {
+  caption_ = caption;
+  if (caption.contains(QLatin1Char('&'))) {
+    setTextFormat(Qt::RichText);
+    setText(AcceleratorRichText(caption));
+  } else {
+    setTextFormat(Qt::PlainText);
+    setText(caption);
+  }
+}
+
+QString ControlCaption(const QWidget* control) {
+  if (const auto* label = qobject_cast<const TLabel*>(control)) return label->Caption();
+  if (const auto* label = qobject_cast<const QLabel*>(control)) return label->text();
+  if (const auto* button = qobject_cast<const QAbstractButton*>(control)) return button->text();
+  if (const auto* box = qobject_cast<const QGroupBox*>(control)) return box->title();
+  return {};
+}
+
+// ---- Tab order
+
+namespace {
+
+const char kTabOrderProperty[] = "transitTabOrder";
+
+}  // namespace
+
+std::vector<QWidget*> TabOrderList(const QWidget* parent) {
+  std::vector<std::pair<int, QWidget*>> keyed;
+  int index = 0;
+  for (QObject* child : parent->children()) {
+    auto* widget = qobject_cast<QWidget*>(child);
+    if (widget == nullptr || widget->isWindow() || qobject_cast<QLabel*>(widget) != nullptr)
+      continue;
+    const QVariant order = widget->property(kTabOrderProperty);
+    // Controls added after the order was fixed come last, in creation order.
+    keyed.emplace_back(order.isValid() ? order.toInt() : (1 << 20) + index, widget);
+    ++index;
+  }
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<QWidget*> list;
+  list.reserve(keyed.size());
+  for (const auto& [key, widget] : keyed) list.push_back(widget);
+  return list;
+}
+
+void SetTabOrder(QWidget* control, int index) {
+  QWidget* parent = control->parentWidget();
+  if (parent == nullptr) return;
+  std::vector<QWidget*> list = TabOrderList(parent);
+  list.erase(std::remove(list.begin(), list.end(), control), list.end());
+  index = std::clamp(index, 0, static_cast<int>(list.size()));
+  list.insert(list.begin() + index, control);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    list[i]->setProperty(kTabOrderProperty, static_cast<int>(i));
+  }
+}
+
+bool IsTabStop(const QWidget* control) {
+  return !control->isWindow() && (control->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+}
+
+bool CanFocus(const QWidget* control) {
+  return control->isVisible() && control->isEnabled();
+}
+
+// ---- Scaling
+
+int MulDiv(int a, int b, int c) {
+  if (c == 0) return -1;
+  const long long product = static_cast<long long>(a) * b;
+  long long quotient = product / c;
+  const long long remainder = product % c;
+  if (2 * (remainder < 0 ? -remainder : remainder) >= (c < 0 ? -static_cast<long long>(c) : c)) {
+    quotient += (product < 0) != (c < 0) ? -1 : 1;
+  }
+  return static_cast<int>(quotient);
+}
+
+QRect ScreenRect() {
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) return screen->geometry();
+  return QRect(0, 0, 1024, 768);
+}
+
+namespace {
+
+void ScaleFont(QWidget* widget, int m, int d) {
+  if (!widget->testAttribute(Qt::WA_SetFont)) return;  // an inherited font follows its parent
+  QFont font = widget->font();
+  if (font.pixelSize() > 0) {
+    font.setPixelSize(std::max(1, MulDiv(font.pixelSize(), m, d)));
+  } else if (font.pointSize() > 0) {
+    font.setPointSize(std::max(1, MulDiv(font.pointSize(), m, d)));
+  }
+  widget->setFont(font);
+}
+
+void ScaleGeometry(QWidget* widget, int m, int d, bool move) {
+  const QRect r = widget->geometry();
+  const QSize size(MulDiv(r.width(), m, d), MulDiv(r.height(), m, d));
+  if (widget->minimumSize() == widget->maximumSize()) widget->setFixedSize(size);
+  if (move) {
+    widget->setGeometry(MulDiv(r.x(), m, d), MulDiv(r.y(), m, d), size.width(), size.height());
+  } else {
+    widget->resize(size);
+  }
+}
+
+}  // namespace
+
+void ScaleControls(QWidget* root, int m, int d) {
+  if (m == d || d == 0) return;
+  ScaleGeometry(root, m, d, false);
+  ScaleFont(root, m, d);
+  for (QWidget* child : root->findChildren<QWidget*>()) {
+    if (child->isWindow() || child->window() != root->window()) continue;
+    ScaleGeometry(child, m, d, true);
+    ScaleFont(child, m, d);
+  }
+}
+
+}  // namespace transit

@@ -1,0 +1,17 @@
+#include "forms/qt_text.h"
+
+#include "base/cp1251.h"
+
+namespace transit {
+
+QString FromCp1251(std::string_view text) {
+  const std::string utf8 = Cp1251ToUtf8(text);
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+std::string ToCp1251(const QString& text) {
+  const QByteArray utf8 = text.toUtf8();
+  return Utf8ToCp1251(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
+}  // namespace transit

@@ -1,0 +1,14 @@
+// The one conversion between the plug-in's CP1251 texts and Qt strings.
+#pragma once
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+namespace transit {
+
+QString FromCp1251(std::string_view text);
+// Characters that CP1251 lacks become '?'.
+std::string ToCp1251(const QString& text);
+
+}  // namespace transit
