@@ -9,7 +9,13 @@
 namespace transit {
 
 // Dialog types.
-enum class DialogType : int { kWarning = 0, kError = 1, kInformation = 2, kConfirmation = 3, kCustom = 4 };
+enum class DialogType : int {
+  kWarning = 0,
+  kError = 1,
+  kInformation = 2,
+  kConfirmation = 3,
+  kCustom = 4
+};
 
 // Button set bits, laid out left to right in bit order.
 namespace dialog_button {
@@ -44,8 +50,7 @@ inline constexpr int kYesToAll = 10;
 // Asks `message` (CP1251) and answers the modal result; after `countdown` seconds without an
 // answer the dialog closes with `timeout_result`.
 using ConfirmHook = std::function<int(std::string_view message, DialogType type,
-                                      std::uint16_t buttons, int countdown,
-                                      int timeout_result)>;
+                                      std::uint16_t buttons, int countdown, int timeout_result)>;
 
 void SetConfirmHook(ConfirmHook hook);
 int Confirm(std::string_view message, DialogType type, std::uint16_t buttons, int countdown,

@@ -1,0 +1,217 @@
+// tRMTBlank: the frame's model of one order blank.
+//
+// The host owns the blank's persistent life (number, storage, calls, connection); the blank
+// holds its data while the host works with it, answers the host's blank messages and asks the
+// host for what it does not hold. Every operation has a base behaviour here; a concrete blank
+// kind overrides what it needs and calls the base where its behaviour says so.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/datetime.h"
+#include "base/money.h"
+#include "blank/history.h"
+#include "frame/blank_object.h"
+#include "frame/dial_list.h"
+#include "frame/host.h"
+
+namespace transit {
+
+class tBlankForm;
+class tRMTCall;
+class tRMTConn;
+class tRMTSession;
+
+// Blank statuses.
+namespace blank_status {
+inline constexpr std::int32_t kNone = -1;
+inline constexpr std::int32_t kPostponed = 1;
+inline constexpr std::int32_t kInService = 2;
+inline constexpr std::int32_t kArchived = 5;
+inline constexpr std::int32_t kAnnulled = 6;
+}  // namespace blank_status
+
+class tRMTBlank : public tBlankObject {
+ public:
+  // The constructor of every blank kind: host handle, session handle, identifier parts.
+  tRMTBlank(WireHandle host_handle, WireHandle session, std::int32_t id_high, std::int32_t id_low);
+  ~tRMTBlank() override;
+
+  // ---- class operations, reached through the blank's class ----
+  virtual std::int32_t GetTypeId() const = 0;
+  virtual const char* GetTypeName() const = 0;
+  std::int32_t KindId() const { return GetTypeId() * 100 + 1000; }
+
+  // ---- virtual operations, in slot order ----
+  virtual std::string GetDataText();
+  virtual void SetDataText(std::string_view text);
+  virtual void SetForm(tBlankForm* form);
+  virtual bool IsFormUpdating();
+  virtual std::string GetInfoText();
+  virtual void SetInfoText(std::string_view text);
+  virtual std::int32_t GetDatabaseIndex();
+  virtual std::int32_t GetTarCode();
+  virtual std::int32_t GetTarNumber();
+  virtual std::string GetTarText();
+  virtual tRMTSession* GetSession();
+  virtual std::int32_t GetOrderNumber();
+  virtual TDateTime GetCreateTime();
+  virtual TDateTime GetOrderTime();
+  virtual void SetOrderTime(TDateTime value);
+  virtual TDateTime GetExecTime();
+  virtual void SetExecTime(TDateTime value);
+  virtual std::int32_t GetPaymType();
+  virtual void SetPaymType(std::int32_t value);
+  virtual std::int32_t GetOrderedDuration();
+  virtual void SetOrderedDuration(std::int32_t seconds);
+  virtual std::int32_t GetStatus();
+  virtual void SetStatus(std::int32_t value);
+  virtual std::int32_t GetFirstOper();
+  virtual std::int32_t GetLastOper();
+  virtual TDateTime GetCloseTime();
+  virtual TDateTime GetHostDateTime();
+  virtual std::int32_t GetCurOper();
+  virtual std::int32_t GetHostParam3();
+  virtual tRMTCall* GetSessionCall();
+  virtual tRMTCall* GetCall(char side);
+  virtual tRMTConn* GetConn();
+  virtual bool IsShown();
+  virtual std::string GetSides();
+  virtual std::int32_t GetTalkSeconds();
+  virtual void SetTalkSeconds(std::int32_t seconds);
+  virtual std::int32_t GetSideValue(char side);
+  virtual void SetSideValue(char side, std::int32_t value);
+  virtual std::int32_t GetTalkLimit();
+  virtual std::int32_t GetSideValue2(char side);
+  virtual std::int32_t SpareGet1();
+  virtual void SpareDo1();
+  virtual std::int32_t SpareGet2();
+  virtual void SpareDo2();
+  virtual std::int32_t GetHostTag1();
+  virtual void SetHostTag1(std::int32_t value);
+  virtual std::int32_t GetHostTag2();
+  virtual void SetHostTag2(std::int32_t value);
+  virtual std::string GetDestNumber();
+  virtual std::string GetSourceNumber();
+  virtual Money GetCost();
+  tRMTDialAddressList* GetDialAddressList(char side) override;
+  std::string GetTitleText(std::int32_t kind) override;
+  std::int32_t GetAuxValue() override;
+  std::int32_t GetAuxValue2() override;
+  std::string GetSideInfoText(char side, std::int32_t kind) override;
+  virtual bool ReloadFromHost();
+  virtual bool NotifyHostChanged();
+  bool WriteDataText(std::uint8_t* buffer, std::int32_t& size, std::int32_t* result) override;
+  bool InitFromData(std::optional<std::string_view> text, std::int32_t* result) override;
+  bool GetProperty(RecordView record, std::int32_t* result) override;
+  bool SetProperty(RecordView record, std::int32_t* result) override;
+  virtual std::string GetDefaultPrintTemplate();
+  void GetMacroValue(std::int32_t kind_id, std::string_view name, std::string_view format,
+                     RecordView area, std::string& text) override;
+  void NotifyChanged() override;
+  void AfterCreate(bool taken) override;
+  void OnTick() override;
+  void UpdateFormState() override;
+  virtual void OnCallAttached(tRMTCall* call);
+  virtual void OnCallDetached(tRMTCall* call);
+  void OnCallEvent(tRMTCall* call, std::int32_t value) override;
+  void OnCallUpdated(tRMTCall* call) override;
+  void OnCallStateChanged(tRMTCall* call) override;
+  void OnCallNotify(tRMTCall* call) override;
+  bool CanConnectCall(tRMTCall* call) override;
+  bool BeforeConnect() override;
+  void OnConnStart() override;
+  bool CheckTalkLimit() override;
+  void OnConnEnd() override;
+  void OnHostNotify() override;
+  bool CanTarificate() override;
+  void StartTarification() override;
+  void ContinueTarification(std::uint8_t value) override;
+  void OnTalkTime(std::int32_t value, std::uint8_t flag) override;
+  void OnHostValue(std::int32_t value) override;
+  void OnCallNotify2(tRMTCall* call) override;
+  void OnHostIntArray(std::int32_t value, std::span<const std::int32_t> values,
+                      std::uint8_t flag) override;
+  bool CanAcceptCall(tRMTCall* call) override;
+  virtual void ShowHostText(std::string_view text);
+  void ShowForm(std::int32_t mode) override;
+  void ReleaseForm() override;
+  virtual void CommitFormEdit();
+  virtual void Print();
+  virtual void PrintAs(std::int32_t value);
+  virtual bool CanAttach(char side);
+  bool CanArchive() override;
+  bool CanAnnul() override;
+  bool CanPostpone() override;
+  virtual bool CanExecute();
+  virtual bool CanDuplicate();
+  bool Archive(bool from_duplication) override;
+  bool Annul(bool from_duplication) override;
+  bool Postpone() override;
+  virtual bool Execute();
+  virtual tRMTBlank* Duplicate();
+  bool CanDialSide(char side) override;
+  bool HasCall(char side) override;
+  bool CanDial() override;
+  ResolvedNumber ResolveNumber(std::string_view number) override;
+  virtual std::int32_t SpareGet3();
+  virtual std::int32_t SpareGet4();
+  virtual void ShowLastError();
+
+  // ---- frame routines ----
+  void AttachCallEvent(tRMTCall* call) override;
+  void DetachCallEvent(tRMTCall* call) override;
+  void ForgetBlankId() override;
+  WireHandle FormWindowHandle() const override;
+
+  // ---- non-virtual operations ----
+  // The identifier as far as known; asked from the host once the blank is registered.
+  BlankId GetBlankId();
+  void OpenSessionBracket();
+  void CloseSessionBracket();
+
+  tBlankForm* Form() const { return form_; }
+  const std::string& LastErrorText() const { return last_error_text_; }
+  void SetLastErrorText(std::string text) { last_error_text_ = std::move(text); }
+  tBlankHistory& History() { return history_; }
+  bool ViewOnly() const { return view_only_; }
+  void SetViewOnly(bool value) { view_only_ = value; }
+  WireHandle SessionHandle() const { return session_handle_; }
+
+ protected:
+  // Print request `code` with the blank's reference and `value`, inside the session bracket.
+  void SendPrint(std::int32_t code, std::int32_t value);
+
+  // Fields loaded from a data text; assigned directly, without the virtual setters.
+  WireHandle session_handle_;
+  bool view_only_ = false;
+  tBlankForm* form_ = nullptr;
+  std::string info_text_;
+  std::map<std::string, std::unique_ptr<tRMTDialAddressList>> dial_lists_;
+  std::int32_t id_low_;
+  std::int32_t id_high_;
+  std::int32_t host_tag1_ = 0;
+  std::int32_t host_tag2_ = 0;
+  std::string last_error_text_;
+  TDateTime order_time_;
+  TDateTime exec_time_ = 0;
+  std::int32_t paym_type_ = 0;
+  std::int32_t status_ = blank_status::kNone;
+  std::int32_t order_number_ = -1;
+  TDateTime create_time_;
+  tBlankHistory history_;
+  std::int32_t first_oper_;
+  std::int32_t last_oper_ = -1;
+  TDateTime close_time_ = 0;
+  TDateTime host_date_time_ = 0;
+  std::int32_t ordered_duration_ = -1;
+  std::int32_t aux_value2_ = -2;
+};
+
+}  // namespace transit

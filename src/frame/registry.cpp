@@ -1,0 +1,147 @@
+#include "frame/registry.h"
+
+#include "frame/blank_object.h"
+#include "frame/wrappers.h"
+
+namespace transit {
+
+namespace {
+tObjectManager* g_manager = nullptr;
+// Blank references count up for the whole life of the library.
+WireHandle g_last_reference = 0;
+
+WireHandle NextReference() {
+  if (++g_last_reference == 0) ++g_last_reference;
+  return g_last_reference;
+}
+}  // namespace
+
+tObjectManager* ObjectManager() {
+  return g_manager;
+}
+void SetObjectManager(tObjectManager* manager) {
+  g_manager = manager;
+}
+
+tInternalClass::~tInternalClass() {
+  if (auto* manager = ObjectManager()) manager->Unregister(kind_, key_);
+}
+
+tObjectManager::tObjectManager() = default;
+
+tObjectManager::~tObjectManager() {
+  released_busy_.clear();
+  while (!entries_.empty()) {
+    Entry entry = std::move(entries_.front());
+    index_.erase(IndexKey(entry.kind, entry.key));
+    entries_.pop_front();
+    try {
+      entry.object.reset();
+    } catch (...) {
+      // Shutdown goes on whatever an object does while it is destroyed.
+    }
+  }
+}
+
+template <typename T>
+T* tObjectManager::WrapperFor(ObjectKind kind, WireHandle handle) {
+  if (handle == 0) return nullptr;
+  if (auto* found = FindObject(kind, handle)) return static_cast<T*>(found);
+  auto wrapper = std::make_unique<T>(handle);
+  T* raw = wrapper.get();
+  Append(std::move(wrapper));
+  return raw;
+}
+
+tRMTCall* tObjectManager::CallFor(WireHandle handle) {
+  return WrapperFor<tRMTCall>(ObjectKind::kCall, handle);
+}
+
+tRMTConn* tObjectManager::ConnFor(WireHandle handle) {
+  return WrapperFor<tRMTConn>(ObjectKind::kConn, handle);
+}
+
+tRMTSession* tObjectManager::SessionFor(WireHandle handle) {
+  return WrapperFor<tRMTSession>(ObjectKind::kSession, handle);
+}
+
+tInternalClass* tObjectManager::FindObject(ObjectKind kind, WireHandle key) const {
+  if (key == 0) return nullptr;
+  const auto it = index_.find(IndexKey(kind, key));
+  return it == index_.end() ? nullptr : it->second->object.get();
+}
+
+tBlankObject* tObjectManager::FindBlank(WireHandle reference) const {
+  return static_cast<tBlankObject*>(FindObject(ObjectKind::kBlank, reference));
+}
+
+WireHandle tObjectManager::RegisterBlank(std::unique_ptr<tBlankObject> blank) {
+  const WireHandle reference = NextReference();
+  blank->SetRegistryKey(reference);
+  Append(std::move(blank));
+  return reference;
+}
+
+void tObjectManager::Append(std::unique_ptr<tInternalClass> object) {
+  const ObjectKind kind = object->Kind();
+  const WireHandle key = object->RegistryKey();
+  entries_.push_back(Entry{kind, key, std::move(object)});
+  index_[IndexKey(kind, key)] = std::prev(entries_.end());
+}
+
+std::unique_ptr<tInternalClass> tObjectManager::Detach(ObjectKind kind, WireHandle key) {
+  const auto it = index_.find(IndexKey(kind, key));
+  if (it == index_.end()) return nullptr;
+  std::unique_ptr<tInternalClass> object = std::move(it->second->object);
+  entries_.erase(it->second);
+  index_.erase(it);
+  return object;
+}
+
+bool tObjectManager::Unregister(ObjectKind kind, WireHandle key) {
+  // The object is being destroyed by whoever holds it; the entry only lets go.
+  std::unique_ptr<tInternalClass> object = Detach(kind, key);
+  return object.release() != nullptr;
+}
+
+bool tObjectManager::Release(ObjectKind kind, WireHandle key) {
+  std::unique_ptr<tInternalClass> object = Detach(kind, key);
+  if (!object) return false;
+  if (object->busy_ > 0) {
+    released_busy_.push_back(std::move(object));
+    return true;
+  }
+  try {
+    object.reset();
+  } catch (...) {
+    // Errors of the object's destructor stay inside the registry.
+  }
+  return true;
+}
+
+void tObjectManager::CollectReleased() {
+  for (std::size_t i = 0; i < released_busy_.size();) {
+    if (released_busy_[i]->busy_ > 0) {
+      ++i;
+      continue;
+    }
+    std::unique_ptr<tInternalClass> object = std::move(released_busy_[i]);
+    released_busy_.erase(released_busy_.begin() + static_cast<std::ptrdiff_t>(i));
+    try {
+      object.reset();
+    } catch (...) {
+      // As in Release.
+    }
+  }
+}
+
+BusyGuard::BusyGuard(tInternalClass* object) : object_(object) {
+  if (object_ != nullptr) ++object_->busy_;
+}
+
+BusyGuard::~BusyGuard() {
+  if (object_ == nullptr || --object_->busy_ > 0) return;
+  if (auto* manager = ObjectManager()) manager->CollectReleased();
+}
+
+}  // namespace transit

@@ -1,0 +1,93 @@
+// tObjectManager: the one registry of host object wrappers and blanks.
+//
+// Entries keep their order of registration (shutdown destroys them first to last). Lookups are
+// typed by kind and take constant time. Blanks are keyed by a reference the registry issues:
+// 32 bits, never 0, never reused while the library is loaded.
+#pragma once
+
+#include <cstddef>
+#include <list>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "frame/object.h"
+
+namespace transit {
+
+class tRMTCall;
+class tRMTConn;
+class tRMTSession;
+class tBlankObject;
+
+class tObjectManager {
+ public:
+  tObjectManager();
+  ~tObjectManager();
+  tObjectManager(const tObjectManager&) = delete;
+  tObjectManager& operator=(const tObjectManager&) = delete;
+
+  // The wrapper of a host handle, created and registered on first sight; none for handle 0.
+  tRMTCall* CallFor(WireHandle handle);
+  tRMTConn* ConnFor(WireHandle handle);
+  tRMTSession* SessionFor(WireHandle handle);
+
+  // The registered object of that kind and key, or none; creates nothing.
+  tInternalClass* FindObject(ObjectKind kind, WireHandle key) const;
+  tBlankObject* FindBlank(WireHandle reference) const;
+
+  // Registers a blank under a new reference and answers the reference.
+  WireHandle RegisterBlank(std::unique_ptr<tBlankObject> blank);
+
+  // Removes the entry; its object stays alive (the caller owns it now). False when none.
+  bool Unregister(ObjectKind kind, WireHandle key);
+  // Removes the entry and destroys its object; errors while destroying are ignored.
+  bool Release(ObjectKind kind, WireHandle key);
+
+  std::size_t Count() const { return entries_.size(); }
+
+ private:
+  friend class BusyGuard;
+  // Destroys the released objects whose operations have all returned.
+  void CollectReleased();
+
+  struct Entry {
+    ObjectKind kind;
+    WireHandle key;
+    std::unique_ptr<tInternalClass> object;
+  };
+  using Entries = std::list<Entry>;
+
+  static std::uint64_t IndexKey(ObjectKind kind, WireHandle key) {
+    return (static_cast<std::uint64_t>(kind) << 32) | key;
+  }
+  template <typename T>
+  T* WrapperFor(ObjectKind kind, WireHandle handle);
+  void Append(std::unique_ptr<tInternalClass> object);
+  std::unique_ptr<tInternalClass> Detach(ObjectKind kind, WireHandle key);
+
+  Entries entries_;
+  std::unordered_map<std::uint64_t, Entries::iterator> index_;
+  // Objects released by the host while one of their operations was running (the host may
+  // release a blank from inside a request the blank sent).
+  std::vector<std::unique_ptr<tInternalClass>> released_busy_;
+};
+
+// Marks an object busy for the guard's lifetime, so that a release re-entering from the host
+// unregisters it at once but destroys it only after the operation returned.
+class BusyGuard {
+ public:
+  explicit BusyGuard(tInternalClass* object);
+  ~BusyGuard();
+  BusyGuard(const BusyGuard&) = delete;
+  BusyGuard& operator=(const BusyGuard&) = delete;
+
+ private:
+  tInternalClass* object_;
+};
+
+// The registry between PT_Initialize and PT_Finalize; none otherwise.
+tObjectManager* ObjectManager();
+void SetObjectManager(tObjectManager* manager);
+
+}  // namespace transit
