@@ -1,0 +1,97 @@
+// The two list texts of the plug-in: comma lists of short items ("111,222,\"a b\"") and
+// name=value line lists (data texts).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace transit {
+
+// Reads a comma list. Blanks and control characters (bytes up to 0x20) before an item are
+// skipped; an unquoted item ends at a comma or a blank or control character, so a blank
+// separates items as a comma does; an item in double quotes runs to the closing quote, "" inside
+// standing for one quote (an unclosed quote runs to the end); a comma at the very end adds an
+// empty item. An empty or blank text is the empty list.
+std::vector<std::string> ParseCommaList(std::string_view text);
+// Writes a comma list that ParseCommaList reads back unchanged: items joined by commas, an item
+// holding a blank, control character, comma or double quote written in double quotes with inner
+// quotes doubled. A list of one empty item is written "", the empty list as the empty text.
+std::string JoinCommaList(const std::vector<std::string>& items);
+// Index of the first item equal to `name` ignoring letter case, or -1.
+int IndexOfCommaItem(const std::vector<std::string>& items, std::string_view name);
+
+// A list of lines, most of them "name=value". The name of a line is the text before its first
+// "="; a line without "=" has no name. Names are looked up ignoring letter case, through a hash
+// index, so reading and writing a list of many lines is linear.
+//
+// Views returned by Value, Get and Lines stay valid until the list is next changed.
+class NameValueList {
+ public:
+  NameValueList() = default;
+
+  // Lines end at CR LF, LF or CR; a final line break does not start another line.
+  static NameValueList FromText(std::string_view text);
+  // Every line followed by CR LF.
+  std::string ToText() const;
+
+  std::size_t Count() const { return alive_; }
+  std::vector<std::string_view> Lines() const;
+  // Appends a line as it is (it may hold no "=", or repeat a name).
+  void AddLine(std::string_view line);
+  void Clear();
+
+  // The value of the first line with this name.
+  std::optional<std::string_view> Value(std::string_view name) const;
+  // The same, empty when there is no such line.
+  std::string_view Get(std::string_view name) const;
+  bool Has(std::string_view name) const;
+  // Replaces the first line with this name by "name=value", or appends "name=value" when there
+  // is none; an empty value removes that line instead.
+  void Set(std::string_view name, std::string_view value);
+  void SetInt(std::string_view name, std::int64_t value);
+  // Removes the first line with this name, if any.
+  void Remove(std::string_view name);
+  // The value as an integer (see TryStrToInt), or `def` when the line is missing or its value
+  // is not a 32-bit integer.
+  int ReadInt(std::string_view name, int def) const;
+
+ private:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+
+  struct Line {
+    std::size_t offset = 0;  // into buffer_
+    std::size_t size = 0;
+    std::size_t name_size = 0;
+    bool named = false;
+    bool alive = true;
+    std::uint32_t next_same = kNone;  // next line with the same name
+    std::uint32_t tail = kNone;       // on the first line of a name: the last line with it
+  };
+
+  std::string_view TextOf(const Line& line) const {
+    return {buffer_.data() + line.offset, line.size};
+  }
+  std::string_view NameOf(const Line& line) const {
+    return {buffer_.data() + line.offset, line.name_size};
+  }
+  // Slot of the first line with this name, or kNone.
+  std::uint32_t FindSlot(std::string_view name) const;
+  std::uint32_t Find(std::string_view name) const;
+  void Append(std::size_t offset, std::size_t size);
+  void Index(std::uint32_t line);
+  void RemoveLine(std::uint32_t slot);
+  void Rehash(std::size_t slot_count);
+  void CompactIfSparse();
+
+  std::string buffer_;                // the bytes of the lines; replaced lines leave garbage behind
+  std::vector<Line> lines_;           // in order, removed ones marked dead
+  std::vector<std::uint32_t> slots_;  // open addressing: first line of each name
+  std::size_t used_slots_ = 0;        // including tombstones
+  std::size_t alive_ = 0;
+  std::size_t dead_bytes_ = 0;
+};
+
+}  // namespace transit
