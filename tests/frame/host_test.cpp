@@ -1,0 +1,190 @@
+#include "frame/host.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "frame/registry.h"
+#include "frame/wrappers.h"
+#include "support/plugin_fixture.h"
+
+namespace transit::testing {
+namespace {
+
+TEST(CallHost, BeforeInitializeAnswersFalseWithResult10) {
+  std::int32_t result = -1;
+  EXPECT_FALSE(CallHost(0, PT_REQ_FORM_SHOWN, RecordView(), &result));
+  EXPECT_EQ(result, PT_RESULT_NO_HOST);
+  EXPECT_EQ(GetHostParamInt(101, 30), 30);
+  EXPECT_EQ(RequestOrderNumber(5), -1);
+}
+
+using HostRequestTest = PluginTest;
+
+// Every request routine with a refusing host: its value on failure.
+TEST_F(HostRequestTest, ARefusingHostGivesEveryFallbackValue) {
+  host.RefuseAll(true);
+  tRMTCall& call = *ObjectManager()->CallFor(0x10);
+  tRMTConn& conn = *ObjectManager()->ConnFor(0x11);
+  tRMTSession& session = *ObjectManager()->SessionFor(0x12);
+  const std::vector<std::pair<const char*, std::function<bool()>>> cases = {
+      {"ForwardKey",
+       [] {
+         std::uint16_t key = 13;
+         return !ForwardKey(key, 1) && key == 13;
+       }},
+      {"IsActivationRefused", [] { return !IsActivationRefused(); }},
+      {"GetCurrentSession", [] { return GetCurrentSession() == nullptr; }},
+      {"GetHostParamInt", [] { return GetHostParamInt(101, 30) == 30; }},
+      {"GetHostParamText", [] { return GetHostParamText(111, "8") == "8"; }},
+      {"LookupCode", [] { return LookupCode("495") == -1; }},
+      {"OrderNumber", [] { return RequestOrderNumber(1) == -1; }},
+      {"CreateTime", [] { return !RequestCreateTime(1).has_value(); }},
+      {"Reload", [] { return !RequestReload(1).has_value(); }},
+      {"GetCall", [] { return RequestCall(1, 'A') == nullptr; }},
+      {"GetConn", [] { return RequestConn(1) == nullptr; }},
+      {"Archive", [] { return !RequestStatusChange(1, PT_REQ_ARCHIVE); }},
+      {"Duplicate", [] { return RequestDuplicate(1) == 0; }},
+      {"TarCode", [] { return RequestTarCode(1) == 0; }},
+      {"TarNumber", [] { return RequestTarNumber(1) == -1; }},
+      {"TarText", [] { return RequestTarText(1).empty(); }},
+      {"HostDateTime", [] { return !RequestHostDateTime(1).has_value(); }},
+      {"BlankId",
+       [] {
+         const BlankId id = RequestBlankId(1);
+         return id.low == -1 && id.high == -1;
+       }},
+      {"CallType", [&] { return call.GetCallType() == 0; }},
+      {"CallState", [&] { return call.GetCallState() == 0; }},
+      {"CallFlag", [&] { return call.GetCallFlag() == 0; }},
+      {"CallSide", [&] { return call.GetCallSide() == ' '; }},
+      {"CallValueB", [&] { return call.GetCallValueB() == -1; }},
+      {"CallTime", [&] { return call.GetCallTime() == -1.0; }},
+      {"Channel", [&] { return call.GetChannel() == -1; }},
+      {"CallNumber", [&] { return call.GetCallNumber().empty(); }},
+      {"CallValueE", [&] { return call.GetCallValueE() == -1; }},
+      {"CallValueF", [&] { return call.GetCallValueF() == -1; }},
+      {"Address", [&] { return !call.GetAddress().has_value(); }},
+      {"CallReady", [&] { return !call.IsCallReady(); }},
+      {"CallText", [&] { return call.GetCallText().empty(); }},
+      {"CallValueA", [&] { return call.GetCallValueA() == -1; }},
+      {"CallerNumber", [&] { return call.GetCallerNumber().empty(); }},
+      {"TarValues",
+       [&] {
+         const CallTarValues v = call.GetCallTarValues();
+         return v.a == 0 && v.b == 0;
+       }},
+      {"CallInfo", [&] { return call.GetCallInfo().empty(); }},
+      {"ConnState", [&] { return conn.GetConnState() == -1; }},
+      {"SessionCall", [&] { return session.SessionCall() == nullptr; }},
+      {"SelectedCall", [&] { return session.SelectedCall() == nullptr; }},
+  };
+  for (const auto& [name, check] : cases) EXPECT_TRUE(check()) << name;
+  host.ThrowOnRequests(true);
+  std::int32_t result = -1;
+  EXPECT_FALSE(CallHost(1, PT_REQ_ARCHIVE, RecordView(), &result));
+  EXPECT_EQ(result, PT_RESULT_ERROR);
+}
+
+TEST_F(HostRequestTest, RecordsCarryTheirInputsAndRepliesAreRead) {
+  host.On(PT_REQ_BLANK_ID, [](WireHandle, RecordView r) {
+    EXPECT_EQ(r.Size(), 25u);
+    EXPECT_EQ(r.I32(9), 8);
+    EXPECT_EQ(r.I32(13), -1);
+    r.SetI32(13, 5);
+    r.SetI32(17, 0x13);
+    return true;
+  });
+  const BlankId id = RequestBlankId(0x77);
+  EXPECT_EQ(id.low, 5);
+  EXPECT_EQ(id.high, 0x13);
+  EXPECT_EQ(host.Requests().back().handle, 0x77u);
+  EXPECT_EQ(host.Requests().back().type_id, 9);
+
+  host.SetTextParam(PT_PARAM_LONG_DISTANCE_PREFIX, "810");
+  EXPECT_EQ(GetHostParamText(PT_PARAM_LONG_DISTANCE_PREFIX, "8"), "810");
+  EXPECT_EQ(host.Requests().back().bytes.size(), 32790u);
+
+  host.On(PT_REQ_GET_CALL, [](WireHandle, RecordView r) {
+    EXPECT_EQ(r.U8(9), 'B');
+    r.SetU32(10, 0x55);
+    return true;
+  });
+  tRMTCall* call = RequestCall(1, 'B');
+  ASSERT_NE(call, nullptr);
+  EXPECT_EQ(call->Handle(), 0x55u);
+}
+
+TEST_F(HostRequestTest, TextRepliesNeverReadBeyondTheRecord) {
+  // A host that fills every reply byte without a terminator.
+  auto fill = [](WireHandle, RecordView r) {
+    std::memset(r.Data() + 9, 'q', r.Size() - 9);
+    return true;
+  };
+  host.On(PT_REQ_CALLER_NUMBER, fill);
+  host.On(PT_REQ_TAR_TEXT, fill);
+  host.On(PT_REQ_HOST_PARAM, fill);
+  host.On(PT_REQ_CALL_INFO, [](WireHandle, RecordView r) {
+    r.SetI32(9, 0x7FFFFFFF);  // a length far beyond the buffer
+    return true;
+  });
+  host.On(PT_REQ_RELOAD, [](WireHandle, RecordView r) {
+    r.SetI32(9, 100000);
+    return true;
+  });
+  tRMTCall& call = *ObjectManager()->CallFor(0x10);
+  EXPECT_EQ(call.GetCallerNumber().size(), 146u - 13u);
+  EXPECT_EQ(RequestTarText(1).size(), 65u);
+  EXPECT_EQ(GetHostParamText(111, "8").size(), 32790u - 17u - 4u);
+  EXPECT_LE(call.GetCallInfo().size(), 32769u);
+  EXPECT_EQ(RequestReload(1)->size(), 8206u - 13u);
+}
+
+TEST_F(HostRequestTest, ShowHostTextSendsAtMost256Characters) {
+  for (const auto& [length, field] : std::vector<std::pair<std::size_t, std::int32_t>>{
+           {300, 256}, {256, 256}, {255, 256}, {10, 11}}) {
+    host.ClearRequests();
+    RequestShowText(3, std::string(length, 'x'));
+    const auto& bytes = host.Requests().back().bytes;
+    ASSERT_EQ(bytes.size(), 274u);
+    RecordView r(const_cast<std::uint8_t*>(bytes.data()), 274);
+    EXPECT_EQ(r.I32(9), field) << length;
+    const std::size_t sent = std::min<std::size_t>(length, 256);
+    EXPECT_EQ(r.FixedText(13, 257), std::string(sent, 'x'));
+    EXPECT_EQ(r.I32(270), 0);
+  }
+}
+
+TEST_F(HostRequestTest, SetAddressStampsTheChannelByCallType) {
+  std::int32_t type = 11;
+  host.On(PT_REQ_CALL_TYPE, [&](WireHandle, RecordView r) {
+    r.SetI32(9, type);
+    return true;
+  });
+  host.On(PT_REQ_CALL_CHANNEL, [](WireHandle, RecordView r) {
+    r.SetI32(9, 12);
+    return true;
+  });
+  host.On(PT_REQ_SET_ADDRESS, [](WireHandle, RecordView) { return true; });
+  tRMTCall& call = *ObjectManager()->CallFor(0x10);
+  DialAddressEntry entry;
+  entry.SetChannel(99);
+  entry.SetNumber("84951234567");
+  for (const auto& [t, channel] :
+       std::vector<std::pair<int, int>>{{11, -1}, {0, -1}, {12, -1}, {3, 12}}) {
+    type = t;
+    call.SetAddress(entry);
+    const auto& bytes = host.Requests().back().bytes;
+    RecordView r(const_cast<std::uint8_t*>(bytes.data()), 411);
+    EXPECT_EQ(r.U8(9), 0);
+    EXPECT_EQ(r.I32(10), channel) << t;
+    EXPECT_EQ(call.CachedAddress()->Channel(), channel);
+    EXPECT_EQ(call.CachedAddress()->Number(), "84951234567");
+  }
+  call.SetAddress(std::nullopt);
+  EXPECT_EQ(host.Requests().back().bytes[9], 1);
+  EXPECT_FALSE(call.CachedAddress().has_value());
+}
+
+}  // namespace
+}  // namespace transit::testing
