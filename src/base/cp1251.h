@@ -84,6 +84,44 @@ struct Literal {
   }
 };
 
+constexpr std::array<unsigned char, 256> MakeUpper() {
+  std::array<unsigned char, 256> t{};
+  for (int i = 0; i < 256; ++i) t[i] = static_cast<unsigned char>(i);
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<unsigned char>(c - 32);
+  // а..я
+  for (int c = 0xE0; c <= 0xFF; ++c) t[c] = static_cast<unsigned char>(c - 32);
+  t[0xB8] = 0xA8;  // ё Ё
+  t[0x90] = 0x80;  // ђ Ђ
+  t[0x83] = 0x81;  // ѓ Ѓ
+  t[0x9A] = 0x8A;  // љ Љ
+  t[0x9C] = 0x8C;  // њ Њ
+  t[0x9D] = 0x8D;  // ќ Ќ
+  t[0x9E] = 0x8E;  // ћ Ћ
+  t[0x9F] = 0x8F;  // џ Џ
+  t[0xA2] = 0xA1;  // ў Ў
+  t[0xBC] = 0xA3;  // ј Ј
+  t[0xB4] = 0xA5;  // ґ Ґ
+  t[0xBA] = 0xAA;  // є Є
+  t[0xBF] = 0xAF;  // ї Ї
+  t[0xB3] = 0xB2;  // і І
+  t[0xBE] = 0xBD;  // ѕ Ѕ
+  return t;
+}
+
+constexpr std::array<unsigned char, 256> MakeLower() {
+  const auto upper = MakeUpper();
+  std::array<unsigned char, 256> t{};
+  for (int i = 0; i < 256; ++i) t[i] = static_cast<unsigned char>(i);
+  for (int i = 0; i < 256; ++i) {
+    if (upper[i] != i) t[upper[i]] = static_cast<unsigned char>(i);
+  }
+  return t;
+}
+
+// Case tables of the code page, used by the hot paths of name lookups.
+inline constexpr std::array<unsigned char, 256> kUpperTable = MakeUpper();
+inline constexpr std::array<unsigned char, 256> kLowerTable = MakeLower();
+
 template <Literal L>
 struct Static {
   static constexpr auto value = L;
@@ -109,8 +147,12 @@ char32_t Cp1251ToUnicode(char c);
 
 // Upper and lower case by the CP1251 table: Latin, Cyrillic А..я, Ё/ё and the other Cyrillic
 // letters of the code page.
-char UpperChar(char c);
-char LowerChar(char c);
+inline char UpperChar(char c) {
+  return static_cast<char>(cp1251_detail::kUpperTable[static_cast<unsigned char>(c)]);
+}
+inline char LowerChar(char c) {
+  return static_cast<char>(cp1251_detail::kLowerTable[static_cast<unsigned char>(c)]);
+}
 std::string UpperCase(std::string_view text);
 std::string LowerCase(std::string_view text);
 // Equality ignoring letter case by the CP1251 table.

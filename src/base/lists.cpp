@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <stdexcept>
 
 #include "base/cp1251.h"
 #include "base/numbers.h"
@@ -18,6 +20,9 @@ bool NeedsQuotes(std::string_view item) {
   return std::any_of(item.begin(), item.end(),
                      [](char c) { return IsBlank(c) || c == ',' || c == '"'; });
 }
+
+// Offsets of lines are 32-bit.
+constexpr std::size_t kMaxBytes = 0xFFFFFFF0;
 
 constexpr std::uint32_t kEmptySlot = 0xFFFFFFFF;
 constexpr std::uint32_t kTombstone = 0xFFFFFFFE;
@@ -113,19 +118,25 @@ int IndexOfCommaItem(const std::vector<std::string>& items, std::string_view nam
 // --- name=value list -----------------------------------------------------------------------
 
 NameValueList NameValueList::FromText(std::string_view text) {
+  if (text.size() > kMaxBytes) throw std::length_error("name=value text too long");
   NameValueList list;
   list.buffer_.assign(text);
-  const auto breaks = static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }));
-  list.lines_.reserve(breaks + 1);
-  list.Rehash(SlotCountFor(breaks + 1));
+  const std::size_t expected_lines = text.size() / 24 + 1;
+  list.lines_.reserve(expected_lines);
+  list.Rehash(SlotCountFor(expected_lines));
+  const char* const base = text.data();
+  const std::size_t n = text.size();
   std::size_t i = 0;
-  while (i < text.size()) {
-    const std::size_t start = i;
-    while (i < text.size() && text[i] != '\n' && text[i] != '\r') ++i;
-    list.Append(start, i - start);
-    if (i < text.size() && text[i] == '\r') ++i;
-    if (i < text.size() && text[i] == '\n') ++i;
+  while (i < n) {
+    // The line ends at the first CR or LF; look for LF first, then for a CR before it.
+    const void* lf = std::memchr(base + i, '\n', n - i);
+    const std::size_t lf_at = lf ? static_cast<const char*>(lf) - base : n;
+    const void* cr = std::memchr(base + i, '\r', lf_at - i);
+    const std::size_t end = cr ? static_cast<const char*>(cr) - base : lf_at;
+    list.Append(i, end - i);
+    i = end;
+    if (i < n && base[i] == '\r') ++i;
+    if (i < n && base[i] == '\n') ++i;
   }
   return list;
 }
@@ -155,10 +166,8 @@ std::vector<std::string_view> NameValueList::Lines() const {
 }
 
 void NameValueList::AddLine(std::string_view line) {
-  const std::string copy(line);  // the line may be a view into buffer_
-  const std::size_t offset = buffer_.size();
-  buffer_.append(copy);
-  Append(offset, copy.size());
+  const std::size_t offset = Store(line, {});
+  Append(offset, line.size());
 }
 
 void NameValueList::Clear() {
@@ -181,28 +190,63 @@ bool NameValueList::Has(std::string_view name) const {
 }
 
 void NameValueList::Set(std::string_view name, std::string_view value) {
-  const std::uint32_t slot = FindSlot(name);
+  if (!value.empty()) ReserveName();
+  const Probe probe = ProbeName(name);
   if (value.empty()) {
-    if (slot != kNone) RemoveLine(slot);
+    if (probe.slot != kNone) RemoveLine(probe.slot);
     return;
   }
-  // Build the line before touching buffer_, which name or value may point into.
-  std::string text;
-  text.reserve(name.size() + 1 + value.size());
-  text.append(name).push_back('=');
-  text.append(value);
+  // Decided before Store, which may move what name points into.
+  const bool plain_name = name.find('=') == std::string_view::npos;
+  const std::size_t name_size = name.size();
+  const std::size_t offset = Store(name, value);
+  const std::size_t size = buffer_.size() - offset;
+  if (probe.slot != kNone) {
+    Line& line = lines_[slots_[probe.slot]];
+    dead_bytes_ += line.size;
+    line.offset = static_cast<std::uint32_t>(offset);
+    line.size = static_cast<std::uint32_t>(size);
+    line.name_size = static_cast<std::uint32_t>(name_size);
+    CompactIfSparse();
+    return;
+  }
+  if (!plain_name) {
+    Append(offset, size);  // the line's name is shorter than the one given
+    return;
+  }
+  // A new name: the probe already found its slot.
+  Line line;
+  line.offset = static_cast<std::uint32_t>(offset);
+  line.size = static_cast<std::uint32_t>(size);
+  line.name_size = static_cast<std::uint32_t>(name_size);
+  line.named = true;
+  line.tail = static_cast<std::uint32_t>(lines_.size());
+  if (slots_[probe.free] == kEmptySlot) ++used_slots_;
+  slots_[probe.free] = line.tail;
+  lines_.push_back(line);
+  ++alive_;
+}
+
+std::size_t NameValueList::Store(std::string_view name, std::string_view value) {
   const std::size_t offset = buffer_.size();
-  buffer_.append(text);
-  if (slot == kNone) {
-    Append(offset, text.size());
-    return;
+  const std::size_t size = name.size() + (value.empty() ? 0 : 1 + value.size());
+  if (size > kMaxBytes - offset) throw std::length_error("name=value text too long");
+  // name or value may point into buffer_, which may move while it grows.
+  auto inside = [this](std::string_view part) {
+    return !part.empty() && std::less_equal<>()(buffer_.data(), part.data()) &&
+           std::less<>()(part.data(), buffer_.data() + buffer_.size());
+  };
+  if (inside(name) || inside(value)) {
+    std::string copy;
+    copy.reserve(size);
+    copy.append(name);
+    if (!value.empty()) copy.append(1, '=').append(value);
+    buffer_.append(copy);
+    return offset;
   }
-  Line& line = lines_[slots_[slot]];
-  dead_bytes_ += line.size;
-  line.offset = offset;
-  line.size = text.size();
-  line.name_size = name.size();
-  CompactIfSparse();
+  buffer_.append(name);
+  if (!value.empty()) buffer_.append(1, '=').append(value);
+  return offset;
 }
 
 void NameValueList::SetInt(std::string_view name, std::int64_t value) {
@@ -219,16 +263,32 @@ int NameValueList::ReadInt(std::string_view name, int def) const {
   return value ? StrToIntDef(*value, def) : def;
 }
 
-std::uint32_t NameValueList::FindSlot(std::string_view name) const {
-  if (slots_.empty()) return kNone;
+NameValueList::Probe NameValueList::ProbeName(std::string_view name) const {
+  Probe probe;
+  if (slots_.empty()) return probe;
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t s = HashName(name) & mask;; s = (s + 1) & mask) {
     const std::uint32_t index = slots_[s];
-    if (index == kEmptySlot) return kNone;
-    if (index != kTombstone && SameText(NameOf(lines_[index]), name)) {
-      return static_cast<std::uint32_t>(s);
+    if (index == kEmptySlot) {
+      if (probe.free == kNone) probe.free = static_cast<std::uint32_t>(s);
+      return probe;
+    }
+    if (index == kTombstone) {
+      if (probe.free == kNone) probe.free = static_cast<std::uint32_t>(s);
+    } else if (SameText(NameOf(lines_[index]), name)) {
+      probe.slot = static_cast<std::uint32_t>(s);
+      return probe;
     }
   }
+}
+
+std::uint32_t NameValueList::FindSlot(std::string_view name) const {
+  return ProbeName(name).slot;
+}
+
+void NameValueList::ReserveName() {
+  if ((used_slots_ + 1) * 2 > slots_.size()) Rehash(SlotCountFor(alive_ * 2 + 1));
+  if (lines_.capacity() == 0) lines_.reserve(32);
 }
 
 std::uint32_t NameValueList::Find(std::string_view name) const {
@@ -238,16 +298,19 @@ std::uint32_t NameValueList::Find(std::string_view name) const {
 
 void NameValueList::Append(std::size_t offset, std::size_t size) {
   Line line;
-  line.offset = offset;
-  line.size = size;
+  line.offset = static_cast<std::uint32_t>(offset);
+  line.size = static_cast<std::uint32_t>(size);
   const void* eq = std::memchr(buffer_.data() + offset, '=', size);
   line.named = eq != nullptr;
-  if (line.named) line.name_size = static_cast<const char*>(eq) - (buffer_.data() + offset);
+  if (line.named) {
+    line.name_size =
+        static_cast<std::uint32_t>(static_cast<const char*>(eq) - (buffer_.data() + offset));
+  }
   lines_.push_back(line);
   ++alive_;
   if (!line.named) return;
   if ((used_slots_ + 1) * 2 > slots_.size()) {
-    Rehash(SlotCountFor(alive_));  // indexes the new line too
+    Rehash(SlotCountFor(alive_ * 2));  // indexes the new line too
   } else {
     Index(static_cast<std::uint32_t>(lines_.size() - 1));
   }
@@ -257,30 +320,15 @@ void NameValueList::Index(std::uint32_t index) {
   Line& line = lines_[index];
   line.next_same = kNone;
   line.tail = index;
-  const std::string_view name = NameOf(line);
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t free_slot = kNone;
-  for (std::size_t s = HashName(name) & mask;; s = (s + 1) & mask) {
-    const std::uint32_t other = slots_[s];
-    if (other == kEmptySlot) {
-      if (free_slot == kNone) {
-        free_slot = s;
-        ++used_slots_;
-      }
-      break;
-    }
-    if (other == kTombstone) {
-      if (free_slot == kNone) free_slot = s;
-      continue;
-    }
-    if (SameText(NameOf(lines_[other]), name)) {
-      Line& head = lines_[other];
-      lines_[head.tail].next_same = index;
-      head.tail = index;
-      return;
-    }
+  const Probe probe = ProbeName(NameOf(line));
+  if (probe.slot != kNone) {
+    Line& head = lines_[slots_[probe.slot]];
+    lines_[head.tail].next_same = index;
+    head.tail = index;
+    return;
   }
-  slots_[free_slot] = index;
+  if (slots_[probe.free] == kEmptySlot) ++used_slots_;
+  slots_[probe.free] = index;
 }
 
 void NameValueList::RemoveLine(std::uint32_t slot) {
@@ -317,7 +365,7 @@ void NameValueList::CompactIfSparse() {
   for (const Line& line : lines_) {
     if (!line.alive) continue;
     Line moved = line;
-    moved.offset = buffer.size();
+    moved.offset = static_cast<std::uint32_t>(buffer.size());
     buffer.append(TextOf(line));
     lines.push_back(moved);
   }

@@ -27,7 +27,8 @@ int IndexOfCommaItem(const std::vector<std::string>& items, std::string_view nam
 // "="; a line without "=" has no name. Names are looked up ignoring letter case, through a hash
 // index, so reading and writing a list of many lines is linear.
 //
-// Views returned by Value, Get and Lines stay valid until the list is next changed.
+// Views returned by Value, Get and Lines stay valid until the list is next changed. A list
+// holds at most 4 GiB of text; beyond that changes raise std::length_error.
 class NameValueList {
  public:
   NameValueList() = default;
@@ -62,13 +63,13 @@ class NameValueList {
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
 
   struct Line {
-    std::size_t offset = 0;  // into buffer_
-    std::size_t size = 0;
-    std::size_t name_size = 0;
-    bool named = false;
-    bool alive = true;
+    std::uint32_t offset = 0;  // into buffer_
+    std::uint32_t size = 0;
+    std::uint32_t name_size = 0;
     std::uint32_t next_same = kNone;  // next line with the same name
     std::uint32_t tail = kNone;       // on the first line of a name: the last line with it
+    bool named = false;
+    bool alive = true;
   };
 
   std::string_view TextOf(const Line& line) const {
@@ -77,10 +78,18 @@ class NameValueList {
   std::string_view NameOf(const Line& line) const {
     return {buffer_.data() + line.offset, line.name_size};
   }
-  // Slot of the first line with this name, or kNone.
+  struct Probe {
+    std::uint32_t slot = kNone;  // the slot of the first line with the name, or kNone
+    std::uint32_t free = kNone;  // otherwise where the name would go
+  };
+  Probe ProbeName(std::string_view name) const;
   std::uint32_t FindSlot(std::string_view name) const;
+  // Makes room in the index for one more name.
+  void ReserveName();
   std::uint32_t Find(std::string_view name) const;
   void Append(std::size_t offset, std::size_t size);
+  // Appends name, then "=" and the value unless it is empty, to buffer_; returns the offset.
+  std::size_t Store(std::string_view name, std::string_view value);
   void Index(std::uint32_t line);
   void RemoveLine(std::uint32_t slot);
   void Rehash(std::size_t slot_count);
