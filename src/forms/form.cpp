@@ -359,7 +359,6 @@ int TForm::ShowModal() {
   modal_result_ = modal_result::kNone;
   setWindowModality(Qt::ApplicationModal);
   show();
-  raise();
   activateWindow();
   if (modal_result_ == modal_result::kNone) {
     QEventLoop loop;

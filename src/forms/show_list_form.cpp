@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QVBoxLayout>
+#include <QResizeEvent>
 #include <algorithm>
 #include <memory>
 
@@ -98,17 +98,19 @@ TShowListForm::TShowListForm(QWidget* owner) : TForm(owner, Qt::Window | Qt::Fra
   lb_items_ = MakeList(this, "lbItems");
   clb_items_ = MakeList(this, "clbItems");
   clb_items_->hide();
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(lb_items_);
-  layout->addWidget(clb_items_);
   // lbItems' tab stops are not set: the rows hold no tabs and Qt's list does not expand them.
   const int screen_width = ScreenRect().width();
   if (screen_width < 1024) {
     ScaleControls(this, screen_width, 1024);
     item_height_ = MulDiv(kItemHeight, screen_width, 1024);
   }
+}
+
+void TShowListForm::resizeEvent(QResizeEvent* event) {
+  // The lists fill the form; a layout would impose the lists' minimum height on the popup.
+  lb_items_->setGeometry(rect());
+  clb_items_->setGeometry(rect());
+  TForm::resizeEvent(event);
 }
 
 void TShowListForm::UseCheckList() {
@@ -164,7 +166,8 @@ bool TShowListForm::FormKeyDown(QKeyEvent* event) {
 
 bool TShowListForm::eventFilter(QObject* watched, QEvent* event) {
   // The form's application-wide filter also sees the mouse on the pick list.
-  if (watched == lb_items_->viewport() && event->type() == QEvent::MouseButtonPress) {
+  if (lb_items_ != nullptr && watched == lb_items_->viewport() &&
+      event->type() == QEvent::MouseButtonPress) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() == Qt::LeftButton) {
       if (QListWidgetItem* item = lb_items_->itemAt(mouse->position().toPoint())) {

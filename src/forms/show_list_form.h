@@ -40,14 +40,15 @@ class TShowListForm : public TForm {
   bool FormKeyDown(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
   QListWidget* VisibleList() const;
   void SelectFirstWhenNone();
 
-  QListWidget* lb_items_;
-  QListWidget* clb_items_;
+  QListWidget* lb_items_ = nullptr;
+  QListWidget* clb_items_ = nullptr;
   int item_height_ = 16;
 };
 
