@@ -47,16 +47,21 @@ constexpr int ByteOf(char32_t cp) {
   return -1;
 }
 
-// A UTF-8 string literal converted to CP1251 during compilation. A literal holding a character
-// that CP1251 lacks, or malformed UTF-8, does not compile.
-template <std::size_t N>
+// A UTF-8 string literal converted to CP1251 during compilation, with static storage. A literal
+// holding a character that CP1251 lacks, or malformed UTF-8, does not compile.
+template <char... Utf8>
 struct Literal {
-  char bytes[N]{};
-  std::size_t size = 0;
+  struct Bytes {
+    std::array<char, sizeof...(Utf8) + 1> data{};  // zero-terminated
+    std::size_t size = 0;
+  };
 
-  consteval Literal(const char (&utf8)[N]) {  // NOLINT: implicit by design
+  static constexpr Bytes Convert() {
+    constexpr char utf8[] = {Utf8..., '\0'};
+    constexpr std::size_t n = sizeof...(Utf8);
+    Bytes out;
     std::size_t i = 0;
-    while (i + 1 < N) {
+    while (i < n) {
       const auto b0 = static_cast<unsigned char>(utf8[i]);
       char32_t cp = 0;
       std::size_t len = 1;
@@ -71,6 +76,7 @@ struct Literal {
       } else {
         throw "unsupported UTF-8 sequence in a CP1251 literal";
       }
+      if (i + len > n) throw "truncated UTF-8 in a CP1251 literal";
       for (std::size_t k = 1; k < len; ++k) {
         const auto b = static_cast<unsigned char>(utf8[i + k]);
         if ((b & 0xC0) != 0x80) throw "malformed UTF-8 in a CP1251 literal";
@@ -78,10 +84,13 @@ struct Literal {
       }
       const int byte = ByteOf(cp);
       if (byte < 0) throw "character not in CP1251";
-      bytes[size++] = static_cast<char>(byte);
+      out.data[out.size++] = static_cast<char>(byte);
       i += len;
     }
+    return out;
   }
+
+  static constexpr Bytes value = Convert();
 };
 
 constexpr std::array<unsigned char, 256> MakeUpper() {
@@ -122,20 +131,30 @@ constexpr std::array<unsigned char, 256> MakeLower() {
 inline constexpr std::array<unsigned char, 256> kUpperTable = MakeUpper();
 inline constexpr std::array<unsigned char, 256> kLowerTable = MakeLower();
 
-template <Literal L>
-struct Static {
-  static constexpr auto value = L;
-};
-
 }  // namespace cp1251_detail
 
 inline namespace literals {
 // "текст"_cp: a std::string_view of the literal's CP1251 bytes with static storage; the bytes
-// are followed by a zero byte, so .data() is also a C string.
-template <cp1251_detail::Literal L>
+// are followed by a zero byte, so .data() is also a C string. The character-pack form of the
+// literal operator (a GNU extension that GCC and Clang share) keeps the conversion a plain
+// constant that every compiler in use evaluates and prints reliably.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wgnu-string-literal-operator-template"
+#elif defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#endif
+template <typename CharT, CharT... Utf8>
 consteval std::string_view operator""_cp() {
-  return std::string_view(cp1251_detail::Static<L>::value.bytes, L.size);
+  using Converted = cp1251_detail::Literal<Utf8...>;
+  return std::string_view(Converted::value.data.data(), Converted::value.size);
 }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#elif defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
 }  // namespace literals
 
 // CP1251 bytes to UTF-8; the undefined byte 0x98 becomes U+FFFD.
