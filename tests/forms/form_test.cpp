@@ -289,6 +289,15 @@ TEST_F(FormTest, ExitHandlersRegistryAndCommit) {
   EXPECT_TRUE(form->calls.empty());
 }
 
+TEST_F(FormTest, Screenshots) {
+  // Both pages: the label and the group box show their accelerator letter underlined.
+  form->edOrder->setText("123");
+  form->mmNotes->setPlainText(QStringLiteral("Заметка"));
+  EXPECT_TRUE(form->grab().save(test::ArtifactPath("key_form_main.png")));
+  form->pcPages->setCurrentIndex(1);
+  EXPECT_TRUE(form->grab().save(test::ArtifactPath("key_form_notes.png")));
+}
+
 TEST(ControlsTest, LabelShowsTheAcceleratorUnderlined) {
   TLabel label(FromCp1251("О&ператор && Co"_cp));
   EXPECT_EQ(label.Caption(), FromCp1251("О&ператор && Co"_cp));
