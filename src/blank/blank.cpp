@@ -52,13 +52,18 @@ std::string tRMTBlank::GetDataText() {
 }
 void tRMTBlank::SetDataText(std::string_view) {}
 
+tBlankForm* tRMTBlank::LiveForm() const {
+  return form_ != nullptr && form_ == SharedBlankForm() ? form_ : nullptr;
+}
+
 void tRMTBlank::SetForm(tBlankForm* form) {
   if (form == nullptr && IsShown()) form_->Hide();
   form_ = form;
 }
 
 bool tRMTBlank::IsFormUpdating() {
-  return form_ != nullptr && form_->UpdateCount() > 0;
+  tBlankForm* form = LiveForm();
+  return form != nullptr && form->UpdateCount() > 0;
 }
 std::string tRMTBlank::GetInfoText() {
   return info_text_;
@@ -161,7 +166,8 @@ tRMTConn* tRMTBlank::GetConn() {
 }
 
 bool tRMTBlank::IsShown() {
-  return form_ != nullptr && form_->Blank() == this && form_->IsVisible();
+  tBlankForm* form = LiveForm();
+  return form != nullptr && form->Blank() == this && form->IsVisible();
 }
 
 std::string tRMTBlank::GetSides() {
@@ -486,12 +492,14 @@ void tRMTBlank::ShowForm(std::int32_t mode) {
 void tRMTBlank::ReleaseForm() {
   // A form still bound to this blank lets go even when hidden, so it never keeps a blank that
   // is about to be destroyed.
-  if (form_ != nullptr && form_->Blank() == this) form_->SetBlank(nullptr);
+  tBlankForm* form = LiveForm();
+  if (form != nullptr && form->Blank() == this) form->SetBlank(nullptr);
   form_ = nullptr;
 }
 
 WireHandle tRMTBlank::FormWindowHandle() const {
-  return form_ != nullptr ? form_->WindowHandle() : 0;
+  const tBlankForm* form = LiveForm();
+  return form != nullptr ? form->WindowHandle() : 0;
 }
 
 void tRMTBlank::CommitFormEdit() {

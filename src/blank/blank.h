@@ -185,6 +185,10 @@ class tRMTBlank : public tBlankObject {
   WireHandle SessionHandle() const { return session_handle_; }
 
  protected:
+  // The bound form while it is still the plug-in's shared form; none once that form is gone
+  // (shut-down destroys the form before the blanks).
+  tBlankForm* LiveForm() const;
+
   // Print request `code` with the blank's reference and `value`, inside the session bracket.
   void SendPrint(std::int32_t code, std::int32_t value);
 

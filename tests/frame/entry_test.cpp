@@ -89,6 +89,18 @@ TEST_F(EntryTest, BlanksLeftAtShutdownAreCountedAndDestroyed) {
   for (bool flag : destroyed) EXPECT_TRUE(flag);
 }
 
+TEST_F(EntryTest, ABlankBoundToTheFormOutlivesTheFormAtShutdown) {
+  ScopedTestRegistration registration;
+  ASSERT_TRUE(PT_Initialize(nullptr, nullptr, nullptr, &FakeHost::Callback, nullptr));
+  Message create(PT_CREATE_MIN_SIZE);
+  create.I32(PT_CREATE_ID_LOW, 1);
+  ASSERT_TRUE(host.Deliver(0, PT_MSG_CREATE_BLANK, create.View()));
+  Message show(13);
+  ASSERT_TRUE(host.Deliver(create.View().U32(PT_CREATE_REFERENCE), PT_MSG_SHOW_FORM, show.View()));
+  // The form goes first; the blank destroyed after it must not reach back into it.
+  EXPECT_TRUE(PT_Finalize(nullptr));
+}
+
 TEST_F(EntryTest, CallbacksDecideTheAnswers) {
   ScopedTestRegistration registration;
   static std::int32_t init_code;

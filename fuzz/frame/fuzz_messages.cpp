@@ -1,0 +1,99 @@
+// Arbitrary messages into PT_ProcessMessage of a started plug-in whose host answers requests
+// with arbitrary bytes. Nothing may crash, read or write outside a record.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "transit_host.h"
+
+namespace {
+
+// The fuzz input, consumed from the front.
+struct Input {
+  const std::uint8_t* data;
+  std::size_t size;
+
+  std::uint8_t Byte() {
+    if (size == 0) return 0;
+    --size;
+    return *data++;
+  }
+  std::uint32_t U32() {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v = (v << 8) | Byte();
+    return v;
+  }
+  void Fill(std::uint8_t* out, std::size_t n) {
+    const std::size_t k = n < size ? n : size;
+    if (k > 0) std::memcpy(out, data, k);
+    data += k;
+    size -= k;
+  }
+};
+
+Input* g_input = nullptr;
+
+// The host answers yes or no and fills the reply part of the record from the input.
+PT_Bool PT_CALL Host(int32_t, PT_Handle, int32_t, PT_MessageRecord* record, int32_t*) {
+  const std::uint8_t answer = g_input->Byte();
+  if (record != nullptr && (answer & 2) != 0) {
+    std::uint32_t size;
+    std::memcpy(&size, record, 4);
+    if (size > 9) g_input->Fill(reinterpret_cast<std::uint8_t*>(record) + 9, size - 9);
+  }
+  return answer & 1;
+}
+
+constexpr std::int32_t kCodes[] = {
+    1,       2,       3,       4,       5,       6,       0x30001, 0x30002, 0x30003,
+    0x3000f, 0x30010, 0x30011, 0x30012, 0x30014, 0x30015, 0x30016, 0x30017, 0x30018,
+    0x30019, 0x3001a, 0x3001b, 0x3001c, 0x3001d, 0x3001e, 0x3001f, 0x30020, 0x30021,
+    0x30022, 0x30023, 0x30024, 0x30025, 0x30026, 0x30027, 0x30028, 0x30029, 0x3002a,
+    0x3002b, 0x3002c, 0x3002d, 0x3002e, 0x30033, 0x30034, 0x30035, 0x3003d, 0x3003e,
+    0x3003f, 0x30040, 0x30041, 0x30042, 0x50001, 0x50002, 0x50003, 0x50004};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Input input{data, size};
+  g_input = &input;
+  PT_Initialize(nullptr, nullptr, nullptr, &Host, nullptr);
+  std::vector<std::uintptr_t> references;
+  while (input.size > 0) {
+    const std::uint8_t selector = input.Byte();
+    const std::int32_t code = (selector & 0x80) != 0
+                                  ? static_cast<std::int32_t>(input.U32())
+                                  : kCodes[selector % (sizeof kCodes / sizeof kCodes[0])];
+    const std::uint8_t handle_kind = input.Byte();
+    std::uintptr_t handle = 0;
+    if (handle_kind % 3 == 1 && !references.empty()) {
+      handle = references[input.Byte() % references.size()];
+    } else if (handle_kind % 3 == 2) {
+      handle = input.U32();
+    }
+    const std::uint8_t record_kind = input.Byte();
+    std::int32_t result = 0;
+    if (record_kind == 0) {
+      PT_ProcessMessage(reinterpret_cast<PT_Handle>(handle), code, nullptr,
+                        (handle_kind & 0x10) != 0 ? nullptr : &result);
+      continue;
+    }
+    // The record's Size field tells the truth about the buffer, as the protocol requires.
+    std::uint32_t record_size = (static_cast<std::uint32_t>(input.Byte()) << 8) | input.Byte();
+    if ((record_kind & 0xC0) == 0xC0) record_size += 4425;  // room for the largest replies
+    std::vector<std::uint8_t> record(record_size < 4 ? 4 : record_size, 0);
+    input.Fill(record.data(), record.size());
+    std::memcpy(record.data(), &record_size, 4);
+    PT_ProcessMessage(reinterpret_cast<PT_Handle>(handle), code,
+                      reinterpret_cast<PT_MessageRecord*>(record.data()), &result);
+    if (code == PT_MSG_CREATE_BLANK && record_size >= PT_CREATE_MIN_SIZE) {
+      std::uint32_t reference;
+      std::memcpy(&reference, record.data() + PT_CREATE_REFERENCE, 4);
+      if (reference != 0) references.push_back(reference);
+    }
+  }
+  PT_Finalize(nullptr);
+  g_input = nullptr;
+  return 0;
+}
