@@ -14,8 +14,7 @@ namespace {
 
 std::vector<std::string> g_requests;
 
-PT_Bool PT_CALL Host(int32_t type_id, PT_Handle, int32_t code, PT_MessageRecord*,
-                     int32_t* result) {
+PT_Bool PT_CALL Host(int32_t type_id, PT_Handle, int32_t code, PT_MessageRecord*, int32_t* result) {
   g_requests.push_back(std::to_string(type_id) + ":" + std::to_string(code));
   if (result != nullptr) *result = PT_RESULT_NOT_HANDLED;
   return 0;
@@ -95,16 +94,16 @@ TEST_F(Library, InitializeMessagesFinalizeTwice) {
     sides.Put(PT_PROP_CODE, PT_PROP_SIDES);
     sides.Put(PT_PROP_CAPACITY, 3);
     sides.Put(PT_PROP_OFFSET, 21);
-    ASSERT_TRUE(process(reinterpret_cast<PT_Handle>(reference), PT_MSG_GET_PROPERTY, sides.Raw(),
-                        &result));
+    ASSERT_TRUE(
+        process(reinterpret_cast<PT_Handle>(reference), PT_MSG_GET_PROPERTY, sides.Raw(), &result));
     EXPECT_STREQ(reinterpret_cast<const char*>(sides.bytes.data() + 21), "AB");
     EXPECT_EQ(sides.Get(PT_REC_RESULT), PT_RESULT_DONE);
     EXPECT_EQ(sides.bytes[PT_REC_SUCCESS], 1);
 
-    ASSERT_TRUE(process(reinterpret_cast<PT_Handle>(reference), PT_MSG_RELEASE_BLANK, nullptr,
-                        &result));
-    EXPECT_FALSE(process(reinterpret_cast<PT_Handle>(reference), PT_MSG_CAN_DIAL, sides.Raw(),
-                         &result));
+    ASSERT_TRUE(
+        process(reinterpret_cast<PT_Handle>(reference), PT_MSG_RELEASE_BLANK, nullptr, &result));
+    EXPECT_FALSE(
+        process(reinterpret_cast<PT_Handle>(reference), PT_MSG_CAN_DIAL, sides.Raw(), &result));
     EXPECT_EQ(result, PT_RESULT_NO_OBJECT);
 
     ASSERT_TRUE(finalize(&result));
