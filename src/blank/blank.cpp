@@ -48,9 +48,46 @@ tRMTBlank::~tRMTBlank() {
 // ---- data text and form binding ----------------------------------------------------------
 
 std::string tRMTBlank::GetDataText() {
-  return {};
+  DataTextWriter out;
+  WriteDataFields(out);
+  return out.Take();
 }
-void tRMTBlank::SetDataText(std::string_view) {}
+
+void tRMTBlank::SetDataText(std::string_view text) {
+  ReadDataFields(NameValueList::FromText(text));
+}
+
+void tRMTBlank::WriteDataFields(DataTextWriter& out) {
+  // The getters, not the fields: a blank with a host handle writes what the host reports.
+  out.SetInt("0", GetPaymType());
+  out.SetInt("1", GetOrderNumber());
+  out.SetDateTime("2", GetCreateTime());
+  out.SetDateTime("3", GetOrderTime());
+  out.SetDateTime("50", GetExecTime());
+  out.SetInt("99.-1", GetStatus());
+  out.SetInt("99.-10", GetFirstOper());
+  out.SetInt("99.-11", GetLastOper());
+  out.SetDateTime("99.-12", GetCloseTime());
+  out.SetInt("14", GetOrderedDuration());
+  WriteHistory(out, history_);
+}
+
+void tRMTBlank::ReadDataFields(const NameValueList& list) {
+  // Fields are assigned directly: no setter runs and nothing goes to the host.
+  paym_type_ = list.ReadInt("0", 0);
+  order_number_ = list.ReadInt("1", -1);
+  const TDateTime now = Now();
+  create_time_ = ReadDateTime(list, "2", now);
+  order_time_ = ReadDateTime(list, "3", now);
+  // Older texts carry the execution time under "ExecTime"; "50" wins whenever it is there.
+  exec_time_ = ReadDateTime(list, list.Has("50") ? "50" : "ExecTime", 0);
+  status_ = list.ReadInt("99.-1", blank_status::kInService);
+  first_oper_ = list.ReadInt("99.-10", -1);
+  last_oper_ = list.ReadInt("99.-11", -1);
+  close_time_ = ReadDateTime(list, "99.-12", 0);
+  ordered_duration_ = list.ReadInt("14", -1);
+  ReadHistory(list, history_);
+}
 
 tBlankForm* tRMTBlank::LiveForm() const {
   return form_ != nullptr && form_ == SharedBlankForm() ? form_ : nullptr;

@@ -15,7 +15,9 @@
 #include <string_view>
 
 #include "base/datetime.h"
+#include "base/lists.h"
 #include "base/money.h"
+#include "blank/data_text.h"
 #include "blank/history.h"
 #include "frame/blank_object.h"
 #include "frame/dial_list.h"
@@ -185,6 +187,11 @@ class tRMTBlank : public tBlankObject {
   WireHandle SessionHandle() const { return session_handle_; }
 
  protected:
+  // The data text's keys: the base keys in their order, then the history. A concrete blank
+  // writes its own keys after these and reads its own after calling the base.
+  virtual void WriteDataFields(DataTextWriter& out);
+  virtual void ReadDataFields(const NameValueList& list);
+
   // The bound form while it is still the plug-in's shared form; none once that form is gone
   // (shut-down destroys the form before the blanks).
   tBlankForm* LiveForm() const;

@@ -1,31 +1,55 @@
 #include "blank/datetime_text.h"
 
-#include <charconv>
 #include <optional>
 
 #include "base/cp1251.h"
-#include "base/format.h"
 
 namespace transit {
 
 namespace {
 
+void PutDigits(char* out, int value, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+}
+
 // A trimmed decimal integer piece of the text, 1-based like the text's positions.
 std::optional<int> Piece(std::string_view text, std::size_t first, std::size_t count) {
   if (text.size() < first - 1 + count) return std::nullopt;
-  const std::string_view piece = Trim(text.substr(first - 1, count));
-  int value = 0;
-  const auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
-  if (piece.empty() || ec != std::errc() || end != piece.data() + piece.size()) {
-    return std::nullopt;
+  std::string_view piece = Trim(text.substr(first - 1, count));
+  bool negative = false;
+  if (!piece.empty() && (piece[0] == '-' || piece[0] == '+')) {
+    negative = piece[0] == '-';
+    piece.remove_prefix(1);
   }
-  return value;
+  if (piece.empty()) return std::nullopt;
+  int value = 0;
+  for (char c : piece) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');  // at most four digits
+  }
+  return negative ? -value : value;
 }
 
 }  // namespace
 
+void DateTimeToText(TDateTime t, char* out) {
+  CivilDateTime c = DecodeDateTime(t);
+  if (c.year == 0) c = DecodeDateTime(0);
+  PutDigits(out, c.year, 4);
+  PutDigits(out + 4, c.month, 2);
+  PutDigits(out + 6, c.day, 2);
+  PutDigits(out + 8, c.hour, 2);
+  PutDigits(out + 10, c.minute, 2);
+  PutDigits(out + 12, c.second, 2);
+}
+
 std::string DateTimeToText(TDateTime t) {
-  return FormatDateTime("YYYYMMDDHHNNSS", t);
+  std::string text(kDateTimeTextSize, '0');
+  DateTimeToText(t, text.data());
+  return text;
 }
 
 TDateTime TextToDateTime(std::string_view text, TDateTime fallback) {
@@ -38,13 +62,9 @@ TDateTime TextToDateTime(std::string_view text, TDateTime fallback) {
   const auto minute = Piece(text, 11, 2);
   const auto second = Piece(text, 13, 2);
   if (!year || !month || !day || !hour || !minute || !second) return fallback;
-  TDateTime date = 0;
-  TDateTime time = 0;
-  if (!TryEncodeDate(*year, *month, *day, date) ||
-      !TryEncodeTime(*hour, *minute, *second, 0, time)) {
-    return fallback;
-  }
-  return date < 0 ? date - time : date + time;
+  TDateTime result = 0;
+  if (!TryEncodeDateTime(*year, *month, *day, *hour, *minute, *second, 0, result)) return fallback;
+  return result;
 }
 
 }  // namespace transit

@@ -2,15 +2,19 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <optional>
 
 #include "base/cp1251.h"
+#include "base/errors.h"
 #include "blank/datetime_text.h"
 
 namespace transit {
 
 namespace {
+
+// Where the time text of a stored line ends and its text starts.
+constexpr std::size_t kHourDigits = 10;
+constexpr std::size_t kTextAt = kDateTimeTextSize + 1;
 
 bool LessIgnoringCase(const std::string& a, const std::string& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -30,50 +34,16 @@ std::optional<int> CompactNumber(std::string_view line, std::size_t first, std::
   return value;
 }
 
+void PutTwoDigits(std::string& out, int value) {
+  out += static_cast<char>('0' + value / 10);
+  out += static_cast<char>('0' + value % 10);
+}
+
 }  // namespace
 
-void tBlankHistory::SaveToLines(std::vector<std::string>& lines) const {
-  lines.clear();
-  bool first = true;
-  double bucket = 0;
-  for (int i = 0; i < Count(); ++i) {
-    TDateTime time = 0;
-    std::string text;
-    GetEntry(i, time, text);
-    const double hour = std::trunc(time * 24) / 24;
-    if (first || hour != bucket) {
-      lines.push_back("H" + DateTimeToText(time).substr(0, 10));
-      bucket = hour;
-      first = false;
-    }
-    lines.push_back("I" + DateTimeToText(time).substr(10, 4) + text);
-  }
-}
-
-void tBlankHistory::LoadFromLines(const std::vector<std::string>& lines) {
-  Clear();
-  TDateTime base = 0;
-  for (const std::string& line : lines) {
-    if (line.empty()) continue;
-    if (line[0] == 'I') {
-      const auto minute = CompactNumber(line, 1, 2);
-      const auto second = CompactNumber(line, 3, 2);
-      if (!minute || !second) continue;
-      AddEntry(std::string_view(line).substr(5), base + (*minute * 60 + *second) / 86400.0);
-    } else if (line[0] == 'H') {
-      const auto year = CompactNumber(line, 1, 4);
-      const auto month = CompactNumber(line, 5, 2);
-      const auto day = CompactNumber(line, 7, 2);
-      const auto hour = CompactNumber(line, 9, 2);
-      if (!year || !month || !day || !hour) continue;
-      base = EncodeDate(*year, *month, *day) + EncodeTime(*hour, 0, 0, 0);
-    }
-  }
-}
-
 int tBlankHistory::AddEntry(std::string_view text, TDateTime time) {
-  std::string line = DateTimeToText(time);
-  line += '|';
+  std::string line(kTextAt, '|');
+  DateTimeToText(time, line.data());
   line += text;
   const auto at = std::lower_bound(lines_.begin(), lines_.end(), line, LessIgnoringCase);
   return static_cast<int>(lines_.insert(at, std::move(line)) - lines_.begin());
@@ -92,6 +62,102 @@ bool tBlankHistory::GetEntry(int index, TDateTime& time, std::string& text) cons
   time = TextToDateTime(std::string_view(line).substr(0, bar), 0);
   text = line.substr(bar + 1);
   return true;
+}
+
+void tBlankHistory::VisitCompactLines(const std::function<void(std::string_view)>& visit) const {
+  // Every stored line starts with its 14-digit time, so the clock hour is its first ten digits;
+  // comparing them (not hours computed in floating point) keeps an entry at a full hour out of
+  // the hour before.
+  std::string_view hour;
+  std::string line;
+  for (const std::string& entry : lines_) {
+    const std::string_view stored(entry);
+    if (hour.empty() || stored.substr(0, kHourDigits) != hour) {
+      hour = stored.substr(0, kHourDigits);
+      line.assign(1, 'H').append(hour);
+      visit(line);
+    }
+    line.assign(1, 'I').append(stored.substr(kHourDigits, 4)).append(stored.substr(kTextAt));
+    visit(line);
+  }
+}
+
+void tBlankHistory::SaveToLines(std::vector<std::string>& lines) const {
+  lines.clear();
+  VisitCompactLines([&lines](std::string_view line) { lines.emplace_back(line); });
+}
+
+void tBlankHistory::LoadFromLines(const std::vector<std::string>& lines) {
+  Load(lines);
+}
+void tBlankHistory::LoadFromLines(const std::vector<std::string_view>& lines) {
+  Load(lines);
+}
+
+template <typename Line>
+void tBlankHistory::Load(const std::vector<Line>& lines) {
+  Clear();
+  // The hour in force: the zero point of the date-time scale until the first header.
+  int year = 1899;
+  int month = 12;
+  int day = 30;
+  int hour = 0;
+  TDateTime date = 0;
+  std::vector<std::string> loaded;
+  // Sorting once at the end gives what adding each entry in turn gives (equal lines end up in
+  // reverse order of reading), without a quadratic cost for lines out of order.
+  auto finish = [&] {
+    std::reverse(loaded.begin(), loaded.end());
+    std::stable_sort(loaded.begin(), loaded.end(), LessIgnoringCase);
+    lines_ = std::move(loaded);
+  };
+  try {
+    for (const Line& item : lines) {
+      const std::string_view line(item);
+      if (line.empty()) continue;
+      if (line[0] == 'I') {
+        const auto minute = CompactNumber(line, 1, 2);
+        const auto second = CompactNumber(line, 3, 2);
+        if (!minute || !second) continue;
+        std::string entry;
+        entry.reserve(kTextAt + line.size() - 5);
+        if (*minute >= 0 && *minute < 60 && *second >= 0 && *second < 60) {
+          PutTwoDigits(entry, year / 100);
+          PutTwoDigits(entry, year % 100);
+          PutTwoDigits(entry, month);
+          PutTwoDigits(entry, day);
+          PutTwoDigits(entry, hour);
+          PutTwoDigits(entry, *minute);
+          PutTwoDigits(entry, *second);
+        } else {
+          // Minutes and seconds have no range: they count on from the hour. Before the zero
+          // point the time of day counts away from zero, as in every date-time.
+          const double time = hour / 24.0 + (*minute * 60 + *second) / 86400.0;
+          entry.resize(kDateTimeTextSize);
+          DateTimeToText(date >= 0 ? date + time : date - time, entry.data());
+        }
+        entry += '|';
+        entry.append(line.substr(5));
+        loaded.push_back(std::move(entry));
+      } else if (line[0] == 'H') {
+        const auto y = CompactNumber(line, 1, 4);
+        const auto m = CompactNumber(line, 5, 2);
+        const auto d = CompactNumber(line, 7, 2);
+        const auto h = CompactNumber(line, 9, 2);
+        if (!y || !m || !d || !h) continue;
+        date = EncodeDate(*y, *m, *d);
+        EncodeTime(*h, 0, 0, 0);  // raises for an hour of 24 or more
+        year = *y;
+        month = *m;
+        day = *d;
+        hour = *h;
+      }
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
 }
 
 }  // namespace transit

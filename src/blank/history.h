@@ -1,6 +1,7 @@
 // tBlankHistory: the blank's timestamped history lines, kept in time order.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,13 +20,20 @@ class tBlankHistory {
   // Time 0 and an empty text, and false, for an index outside the list.
   bool GetEntry(int index, TDateTime& time, std::string& text) const;
 
-  // The compact form of data texts: an "H" line per clock hour, an "I" line per entry.
+  // The compact form of data texts: an "H" line per clock hour ("H" and YYYYMMDDHH), then an
+  // "I" line per entry of that hour ("I", NNSS and the text).
   void SaveToLines(std::vector<std::string>& lines) const;
-  // Rebuilds the history from the compact form. A header with an impossible date or hour
-  // raises ConversionError; the entries read before it stay.
+  // The same, line by line; the view is valid during the call only.
+  void VisitCompactLines(const std::function<void(std::string_view)>& visit) const;
+  // Rebuilds the history from the compact form. Unreadable lines are skipped. A header with an
+  // impossible date or hour raises ConversionError; the entries read before it stay.
   void LoadFromLines(const std::vector<std::string>& lines);
+  void LoadFromLines(const std::vector<std::string_view>& lines);
 
  private:
+  template <typename Line>
+  void Load(const std::vector<Line>& lines);
+
   // "YYYYMMDDHHNNSS|text", sorted.
   std::vector<std::string> lines_;
 };

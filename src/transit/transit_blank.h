@@ -1,28 +1,167 @@
 // tTransitMTF: the transit order blank (type id 7, "Транзит"), and its class.
+//
+// An operator of a calling point (side A) orders a talk with a subscriber of a called point
+// (side B). The blank keeps both points, the order, the talk held and its amounts, and stores
+// them in its data text next to the base keys.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/lists.h"
+#include "base/money.h"
 #include "blank/blank.h"
 #include "frame/descriptor.h"
 
 namespace transit {
 
 inline constexpr std::int32_t kTransitTypeId = 7;
+// "No limit" of talk limits.
+inline constexpr std::int32_t kNoTalkLimit = 2147483647;
 
 // The order categories, indexes 0 to 4.
 const std::vector<std::string>& CategoryList();
 
+// The item at `index` (from 0) of the comma list `text`, trimmed; empty when there is none.
+std::string GetCommaItem(std::string_view text, int index);
+// The items of the comma list `second` that are not items of `first` (ignoring letter case), in
+// their order, as a comma list.
+std::string RemoveCommaItems(std::string_view first, std::string_view second);
+
 class tTransitMTF : public tRMTBlank {
  public:
+  // Bounds of the text fields, in characters; a longer value is cut.
+  static constexpr std::size_t kCodeSize = 15;  // codes, operators, order numbers
+  static constexpr std::size_t kNameSize = 63;  // places, phones, name, services, notes
+  static constexpr std::size_t kTarNumberSize = 31;
+  static constexpr std::size_t kNotesSize = 255;
+
+  // A tariff item on offer: its text and its packed value.
+  struct TarItem {
+    std::string name;
+    std::int32_t code = 0;
+  };
+
   tTransitMTF(WireHandle host_handle, WireHandle session, std::int32_t id_high,
               std::int32_t id_low);
 
   std::int32_t GetTypeId() const override { return kTransitTypeId; }
   const char* GetTypeName() const override;
+
+  void SetOrderedDuration(std::int32_t seconds) override;
+  std::int32_t GetTalkSeconds() override { return talk_seconds_; }
+  void SetTalkSeconds(std::int32_t seconds) override { talk_seconds_ = seconds; }
+  // The ordered duration when there is one (above 0), else no limit.
+  std::int32_t GetTalkLimit() override;
+  // The data text into buffer when `size` (its capacity) allows; `size` := the text's length.
+  bool WriteDataText(std::uint8_t* buffer, std::int32_t& size, std::int32_t* result) override;
+  // Loads a non-empty text with SetDataText; a parse error reaches the caller.
+  bool InitFromData(std::optional<std::string_view> text, std::int32_t* result) override;
+
+  // ---- fields ----
+  std::int32_t GetCategType() const { return categ_type_; }
+  void SetCategType(std::int32_t value) { categ_type_ = value; }
+  const std::string& GetSourceCode() const { return source_code_; }
+  void SetSourceCode(std::string_view value);
+  const std::string& GetSourcePlace() const { return source_place_; }
+  void SetSourcePlace(std::string_view value);
+  const std::string& GetSourceOper() const { return source_oper_; }
+  void SetSourceOper(std::string_view value);
+  const std::string& GetSourceNOrder() const { return source_norder_; }
+  void SetSourceNOrder(std::string_view value);
+  const std::string& GetDestCode() const { return dest_code_; }
+  void SetDestCode(std::string_view value);
+  const std::string& GetDestPlace() const { return dest_place_; }
+  void SetDestPlace(std::string_view value);
+  const std::string& GetDestPhones() const { return dest_phones_; }
+  // Stores the value as a normalised comma list and keeps the phones it adds in NewPhones.
+  void SetDestPhones(std::string_view value);
+  const std::string& GetDestName() const { return dest_name_; }
+  void SetDestName(std::string_view value);
+  const std::string& GetDestOper() const { return dest_oper_; }
+  void SetDestOper(std::string_view value) { dest_oper_ = value; }
+  const std::string& GetDestNOrder() const { return dest_norder_; }
+  void SetDestNOrder(std::string_view value) { dest_norder_ = value; }
+  const std::string& GetServNotes() const { return serv_notes_; }
+  void SetServNotes(std::string_view value);
+  const std::string& GetServices() const { return services_; }
+  void SetServices(std::string_view value);
+  const std::string& GetNotes() const { return notes_; }
+  void SetNotes(std::string_view value);
+  bool GetTarActivated() const { return tar_activated_; }
+  void SetTarActivated(bool value) { tar_activated_ = value; }
+  const std::string& GetTarNumberText() const { return tar_number_; }
+  void SetTarNumberText(std::string_view value);
+  TDateTime GetTalkStart() const { return talk_start_; }
+  void SetTalkStart(TDateTime value) { talk_start_ = value; }
+  TDateTime GetTalkEnd() const { return talk_end_; }
+  void SetTalkEnd(TDateTime value) { talk_end_ = value; }
+  Money GetFinalCost() const { return final_cost_; }
+  void SetFinalCost(Money value) { final_cost_ = value; }
+  Money GetAccumCost() const { return accum_cost_; }
+  void SetAccumCost(Money value) { accum_cost_ = value; }
+
+  bool GetCodeListsStale() const { return code_lists_stale_; }
+  void SetCodeListsStale(bool value) { code_lists_stale_ = value; }
+  const std::array<std::string, 4>& GetCodeNumberLists() const { return code_number_lists_; }
+  void SetCodeNumberLists(std::array<std::string, 4> lists) {
+    code_number_lists_ = std::move(lists);
+  }
+  std::vector<TarItem>& TarItems() { return tar_items_; }
+  NameValueList& NumberCache() { return number_cache_; }
+  std::int32_t GetTarCloseCode() const { return tar_close_code_; }
+  void SetTarCloseCode(std::int32_t value) { tar_close_code_ = value; }
+  TDateTime GetDialTime() const { return dial_time_; }
+  void SetDialTime(TDateTime value) { dial_time_ = value; }
+  TDateTime GetAnswerTime() const { return answer_time_; }
+  void SetAnswerTime(TDateTime value) { answer_time_ = value; }
+  // The phones the last SetDestPhones added.
+  const std::string& GetNewPhones() const { return new_phones_; }
+  void SetNewPhones(std::string_view value) { new_phones_ = value; }
+  std::int32_t GetCodeTag() const { return code_tag_; }
+  void SetCodeTag(std::int32_t value) { code_tag_ = value; }
+
+ protected:
+  void WriteDataFields(DataTextWriter& out) override;
+  // Raises ConversionError when key "4" is missing or not an integer, after the base keys and
+  // the history and before any transit key are taken.
+  void ReadDataFields(const NameValueList& list) override;
+
+ private:
+  std::int32_t categ_type_ = -1;
+  std::string source_code_;
+  std::string source_place_;
+  std::string source_oper_;
+  std::string source_norder_;
+  std::string dest_code_;
+  std::string dest_place_;
+  std::string dest_phones_;
+  std::string dest_name_;
+  std::string dest_oper_;
+  std::string dest_norder_;
+  std::string serv_notes_;
+  std::string services_;
+  std::string notes_;
+  bool tar_activated_ = false;
+  std::string tar_number_;
+  TDateTime talk_start_ = 0;
+  TDateTime talk_end_ = 0;
+  std::int32_t talk_seconds_ = 0;
+  Money final_cost_;
+  Money accum_cost_;
+  bool code_lists_stale_ = true;
+  std::array<std::string, 4> code_number_lists_;
+  std::vector<TarItem> tar_items_;
+  NameValueList number_cache_;
+  std::int32_t tar_close_code_ = 0;
+  TDateTime dial_time_ = 0;
+  TDateTime answer_time_ = 0;
+  std::string new_phones_;
+  std::int32_t code_tag_ = 0;
 };
 
 // The class operations of the transit blank and its constructor.
@@ -30,6 +169,7 @@ class tTransitMTFClass : public tBlankClass {
  public:
   std::int32_t GetTypeId() const override { return kTransitTypeId; }
   const char* GetTypeName() const override;
+  // "(code) place -> called", from a data text; empty for no text or one that cannot be read.
   std::string GetShortInfo(std::optional<std::string_view> data_text) const override;
   std::string GetMacroHelp(std::int32_t kind_id) const override;
   std::unique_ptr<tBlankObject> Create(WireHandle host_handle, WireHandle session,

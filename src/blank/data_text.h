@@ -1,0 +1,48 @@
+// Data texts: the key=value lines in which the host stores a blank, and the history inside them.
+//
+//   DataTextWriter out;
+//   out.SetInt("0", 0);
+//   out.Set("5", place);       // an empty value writes no line
+//   std::string text = out.Take();  // "0=0\r\n5=...\r\n"
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/datetime.h"
+#include "base/lists.h"
+#include "blank/history.h"
+
+namespace transit {
+
+// Writes a data text line by line. Every key is written once, so each line is appended: the
+// same text as setting the keys one by one on an empty name=value list, without the lookups.
+class DataTextWriter {
+ public:
+  // An empty value writes nothing. A line break inside a value would end the line and let the
+  // rest pass for a line of its own (another key, when it holds "="), so CR and LF are
+  // written as blanks.
+  void Set(std::string_view key, std::string_view value);
+  void SetInt(std::string_view key, std::int64_t value);
+  void SetDateTime(std::string_view key, TDateTime value);
+  std::string Take() { return std::move(text_); }
+
+ private:
+  std::string text_;
+};
+
+// The history under "H.Count" and "H.0", "H.1", ... (nothing for an empty history).
+void WriteHistory(DataTextWriter& out, const tBlankHistory& history);
+// Clears the history and rebuilds it from those keys. A header with an impossible date raises
+// ConversionError (see tBlankHistory::LoadFromLines).
+void ReadHistory(const NameValueList& list, tBlankHistory& history);
+
+// The same on whole texts: the history's keys set into the text (other lines kept), and read.
+std::string AddHistoryToText(std::string_view text, const tBlankHistory& history);
+void ReadHistoryFromText(std::string_view text, tBlankHistory& history);
+
+// The date-time of a key, `fallback` when it is missing or not a date-time.
+TDateTime ReadDateTime(const NameValueList& list, std::string_view key, TDateTime fallback);
+
+}  // namespace transit
