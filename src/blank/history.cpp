@@ -45,8 +45,11 @@ int tBlankHistory::AddEntry(std::string_view text, TDateTime time) {
   std::string line(kTextAt, '|');
   DateTimeToText(time, line.data());
   line += text;
-  const auto at = std::lower_bound(lines_.begin(), lines_.end(), line, LessIgnoringCase);
-  return static_cast<int>(lines_.insert(at, std::move(line)) - lines_.begin());
+  // The index is taken before inserting: the insertion may move the list.
+  const auto index =
+      std::lower_bound(lines_.begin(), lines_.end(), line, LessIgnoringCase) - lines_.begin();
+  lines_.insert(lines_.begin() + index, std::move(line));
+  return static_cast<int>(index);
 }
 
 bool tBlankHistory::GetEntry(int index, TDateTime& time, std::string& text) const {
