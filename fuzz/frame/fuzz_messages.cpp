@@ -36,6 +36,7 @@ Input* g_input = nullptr;
 
 // The host answers yes or no and fills the reply part of the record from the input.
 PT_Bool PT_CALL Host(int32_t, PT_Handle, int32_t, PT_MessageRecord* record, int32_t*) {
+  if (g_input == nullptr) return 0;
   const std::uint8_t answer = g_input->Byte();
   if (record != nullptr && (answer & 2) != 0) {
     std::uint32_t size;
@@ -55,10 +56,16 @@ constexpr std::int32_t kCodes[] = {
 
 }  // namespace
 
+// The plug-in starts once (its forms' application is costly to start); every input releases
+// the blanks it created, so inputs stay independent.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  PT_Initialize(nullptr, nullptr, nullptr, &Host, nullptr);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Input input{data, size};
   g_input = &input;
-  PT_Initialize(nullptr, nullptr, nullptr, &Host, nullptr);
   std::vector<std::uintptr_t> references;
   while (input.size > 0) {
     const std::uint8_t selector = input.Byte();
@@ -93,7 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (reference != 0) references.push_back(reference);
     }
   }
-  PT_Finalize(nullptr);
+  for (std::uintptr_t reference : references) {
+    PT_ProcessMessage(reinterpret_cast<PT_Handle>(reference), PT_MSG_RELEASE_BLANK, nullptr,
+                      nullptr);
+  }
   g_input = nullptr;
   return 0;
 }

@@ -34,6 +34,8 @@ class tSharedForm {
 class tFormClass {
  public:
   virtual ~tFormClass() = default;
+  // First step of start-up: the application the forms live in. False when none can be had.
+  virtual bool StartApplication() { return true; }
   // The application object's owner window (the host's main window while the plug-in runs).
   virtual PT_Handle ApplicationOwner() = 0;
   virtual void SetApplicationOwner(PT_Handle window) = 0;

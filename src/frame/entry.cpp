@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/cp1251.h"
+#include "base/errors.h"
 #include "base/format.h"
 #include "frame/descriptor.h"
 #include "frame/dispatch.h"
@@ -40,6 +41,7 @@ bool Initialize(PT_Handle main_window, std::int32_t* type_id, const char** type_
   if (d.BlankClass == nullptr) return false;
   try {
     if (d.FormClass != nullptr) {
+      if (!d.FormClass->StartApplication()) throw Error("no widget application for the forms");
       g_saved_owner = d.FormClass->ApplicationOwner();
       d.FormClass->SetApplicationOwner(main_window);
     }

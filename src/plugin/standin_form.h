@@ -1,5 +1,6 @@
-// The form class the library registers until the edit form exists: it keeps the application
-// owner and binds blanks, and is never visible.
+// The form class the library registers until the edit form exists: it runs the forms'
+// application (with the plug-in's message dialog as the blanks' confirmation) and a shared
+// form that binds blanks and is never visible.
 #pragma once
 
 #include <memory>
@@ -29,9 +30,11 @@ class tStandInForm : public tBlankForm {
 
 class tStandInFormClass : public tFormClass {
  public:
+  bool StartApplication() override;
   PT_Handle ApplicationOwner() override { return owner_; }
   void SetApplicationOwner(PT_Handle window) override { owner_ = window; }
   std::unique_ptr<tSharedForm> CreateForm() override { return std::make_unique<tStandInForm>(); }
+  void ReleaseApplication() override;
 
  private:
   PT_Handle owner_ = nullptr;
