@@ -120,7 +120,7 @@ void GetNumberForms(std::int32_t tar_number, std::string_view number, std::strin
   PutText(view, kFormsNumber, kFormsTextWidth, kFormsNumberChars, number);
   for (std::size_t field :
        {kFormsMatched, kFormsReplacement1, kFormsReplacement2, kFormsReplacement3}) {
-    view.SetFixedText(field, kFormsTextWidth, {});
+    view.SetFixedText(field, kFormsTextWidth, "");
   }
   if (ExecTariffRequest(kKindNumberForms, view, KeyOf(-1, 0)) != kStatusDone) return;
   const std::string matched = GetText(view, kFormsMatched, kFormsTextWidth);

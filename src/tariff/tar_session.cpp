@@ -200,7 +200,10 @@ bool tBlankTarSession::ReadSessionRecord(RecordView buffer) {
     const std::int64_t wanted = std::min(own.I32(0), buffer.I32(0));
     const std::int64_t length =
         std::clamp<std::int64_t>(wanted, 0, std::min(own.Size(), buffer.Size()));
+    const std::int32_t buffer_size = buffer.I32(0);
     std::memmove(buffer.Data(), own.Data(), static_cast<std::size_t>(length));
+    // A smaller buffer keeps its own size, so it never claims more bytes than it holds.
+    if (buffer.I32(0) > buffer_size) buffer.SetI32(0, buffer_size);
   }
   return true;
 }

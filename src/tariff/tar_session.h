@@ -61,7 +61,8 @@ class tBlankTarSession {
                               std::int32_t call_value_a, std::int32_t workstation_value,
                               std::int32_t call_value_b, std::int32_t zero);
   // Fetches the engine's per-blank record into the session record and, when `buffer` is
-  // given, copies it there, as far as both size fields and both records allow.
+  // given, copies it there, as far as both size fields and both records allow; a smaller
+  // buffer keeps its own size field.
   virtual bool ReadSessionRecord(RecordView buffer = RecordView());
   // The services on offer for `request_value`; false and nothing asked without `items`.
   virtual bool GetServiceItems(std::int32_t request_value, std::vector<ServiceItem>* items);

@@ -1,12 +1,10 @@
 #include "tariff/tariff_record.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-#include "base/cp1251.h"
 #include "frame/host.h"
 
 namespace transit {
@@ -15,6 +13,8 @@ namespace tariff {
 
 void PutText(RecordView record, std::size_t offset, std::size_t width, std::size_t max_chars,
              std::string_view text) {
+  // An empty view may carry no pointer at all; the record's writer wants one.
+  if (text.empty()) text = "";
   record.SetFixedText(offset, width, text.substr(0, std::min(text.size(), max_chars)));
 }
 
@@ -133,31 +133,6 @@ TDateTime ToMinuteMiddle(TDateTime time) {
   std::int64_t ms = 0;
   if (!ToMilliseconds(time, ms)) return time;
   return (static_cast<double>(ms / 60000) + 0.5) / 1440.0;
-}
-
-std::string FloatToFixedText(double value) {
-  char buffer[400];
-  const auto [end, error] =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 5);
-  if (error != std::errc()) return {};
-  return std::string(buffer, end);
-}
-
-double FixedTextToFloat(std::string_view text, double fallback) {
-  text = Trim(text);
-  // from_chars takes no plus sign; one may stand where a minus could.
-  if (!text.empty() && text.front() == '+') {
-    text.remove_prefix(1);
-    if (!text.empty() && text.front() == '-') return fallback;
-  }
-  if (text.empty()) return fallback;
-  double value = 0;
-  const auto [end, error] =
-      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-    return fallback;
-  }
-  return value;
 }
 
 }  // namespace transit

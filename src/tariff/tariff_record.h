@@ -135,11 +135,4 @@ std::string GetTariffErrorText(std::int32_t database_index, std::int32_t error_c
 TDateTime ToWholeSecond(TDateTime time);
 TDateTime ToMinuteMiddle(TDateTime time);
 
-// Fixed notation with five decimals, trimmed: 12.5 gives "12.50000". Independent of the
-// process locale.
-std::string FloatToFixedText(double value);
-// The trimmed text read as a decimal number with "." as separator (an exponent is allowed),
-// or `fallback` when it is not one complete finite number.
-double FixedTextToFloat(std::string_view text, double fallback);
-
 }  // namespace transit

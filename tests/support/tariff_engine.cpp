@@ -79,25 +79,25 @@ std::vector<std::string> SplitAtCommas(std::string_view text) {
 
 TariffEngine::TariffEngine() {
   points = {
-      {"495", Cp("Москва,Московская обл"), {"01,02", "09", "03,04", "05"}, 1, 30, 77},
-      {"812", Cp("Санкт-Петербург,Ленинград"), {"01", "09", "", ""}, 2, 31, 78},
-      {"3532", Cp("Оренбург"), {"", "", "", ""}, 3, 32, 79},
+      {"495", Cp("Москва,Московская обл"_cp), {"01,02", "09", "03,04", "05"}, 1, 30, 77},
+      {"812", Cp("Санкт-Петербург,Ленинград"_cp), {"01", "09", "", ""}, 2, 31, 78},
+      {"3532", Cp("Оренбург"_cp), {"", "", "", ""}, 3, 32, 79},
   };
   rules = {{"8495", {"495", "8495", "+7495"}}, {"8812", {"812", "8812", "+7812"}}};
   services = {
-      {16, Cp("СРОЧ"), Cp("@Срочный"), Money::FromUnits(5)},
-      {20, Cp("УВЕД"), Cp("^Уведомление"), Money::FromUnits(2)},
-      {40, Cp("ВЫЗ"), Cp("!12Вызов на дом"), Money::FromUnits(3)},
-      {999, Cp("ПЕРЕВ"), Cp("@^Перевод"), Money::FromUnits(7)},
-      {1000, Cp("ПРИМ"), Cp("Примечание"), Money()},
-      {1001, Cp("ПОВТ"), Cp("~Повтор"), Money::FromUnits(1)},
+      {16, Cp("СРОЧ"_cp), Cp("@Срочный"_cp), Money::FromUnits(5)},
+      {20, Cp("УВЕД"_cp), Cp("^Уведомление"_cp), Money::FromUnits(2)},
+      {40, Cp("ВЫЗ"_cp), Cp("!12Вызов на дом"_cp), Money::FromUnits(3)},
+      {999, Cp("ПЕРЕВ"_cp), Cp("@^Перевод"_cp), Money::FromUnits(7)},
+      {1000, Cp("ПРИМ"_cp), Cp("Примечание"_cp), Money()},
+      {1001, Cp("ПОВТ"_cp), Cp("~Повтор"_cp), Money::FromUnits(1)},
   };
   error_texts = {
-      {kErrUnknownCaller, Cp("Вызывающий пункт не опознан")},
-      {kErrUnknownService, Cp("Нет такой услуги")},
-      {kErrNoPoint, Cp("Пункт не найден")},
-      {kErrBadRecord, Cp("Неверная запись")},
-      {kErrRefused, Cp("Отказ тарификатора")},
+      {kErrUnknownCaller, Cp("Вызывающий пункт не опознан"_cp)},
+      {kErrUnknownService, Cp("Нет такой услуги"_cp)},
+      {kErrNoPoint, Cp("Пункт не найден"_cp)},
+      {kErrBadRecord, Cp("Неверная запись"_cp)},
+      {kErrRefused, Cp("Отказ тарификатора"_cp)},
   };
 }
 
@@ -192,8 +192,9 @@ std::int32_t TariffEngine::RemainingSeconds(Money spent) const {
 const TariffEngine::Point* TariffEngine::PointForNumber(std::string_view number) const {
   const Point* best = nullptr;
   for (const Point& p : points) {
-    if (!p.code.empty() && number.starts_with(p.code) &&
-        (best == nullptr || p.code.size() > best->code.size())) {
+    const bool match = !p.code.empty() && (number.starts_with(p.code) ||
+                                           number.starts_with(long_distance_prefix + p.code));
+    if (match && (best == nullptr || p.code.size() > best->code.size())) {
       best = &p;
     }
   }
