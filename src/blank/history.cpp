@@ -45,6 +45,10 @@ int tBlankHistory::AddEntry(std::string_view text, TDateTime time) {
   std::string line(kTextAt, '|');
   DateTimeToText(time, line.data());
   line += text;
+  // An entry is one line: a line break would split it in the compact form, and the entry
+  // written back would sort elsewhere than the one kept.
+  std::replace_if(
+      line.begin() + kTextAt, line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
   // The index is taken before inserting: the insertion may move the list.
   const auto index =
       std::lower_bound(lines_.begin(), lines_.end(), line, LessIgnoringCase) - lines_.begin();

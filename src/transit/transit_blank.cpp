@@ -146,7 +146,15 @@ void tTransitMTF::SetServices(std::string_view value) {
   services_ = Cut(value, kNameSize);
 }
 void tTransitMTF::SetNotes(std::string_view value) {
-  notes_ = Cut(value, kNotesSize);
+  // Lines are kept separated by CR LF, as the data text gives them back: a lone CR or LF would
+  // grow into CR LF on the way back and push the end of the notes past their bound.
+  std::string notes;
+  const std::vector<std::string_view> lines = SplitLines(value);
+  for (std::size_t n = 0; n < lines.size() && notes.size() < kNotesSize; ++n) {
+    notes += lines[n];
+    if (n + 1 < lines.size() || value.ends_with('\r') || value.ends_with('\n')) notes += "\r\n";
+  }
+  notes_ = Cut(notes, kNotesSize);
 }
 void tTransitMTF::SetTarNumberText(std::string_view value) {
   tar_number_ = Cut(value, kTarNumberSize);

@@ -91,6 +91,7 @@ class tTransitMTF : public tRMTBlank {
   const std::string& GetServices() const { return services_; }
   void SetServices(std::string_view value);
   const std::string& GetNotes() const { return notes_; }
+  // Line breaks (CR LF, LF or CR) are stored as CR LF.
   void SetNotes(std::string_view value);
   bool GetTarActivated() const { return tar_activated_; }
   void SetTarActivated(bool value) { tar_activated_ = value; }
