@@ -1,0 +1,206 @@
+// A blank runs through its tariff session, a tariff service and the directory lookups while
+// the host answers every request with arbitrary bytes: lengths, counts, sizes and texts that
+// do not fit. Nothing may crash, nor read or write outside a record.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/datetime.h"
+#include "blank/blank.h"
+#include "tariff/directory.h"
+#include "tariff/tar_service.h"
+#include "tariff/tar_session.h"
+#include "tariff/tariff_record.h"
+#include "transit_host.h"
+
+namespace {
+
+using namespace transit;
+
+// The fuzz input, consumed from the front; zeros once it runs out.
+struct Input {
+  const std::uint8_t* data;
+  std::size_t size;
+
+  std::uint8_t Byte() {
+    if (size == 0) return 0;
+    --size;
+    return *data++;
+  }
+  std::int32_t I32() {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v = (v << 8) | Byte();
+    return static_cast<std::int32_t>(v);
+  }
+  double F64() {
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i) bits = (bits << 8) | Byte();
+    double v;
+    std::memcpy(&v, &bits, 8);
+    return v;
+  }
+  // A time: mostly plausible, sometimes any double.
+  double Time() { return (Byte() & 1) != 0 ? F64() : 41381.0 + Byte() / 97.0; }
+  // A text: short, sometimes far longer than any field.
+  std::string Text() {
+    const std::uint8_t n = Byte();
+    std::string text((n & 0x80) != 0 ? 1500 + n : n % 40, 'x');
+    for (char& c : text) c = static_cast<char>(Byte() | 0x20);
+    return text;
+  }
+  void Fill(std::uint8_t* out, std::size_t n) {
+    const std::size_t k = n < size ? n : size;
+    if (k > 0) std::memcpy(out, data, k);
+    data += k;
+    size -= k;
+  }
+};
+
+Input* g_input = nullptr;
+
+// Answers yes or no; with bit 1 fills the record after its head from the input, with bit 2
+// leaves the length of a tariff answer alone and fills only the tariff record.
+PT_Bool PT_CALL Host(int32_t, PT_Handle, int32_t code, PT_MessageRecord* record, int32_t*) {
+  if (g_input == nullptr) return 0;
+  const std::uint8_t answer = g_input->Byte();
+  if (record != nullptr && (answer & 2) != 0) {
+    std::uint32_t size;
+    std::memcpy(&size, record, 4);
+    const std::uint32_t from = (answer & 4) != 0 && code == PT_REQ_TARIFF ? 13 : 9;
+    if (size > from) g_input->Fill(reinterpret_cast<std::uint8_t*>(record) + from, size - from);
+  }
+  return answer & 1;
+}
+
+class FuzzBlank : public tRMTBlank {
+ public:
+  using tRMTBlank::tRMTBlank;
+  std::int32_t GetTypeId() const override { return 7; }
+  const char* GetTypeName() const override { return "Fuzz"; }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool started = PT_Initialize(nullptr, nullptr, nullptr, &Host, nullptr) != 0;
+  (void)started;
+  Input input{data, size};
+  g_input = &input;
+  const double now = input.Time();
+  SetClock([now] { return now; });
+  {
+    const bool no_id = (input.Byte() & 3) == 0;
+    FuzzBlank blank(0x100, 0x200, no_id ? -1 : input.I32(), no_id ? -1 : input.I32());
+    tTransitBlankTarSession session(blank);
+    std::unique_ptr<tBlankTarService> service;
+    std::vector<ServiceItem> items;
+    std::vector<std::string> lines;
+    std::int32_t error = 0;
+    while (input.size > 0) {
+      switch (input.Byte() % 20) {
+        case 0:
+          session.IdentifyCaller(input.I32(), input.Text(), input.Time(), input.Text(), input.I32(),
+                                 input.I32(), input.I32(), 0);
+          break;
+        case 1: {
+          std::vector<std::uint8_t> buffer(input.Byte() + 4u, 0);
+          const RecordView view(buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+          InitTariffRecord(view, static_cast<std::uint32_t>(input.Byte()) * 2);
+          session.ReadSessionRecord((input.Byte() & 1) != 0 ? view : RecordView());
+          break;
+        }
+        case 2:
+          session.GetServiceItems(input.I32(), (input.Byte() & 1) != 0 ? &items : nullptr);
+          break;
+        case 3:
+          session.QueryLimit(input.I32(), input.Text(), input.Time(), input.Text(), input.I32(),
+                             input.I32(), &error);
+          break;
+        case 4:
+          session.QueryTwoParts(input.I32(), input.I32(), input.Time(), input.Text(), input.Text(),
+                                input.I32(), input.I32(), input.Text(), input.Text(), input.I32(),
+                                &error);
+          break;
+        case 5:
+          session.GetOrderCost(input.I32() % 16, input.Text(), input.Time(), input.Text(),
+                               input.I32(), input.I32(), input.I32(), &error);
+          break;
+        case 6:
+          session.GetServicesCost(input.I32(), input.Text(), input.Time(), input.Text(),
+                                  input.I32(), input.I32());
+          break;
+        case 7:
+          session.Open(input.Byte(), 7, input.Time());
+          break;
+        case 8:
+          service =
+              std::make_unique<tBlankTarService>(blank, input.I32(), 12, input.Time(), input.Text(),
+                                                 input.Text(), input.Text(), input.I32());
+          break;
+        case 9:
+          if (service) {
+            service->Start(input.I32(), input.I32(), input.Time(), input.Text(), input.Text(),
+                           (input.Byte() & 1) != 0);
+          }
+          break;
+        case 10:
+          if (service) {
+            const std::uint8_t flags = input.Byte();
+            service->Report(input.I32(), (flags & 1) != 0, input.Text(), input.I32(),
+                            (flags & 2) != 0);
+          }
+          break;
+        case 11:
+          if (service) service->Close(input.I32(), input.I32(), input.Text(), input.I32());
+          break;
+        case 12:
+          if (service) {
+            service->SetCallData(input.I32(), input.I32(), {input.Byte(), input.Byte()},
+                                 input.Time());
+          }
+          break;
+        case 13:
+          if (service) service->MarkTalkEnd();
+          break;
+        case 14: {
+          PointDetails details;
+          (void)QueryPointByCode(input.I32(), input.Text(),
+                                 (input.Byte() & 1) != 0 ? &lines : nullptr, input.Byte() % 4,
+                                 details);
+          break;
+        }
+        case 15:
+          (void)FindPointsByName(input.I32(), input.Text(),
+                                 (input.Byte() & 1) != 0 ? &lines : nullptr);
+          break;
+        case 16: {
+          std::string f2, f3, f1;
+          GetNumberForms(input.I32(), input.Text(), f2, f3, f1);
+          break;
+        }
+        case 17:
+          session.GetLastErrorText();
+          break;
+        case 18:
+          session.GetTarNumber();
+          session.GetTarText();
+          break;
+        default: {
+          // A record of any size field inside a buffer of any size.
+          std::vector<std::uint8_t> buffer(input.Byte() * 8u, 0);
+          const RecordView view(buffer.empty() ? nullptr : buffer.data(),
+                                static_cast<std::uint32_t>(buffer.size()));
+          InitTariffRecord(view, static_cast<std::uint32_t>(input.I32()));
+          (void)ExecTariffRequest(input.I32(), view, static_cast<TariffKey>(input.I32()), &error);
+          break;
+        }
+      }
+    }
+  }
+  SetClock({});
+  g_input = nullptr;
+  return 0;
+}
