@@ -111,8 +111,7 @@ void BM_WriteDataText(benchmark::State& state) {
   PT_Finalize(nullptr);
 }
 
-void BM_CreateFromDataText(benchmark::State& state) {
-  const std::string text = FilledText();
+void CreateFrom(benchmark::State& state, const std::string& text) {
   std::vector<std::uint8_t> record(PT_CREATE_MIN_SIZE + text.size());
   auto put = [&](std::size_t at, std::int32_t v) { std::memcpy(record.data() + at, &v, 4); };
   put(0, static_cast<std::int32_t>(record.size()));
@@ -132,9 +131,20 @@ void BM_CreateFromDataText(benchmark::State& state) {
   PT_Finalize(nullptr);
 }
 
+void BM_CreateFromDataText(benchmark::State& state) {
+  CreateFrom(state, FilledText());
+}
+
+// The fixed cost of a creation, for comparison: a text with the category alone.
+void BM_CreateFromMinimalText(benchmark::State& state) {
+  PT_Initialize(nullptr, nullptr, nullptr, &RefusingHost, nullptr);
+  CreateFrom(state, "4=0\r\n");
+}
+
 BENCHMARK(BM_CopyDataTextBytes);
 BENCHMARK(BM_WriteDataText);
 BENCHMARK(BM_CreateFromDataText);
+BENCHMARK(BM_CreateFromMinimalText);
 
 }  // namespace
 

@@ -49,6 +49,7 @@ tRMTBlank::~tRMTBlank() {
 
 std::string tRMTBlank::GetDataText() {
   DataTextWriter out;
+  out.Reserve(1024 + static_cast<std::size_t>(history_.Count()) * 64);
   WriteDataFields(out);
   return out.Take();
 }
@@ -469,7 +470,8 @@ bool tRMTBlank::CheckTalkLimit() {
   if (conn == nullptr) return false;
   const std::int32_t warning = GetHostParamInt(PT_PARAM_WARNING_SECONDS, 30);
   const std::int32_t limit = GetTalkLimit();
-  const bool warn = limit >= 0 && limit - warning < GetTalkSeconds();
+  // 64-bit: the warning seconds are the host's parameter and may be any value.
+  const bool warn = limit >= 0 && std::int64_t{limit} - warning < GetTalkSeconds();
   conn->SetTalkWarning(warn);
   return true;
 }

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <utility>
 #include <vector>
 
 #include "base/numbers.h"
 #include "blank/datetime_text.h"
+#include "blank/line_breaks.h"
 
 namespace transit {
 
@@ -29,19 +31,33 @@ std::int64_t HistoryIndexOf(std::string_view name) {
 
 }  // namespace
 
-void DataTextWriter::Set(std::string_view key, std::string_view value) {
-  if (value.empty()) return;
-  text_.reserve(text_.size() + key.size() + value.size() + 3);
-  text_.append(key);
-  text_ += '=';
-  const std::size_t at = text_.size();
-  text_.append(value);
-  if (value.find_first_of("\r\n") != std::string_view::npos) {
-    std::replace_if(
-        text_.begin() + static_cast<std::ptrdiff_t>(at), text_.end(),
-        [](char c) { return c == '\r' || c == '\n'; }, ' ');
-  }
-  text_ += "\r\n";
+char* DataTextWriter::Room(std::size_t n) {
+  if (text_.size() - size_ < n) text_.resize(std::max(text_.size() * 2, size_ + n));
+  char* at = text_.data() + size_;
+  size_ += n;
+  return at;
+}
+
+void DataTextWriter::Put(char*& at, std::string_view part) {
+  if (part.empty()) return;
+  std::memcpy(at, part.data(), part.size());
+  if (HasLineBreak(part)) BlankLineBreaks(at, part.size());
+  at += part.size();
+}
+
+void DataTextWriter::SetParts(std::string_view key, std::string_view a, std::string_view b,
+                              std::string_view c) {
+  const std::size_t value = a.size() + b.size() + c.size();
+  if (value == 0) return;
+  char* at = Room(key.size() + value + 3);
+  std::memcpy(at, key.data(), key.size());
+  at += key.size();
+  *at++ = '=';
+  Put(at, a);
+  Put(at, b);
+  Put(at, c);
+  *at++ = '\r';
+  *at = '\n';
 }
 
 void DataTextWriter::SetInt(std::string_view key, std::int64_t value) {
@@ -58,15 +74,14 @@ void DataTextWriter::SetDateTime(std::string_view key, TDateTime value) {
 
 void WriteHistory(DataTextWriter& out, const tBlankHistory& history) {
   if (history.Count() == 0) return;
-  std::vector<std::string> lines;
-  history.SaveToLines(lines);
-  out.SetInt(kHistoryCount, static_cast<std::int64_t>(lines.size()));
-  std::string key = "H.";
-  for (std::size_t n = 0; n < lines.size(); ++n) {
-    key.resize(2);
-    key += IntToStr(static_cast<std::int64_t>(n));
-    out.Set(key, lines[n]);
-  }
+  out.SetInt(kHistoryCount, history.CompactLineCount());
+  char key[24] = {'H', '.'};
+  std::int64_t n = 0;
+  history.VisitCompactParts([&](std::string_view kind, std::string_view digits,
+                                std::string_view text) {
+    const char* end = std::to_chars(key + 2, key + sizeof key, n++).ptr;
+    out.SetParts(std::string_view(key, static_cast<std::size_t>(end - key)), kind, digits, text);
+  });
 }
 
 void ReadHistory(const NameValueList& list, tBlankHistory& history) {
@@ -83,8 +98,11 @@ void ReadHistory(const NameValueList& list, tBlankHistory& history) {
     const std::int64_t n = HistoryIndexOf(line.substr(0, eq));
     if (n >= 0 && n < count) found.emplace_back(n, line.substr(eq + 1));
   }
-  std::stable_sort(found.begin(), found.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Usually in order already.
+  const auto by_index = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (!std::is_sorted(found.begin(), found.end(), by_index)) {
+    std::stable_sort(found.begin(), found.end(), by_index);
+  }
   std::vector<std::string_view> lines;
   lines.reserve(found.size());
   for (std::size_t k = 0; k < found.size(); ++k) {

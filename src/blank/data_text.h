@@ -23,13 +23,27 @@ class DataTextWriter {
   // An empty value writes nothing. A line break inside a value would end the line and let the
   // rest pass for a line of its own (another key, when it holds "="), so CR and LF are
   // written as blanks.
-  void Set(std::string_view key, std::string_view value);
+  void Set(std::string_view key, std::string_view value) { SetParts(key, value, {}, {}); }
+  // The same with a value made of three parts.
+  void SetParts(std::string_view key, std::string_view a, std::string_view b, std::string_view c);
   void SetInt(std::string_view key, std::int64_t value);
   void SetDateTime(std::string_view key, TDateTime value);
-  std::string Take() { return std::move(text_); }
+  void Reserve(std::size_t bytes) {
+    if (text_.size() < bytes) text_.resize(bytes);
+  }
+  std::string Take() {
+    text_.resize(size_);
+    size_ = 0;
+    return std::move(text_);
+  }
 
  private:
+  // Room for n more bytes at the end; text_ is grown in steps and only size_ bytes count.
+  char* Room(std::size_t n);
+  void Put(char*& at, std::string_view part);
+
   std::string text_;
+  std::size_t size_ = 0;
 };
 
 // The history under "H.Count" and "H.0", "H.1", ... (nothing for an empty history).

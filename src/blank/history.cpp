@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <optional>
 
 #include "base/cp1251.h"
 #include "base/errors.h"
 #include "blank/datetime_text.h"
+#include "blank/line_breaks.h"
 
 namespace transit {
 
@@ -16,10 +18,19 @@ namespace {
 constexpr std::size_t kHourDigits = 10;
 constexpr std::size_t kTextAt = kDateTimeTextSize + 1;
 
+// Stored lines start with the same fixed-width digits, where letter case plays no part.
 bool LessIgnoringCase(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return static_cast<unsigned char>(UpperChar(x)) < static_cast<unsigned char>(UpperChar(y));
-  });
+  const std::size_t digits = std::min({a.size(), b.size(), kTextAt});
+  if (const int c = std::memcmp(a.data(), b.data(), digits); c != 0) return c < 0;
+  return std::lexicographical_compare(
+      a.begin() + static_cast<std::ptrdiff_t>(digits), a.end(),
+      b.begin() + static_cast<std::ptrdiff_t>(digits), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(UpperChar(x)) < static_cast<unsigned char>(UpperChar(y));
+      });
+}
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
 }
 
 // A trimmed decimal number of the compact form; none when unreadable or when its low 16 bits
@@ -47,8 +58,7 @@ int tBlankHistory::AddEntry(std::string_view text, TDateTime time) {
   line += text;
   // An entry is one line: a line break would split it in the compact form, and the entry
   // written back would sort elsewhere than the one kept.
-  std::replace_if(
-      line.begin() + kTextAt, line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  if (HasLineBreak(text)) BlankLineBreaks(&line[kTextAt], line.size() - kTextAt);
   // The index is taken before inserting: the insertion may move the list.
   const auto index =
       std::lower_bound(lines_.begin(), lines_.end(), line, LessIgnoringCase) - lines_.begin();
@@ -71,27 +81,28 @@ bool tBlankHistory::GetEntry(int index, TDateTime& time, std::string& text) cons
   return true;
 }
 
-void tBlankHistory::VisitCompactLines(const std::function<void(std::string_view)>& visit) const {
-  // Every stored line starts with its 14-digit time, so the clock hour is its first ten digits;
-  // comparing them (not hours computed in floating point) keeps an entry at a full hour out of
-  // the hour before.
+int tBlankHistory::CompactLineCount() const {
+  int count = 0;
   std::string_view hour;
-  std::string line;
   for (const std::string& entry : lines_) {
     const std::string_view stored(entry);
     if (hour.empty() || stored.substr(0, kHourDigits) != hour) {
       hour = stored.substr(0, kHourDigits);
-      line.assign(1, 'H').append(hour);
-      visit(line);
+      ++count;
     }
-    line.assign(1, 'I').append(stored.substr(kHourDigits, 4)).append(stored.substr(kTextAt));
-    visit(line);
+    ++count;
   }
+  return count;
 }
 
 void tBlankHistory::SaveToLines(std::vector<std::string>& lines) const {
   lines.clear();
-  VisitCompactLines([&lines](std::string_view line) { lines.emplace_back(line); });
+  VisitCompactParts(
+      [&lines](std::string_view kind, std::string_view digits, std::string_view text) {
+        std::string& line = lines.emplace_back();
+        line.reserve(kind.size() + digits.size() + text.size());
+        line.append(kind).append(digits).append(text);
+      });
 }
 
 void tBlankHistory::LoadFromLines(const std::vector<std::string>& lines) {
@@ -105,17 +116,22 @@ template <typename Line>
 void tBlankHistory::Load(const std::vector<Line>& lines) {
   Clear();
   // The hour in force: the zero point of the date-time scale until the first header.
-  int year = 1899;
-  int month = 12;
-  int day = 30;
+  std::string hour_text = "1899123000";
   int hour = 0;
   TDateTime date = 0;
   std::vector<std::string> loaded;
+  loaded.reserve(lines.size());
   // Sorting once at the end gives what adding each entry in turn gives (equal lines end up in
   // reverse order of reading), without a quadratic cost for lines out of order.
   auto finish = [&] {
-    std::reverse(loaded.begin(), loaded.end());
-    std::stable_sort(loaded.begin(), loaded.end(), LessIgnoringCase);
+    bool ascending = true;
+    for (std::size_t k = 1; k < loaded.size() && ascending; ++k) {
+      ascending = LessIgnoringCase(loaded[k - 1], loaded[k]);
+    }
+    if (!ascending) {
+      std::reverse(loaded.begin(), loaded.end());
+      std::stable_sort(loaded.begin(), loaded.end(), LessIgnoringCase);
+    }
     lines_ = std::move(loaded);
   };
   try {
@@ -123,20 +139,16 @@ void tBlankHistory::Load(const std::vector<Line>& lines) {
       const std::string_view line(item);
       if (line.empty()) continue;
       if (line[0] == 'I') {
-        const auto minute = CompactNumber(line, 1, 2);
-        const auto second = CompactNumber(line, 3, 2);
-        if (!minute || !second) continue;
         std::string entry;
-        entry.reserve(kTextAt + line.size() - 5);
-        if (*minute >= 0 && *minute < 60 && *second >= 0 && *second < 60) {
-          PutTwoDigits(entry, year / 100);
-          PutTwoDigits(entry, year % 100);
-          PutTwoDigits(entry, month);
-          PutTwoDigits(entry, day);
-          PutTwoDigits(entry, hour);
-          PutTwoDigits(entry, *minute);
-          PutTwoDigits(entry, *second);
+        entry.reserve(kTextAt + line.size() - std::min<std::size_t>(line.size(), 5));
+        if (line.size() >= 5 && IsDigit(line[1]) && IsDigit(line[2]) && line[1] < '6' &&
+            IsDigit(line[3]) && IsDigit(line[4]) && line[3] < '6') {
+          // Minute and second of the hour, as they are written.
+          entry.append(hour_text).append(line.substr(1, 4));
         } else {
+          const auto minute = CompactNumber(line, 1, 2);
+          const auto second = CompactNumber(line, 3, 2);
+          if (!minute || !second) continue;
           // Minutes and seconds have no range: they count on from the hour. Before the zero
           // point the time of day counts away from zero, as in every date-time.
           const double time = hour / 24.0 + (*minute * 60 + *second) / 86400.0;
@@ -144,9 +156,25 @@ void tBlankHistory::Load(const std::vector<Line>& lines) {
           DateTimeToText(date >= 0 ? date + time : date - time, entry.data());
         }
         entry += '|';
+        const std::size_t text_at = entry.size();
         entry.append(line.substr(5));
+        // Entries are single lines, whatever the caller's lines hold.
+        if (HasLineBreak(line.substr(5))) BlankLineBreaks(&entry[text_at], entry.size() - text_at);
         loaded.push_back(std::move(entry));
       } else if (line[0] == 'H') {
+        if (line.size() >= 11 && std::all_of(line.begin() + 1, line.begin() + 11, IsDigit)) {
+          // Plain digits, as written: read directly.
+          auto number = [&line](std::size_t at, std::size_t count) {
+            int value = 0;
+            for (std::size_t k = at; k < at + count; ++k) value = value * 10 + (line[k] - '0');
+            return value;
+          };
+          date = EncodeDate(number(1, 4), number(5, 2), number(7, 2));
+          hour = number(9, 2);
+          EncodeTime(hour, 0, 0, 0);
+          hour_text.assign(line.substr(1, 10));
+          continue;
+        }
         const auto y = CompactNumber(line, 1, 4);
         const auto m = CompactNumber(line, 5, 2);
         const auto d = CompactNumber(line, 7, 2);
@@ -154,10 +182,13 @@ void tBlankHistory::Load(const std::vector<Line>& lines) {
         if (!y || !m || !d || !h) continue;
         date = EncodeDate(*y, *m, *d);
         EncodeTime(*h, 0, 0, 0);  // raises for an hour of 24 or more
-        year = *y;
-        month = *m;
-        day = *d;
         hour = *h;
+        hour_text.clear();
+        PutTwoDigits(hour_text, *y / 100);
+        PutTwoDigits(hour_text, *y % 100);
+        PutTwoDigits(hour_text, *m);
+        PutTwoDigits(hour_text, *d);
+        PutTwoDigits(hour_text, *h);
       }
     }
   } catch (...) {

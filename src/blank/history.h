@@ -1,7 +1,6 @@
 // tBlankHistory: the blank's timestamped history lines, kept in time order.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +23,11 @@ class tBlankHistory {
   // The compact form of data texts: an "H" line per clock hour ("H" and YYYYMMDDHH), then an
   // "I" line per entry of that hour ("I", NNSS and the text).
   void SaveToLines(std::vector<std::string>& lines) const;
-  // The same, line by line; the view is valid during the call only.
-  void VisitCompactLines(const std::function<void(std::string_view)>& visit) const;
+  // The same, line by line, each line in three parts: visit(kind "H" or "I", digits, text).
+  template <typename Visit>
+  void VisitCompactParts(Visit&& visit) const;
+  // The number of lines SaveToLines writes.
+  int CompactLineCount() const;
   // Rebuilds the history from the compact form. Unreadable lines are skipped. A header with an
   // impossible date or hour raises ConversionError; the entries read before it stay.
   void LoadFromLines(const std::vector<std::string>& lines);
@@ -38,5 +40,21 @@ class tBlankHistory {
   // "YYYYMMDDHHNNSS|text", sorted.
   std::vector<std::string> lines_;
 };
+
+template <typename Visit>
+void tBlankHistory::VisitCompactParts(Visit&& visit) const {
+  // Every stored line starts with its 14-digit time, so the clock hour is its first ten digits;
+  // comparing them (not hours computed in floating point) keeps an entry at a full hour out of
+  // the hour before.
+  std::string_view hour;
+  for (const std::string& entry : lines_) {
+    const std::string_view stored(entry);
+    if (hour.empty() || stored.substr(0, 10) != hour) {
+      hour = stored.substr(0, 10);
+      visit(std::string_view("H"), hour, std::string_view());
+    }
+    visit(std::string_view("I"), stored.substr(10, 4), stored.substr(15));
+  }
+}
 
 }  // namespace transit
