@@ -30,7 +30,9 @@ class FakeHost;
 class TariffEngine {
  public:
   struct Point {
-    std::string code;   // without the long-distance prefix ("495")
+    // Without the long-distance prefix ("495"). The directory answers it with the prefix;
+    // a number belongs to the point whose code starts it, with or without the prefix.
+    std::string code;
     std::string names;  // comma-separated, as the directory keeps them
     std::array<std::string, 4> details;
     std::int32_t value1 = 0;

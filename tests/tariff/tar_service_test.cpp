@@ -10,10 +10,11 @@ namespace transit::testing {
 namespace {
 
 constexpr double kSecond = 1.0 / 86400;
+constexpr std::string_view kUrgent = "СРОЧ"_cp;
 
 class ServiceTest : public TariffTest {
  protected:
-  std::unique_ptr<tBlankTarService> Create(std::string_view services = "СРОЧ"_cp) {
+  std::unique_ptr<tBlankTarService> Create(std::string_view services = kUrgent) {
     return std::make_unique<tBlankTarService>(blank, 0, 12, now, "8495", "123", services, 9);
   }
   std::unique_ptr<tBlankTarService> Started() {

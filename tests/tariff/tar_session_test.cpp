@@ -8,7 +8,6 @@
 namespace transit::testing {
 namespace {
 
-constexpr double kMinute = 1.0 / 1440;
 constexpr double kSecond = 1.0 / 86400;
 
 class SessionTest : public TariffTest {
