@@ -24,7 +24,7 @@ void DialAddressEntry::SetText(std::size_t at, std::size_t max_chars, std::strin
   const std::size_t n = std::min(text.size(), max_chars);
   bytes_[at] = static_cast<std::uint8_t>(n);
   std::memset(bytes_.data() + at + 1, 0, max_chars);
-  std::memcpy(bytes_.data() + at + 1, text.data(), n);
+  if (n > 0) std::memcpy(bytes_.data() + at + 1, text.data(), n);
 }
 
 tRMTDialAddressList::tRMTDialAddressList() = default;

@@ -43,7 +43,7 @@ void RecordView::SetFixedText(std::size_t offset, std::size_t width, std::string
   if (width == 0) return;
   const std::size_t n = std::min(text.size(), width - 1);
   std::memset(bytes_ + offset, 0, width);
-  std::memcpy(bytes_ + offset, text.data(), n);
+  if (n > 0) std::memcpy(bytes_ + offset, text.data(), n);
 }
 
 std::string RecordView::ShortText(std::size_t offset, std::size_t max_chars) const {
@@ -57,7 +57,7 @@ void RecordView::SetShortText(std::size_t offset, std::size_t max_chars,
   Check(offset, max_chars + 1);
   const std::size_t n = std::min({text.size(), max_chars, std::size_t{255}});
   bytes_[offset] = static_cast<std::uint8_t>(n);
-  std::memcpy(bytes_ + offset + 1, text.data(), n);
+  if (n > 0) std::memcpy(bytes_ + offset + 1, text.data(), n);
 }
 
 OwnedRecord::OwnedRecord(std::uint32_t size, std::uint32_t allocated)

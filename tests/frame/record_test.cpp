@@ -55,6 +55,10 @@ TEST(RecordView, TextsStopAtTheirBounds) {
   EXPECT_EQ(view.U8(13), 0);
   std::memset(view.Data() + 20, 'x', 10);  // no terminator
   EXPECT_EQ(view.FixedText(20, 10), std::string(10, 'x'));
+  view.SetFixedText(9, 5, std::string_view());  // an empty view has no data to copy
+  EXPECT_EQ(view.FixedText(9, 5), "");
+  view.SetShortText(20, 5, std::string_view());
+  EXPECT_EQ(view.ShortText(20, 5), "");
   view.SetU8(30, 200);  // a length byte beyond the field
   EXPECT_EQ(view.ShortText(30, 5).size(), 5u);
 }
