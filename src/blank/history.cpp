@@ -18,15 +18,19 @@ namespace {
 constexpr std::size_t kHourDigits = 10;
 constexpr std::size_t kTextAt = kDateTimeTextSize + 1;
 
-// Stored lines start with the same fixed-width digits, where letter case plays no part.
+// Lines are ordered ignoring letter case; lines equal that way are ordered by their bytes, so
+// the order never depends on the order of adding and a history saved and loaded again keeps it.
+// Stored lines start with fixed-width digits, where letter case plays no part.
 bool LessIgnoringCase(const std::string& a, const std::string& b) {
   const std::size_t digits = std::min({a.size(), b.size(), kTextAt});
   if (const int c = std::memcmp(a.data(), b.data(), digits); c != 0) return c < 0;
-  return std::lexicographical_compare(
-      a.begin() + static_cast<std::ptrdiff_t>(digits), a.end(),
-      b.begin() + static_cast<std::ptrdiff_t>(digits), b.end(), [](char x, char y) {
-        return static_cast<unsigned char>(UpperChar(x)) < static_cast<unsigned char>(UpperChar(y));
-      });
+  const auto upper = [](char x) { return static_cast<unsigned char>(UpperChar(x)); };
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = digits; i < n; ++i) {
+    if (upper(a[i]) != upper(b[i])) return upper(a[i]) < upper(b[i]);
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
 }
 
 bool IsDigit(char c) {

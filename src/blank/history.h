@@ -14,8 +14,8 @@ class tBlankHistory {
   int Count() const { return static_cast<int>(lines_.size()); }
   void Clear() { lines_.clear(); }
   // Stores the entry with its time cut to the second and its line breaks as blanks; answers the
-  // index it went to. Entries of one second are ordered by their text, ignoring letter case; a
-  // new equal line goes first.
+  // index it went to. Entries of one second are ordered by their text, ignoring letter case,
+  // then by their bytes; a new line equal to a stored one goes first.
   int AddEntry(std::string_view text, TDateTime time);
   // Time 0 and an empty text, and false, for an index outside the list.
   bool GetEntry(int index, TDateTime& time, std::string& text) const;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -79,12 +80,19 @@ TEST(HistoryTest, EntriesAreSortedByTimeThenTextIgnoringCase) {
   EXPECT_EQ(history.AddEntry("b", t), 0);
   EXPECT_EQ(history.AddEntry("A", t), 0);
   EXPECT_EQ(history.AddEntry("earlier", t - 1), 0);
-  EXPECT_EQ(history.AddEntry("a", t), 1);  // equal ignoring case: the new line goes first
+  // Equal ignoring case: ordered by the bytes, whatever the order of adding, so that saving
+  // and loading cannot swap them.
+  EXPECT_EQ(history.AddEntry("a", t), 2);
   EXPECT_EQ(history.AddEntry("x|y", At(2013, 3, 5, 14, 59, 59, 600)), 4);
-  EXPECT_EQ(
-      Entries(history),
-      (std::vector<Entry>{
-          {t - 1, "earlier"}, {t, "a"}, {t, "A"}, {t, "b"}, {At(2013, 3, 5, 14, 59, 59), "x|y"}}));
+  const std::vector<Entry> expected = {
+      {t - 1, "earlier"}, {t, "A"}, {t, "a"}, {t, "b"}, {At(2013, 3, 5, 14, 59, 59), "x|y"}};
+  EXPECT_EQ(Entries(history), expected);
+  std::vector<std::string> lines;
+  history.SaveToLines(lines);
+  std::reverse(lines.begin() + 3, lines.end());  // the items of one hour, in any order
+  tBlankHistory loaded;
+  loaded.LoadFromLines(lines);
+  EXPECT_EQ(Entries(loaded), expected);
 
   TDateTime time = 1;
   std::string text = "stale";
