@@ -411,17 +411,6 @@ bool tRMTBlank::SetProperty(RecordView record, std::int32_t* result) {
   }
 }
 
-// ---- print ---------------------------------------------------------------------------------
-
-std::string tRMTBlank::GetDefaultPrintTemplate() {
-  return {};
-}
-
-void tRMTBlank::GetMacroValue(std::int32_t, std::string_view, std::string_view, RecordView,
-                              std::string& text) {
-  text.clear();
-}
-
 // ---- events --------------------------------------------------------------------------------
 
 void tRMTBlank::NotifyChanged() {

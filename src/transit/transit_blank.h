@@ -61,6 +61,11 @@ class tTransitMTF : public tRMTBlank {
   bool WriteDataText(std::uint8_t* buffer, std::int32_t& size, std::int32_t* result) override;
   // Loads a non-empty text with SetDataText; a parse error reaches the caller.
   bool InitFromData(std::optional<std::string_view> text, std::int32_t* result) override;
+  // The print template read from "Transit.fmt" in the current folder; FileError when missing.
+  std::string GetDefaultPrintTemplate() override;
+  // The transit macros for the transit kind id; other names go to the base macros.
+  void GetMacroValue(std::int32_t kind_id, std::string_view name, std::string_view format,
+                     RecordView area, std::string& text) override;
 
   // ---- fields ----
   std::int32_t GetCategType() const { return categ_type_; }
