@@ -73,7 +73,8 @@ const std::vector<std::string>& CategoryList() {
 
 tTransitMTF::tTransitMTF(WireHandle host_handle, WireHandle session, std::int32_t id_high,
                          std::int32_t id_low)
-    : tRMTBlank(host_handle, session, id_high, id_low) {}
+    : tRMTBlank(host_handle, session, id_high, id_low),
+      tar_session_(std::make_unique<tTransitBlankTarSession>(*this)) {}
 
 const char* tTransitMTF::GetTypeName() const {
   return kTypeName.data();

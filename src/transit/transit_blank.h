@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "base/money.h"
 #include "blank/blank.h"
 #include "frame/descriptor.h"
+#include "tariff/tar_service.h"
+#include "tariff/tar_session.h"
 
 namespace transit {
 
@@ -48,13 +51,16 @@ class tTransitMTF : public tRMTBlank {
 
   tTransitMTF(WireHandle host_handle, WireHandle session, std::int32_t id_high,
               std::int32_t id_low);
+  // Closes a tariff service still open, so the engine never keeps a talk of a freed blank.
+  ~tTransitMTF() override;
 
   std::int32_t GetTypeId() const override { return kTransitTypeId; }
   const char* GetTypeName() const override;
 
   void SetOrderedDuration(std::int32_t seconds) override;
   std::int32_t GetTalkSeconds() override { return talk_seconds_; }
-  void SetTalkSeconds(std::int32_t seconds) override { talk_seconds_ = seconds; }
+  // While a tariff service runs the talk seconds do not go back, so no tariffed second is lost.
+  void SetTalkSeconds(std::int32_t seconds) override;
   // The ordered duration when there is one (above 0), else no limit.
   std::int32_t GetTalkLimit() override;
   // The data text into buffer when `size` (its capacity) allows; `size` := the text's length.
@@ -130,6 +136,77 @@ class tTransitMTF : public tRMTBlank {
   void SetNewPhones(std::string_view value) { new_phones_ = value; }
   std::int32_t GetCodeTag() const { return code_tag_; }
   void SetCodeTag(std::int32_t value) { code_tag_ = value; }
+  tTransitBlankTarSession& TarSession() { return *tar_session_; }
+  // The running tariff service of the talk, or none.
+  tBlankTarService* TarService() const { return tar_service_.get(); }
+
+  // ---- checks and status operations (transit_status.cpp) ----
+  void AfterCreate(bool taken) override;
+  bool CanAttach(char side) override;
+  bool CanArchive() override;
+  bool CanAnnul() override;
+  bool CanPostpone() override;
+  // Stores the refusal as the last error text (unless the form is updating itself).
+  bool CanExecute() override;
+  bool CanDuplicate() override;
+  bool CanDialSide(char side) override;
+  bool HasCall(char side) override;
+  // False with `text` = the reason when the blank may not be annulled.
+  bool CheckAnnul(std::string& text);
+  bool Archive(bool from_duplication) override;
+  bool Annul(bool from_duplication) override;
+  bool Postpone() override;
+  bool Execute() override;
+  // Asks the operator first when the blank holds an amount; archives this blank.
+  tRMTBlank* Duplicate() override;
+
+  // ---- tariffication (transit_tariff.cpp) ----
+  bool OpenTarSession(bool active);
+  void LoadTarItems();
+  // The texts of the services (service notes) on offer, in the order of the items.
+  int GetServiceChoices(std::vector<std::string>* list);
+  int GetServNoteChoices(std::vector<std::string>* list);
+  // ServNotes and Services as one comma list.
+  std::string JoinTarItems() const;
+  TDateTime GetTarTime();
+  std::int32_t QueryTalkLimit(std::string_view number, std::int32_t channel, bool active,
+                              std::string_view items, TDateTime time);
+  Money QueryCost(std::int32_t seconds, std::string_view number, TDateTime time,
+                  std::int32_t channel, std::string_view items, bool active);
+  // Talk seconds the money allows; kNoTalkLimit when the engine sets no limit.
+  std::int32_t GetTalkAllowance();
+  Money GetCost() override;
+  // A created service, or none (the last error text then says why).
+  std::unique_ptr<tBlankTarService> CreateTarService(std::string_view call_number,
+                                                     std::string_view tar_number,
+                                                     std::int32_t channel, std::string_view items);
+  bool OpenCalledService();
+  bool ChargeServices();
+  bool ChargeServicesWithoutTalk();
+  void CloseTarService(std::int32_t seconds, std::string_view items, bool by_call_event);
+  bool CanTarificate() override;
+  void StartTarification() override;
+  void ContinueTarification(std::uint8_t value) override;
+  void OnTalkTime(std::int32_t value, std::uint8_t flag) override;
+  void OnTick() override;
+  void OnCallUpdated(tRMTCall* call) override;
+
+  // ---- calls and dialling (transit_calls.cpp) ----
+  void LoadCodeLists();
+  tRMTDialAddressList* GetDialAddressList(char side) override;
+  std::string GetCalledNumber();
+  std::string GetTarCalledNumber();
+  std::int32_t GetCalledChannel();
+  std::string GetDestNumber() override;
+  std::string GetSourceNumber() override;
+  std::string GetSideInfoText(char side, std::int32_t kind) override;
+  ResolvedNumber ResolveNumber(std::string_view number) override;
+  void ReleaseCalled(tRMTCall* call, tBlankTarService* service);
+  void OnCallAttached(tRMTCall* call) override;
+  void OnCallStateChanged(tRMTCall* call) override;
+  bool CanConnectCall(tRMTCall* call) override;
+  void OnConnStart() override;
+  void OnConnEnd() override;
 
  protected:
   void WriteDataFields(DataTextWriter& out) override;
@@ -168,6 +245,24 @@ class tTransitMTF : public tRMTBlank {
   TDateTime answer_time_ = 0;
   std::string new_phones_;
   std::int32_t code_tag_ = 0;
+  std::unique_ptr<tTransitBlankTarSession> tar_session_;
+  std::unique_ptr<tBlankTarService> tar_service_;
+
+  // Archived or annulled: no tariff service is opened any more.
+  bool IsClosed();
+  // The service while it is started (State 2 or 3), else none.
+  tBlankTarService* RunningService() const;
+  // Passes side A's call to the blank's session when the call asks for it.
+  void PassCallerToSession(tRMTCall* caller);
+  // The called number of step 1 of GetCalledNumber: the B call's own number when it dials a
+  // subscriber's phone of its dial address entry.
+  std::optional<std::string> DialledPhone(tRMTCall* called);
+  // GetCalledNumber and GetTarCalledNumber for side B's call as already asked.
+  std::string CalledNumberOf(tRMTCall* called);
+  std::string TarCalledNumberOf(tRMTCall* called);
+  std::string LongDistancePrefix();
+  // Shows the talk line on the form while the blank is shown.
+  void UpdateTalkInfo();
 };
 
 // The class operations of the transit blank and its constructor.

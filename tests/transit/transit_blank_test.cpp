@@ -42,9 +42,12 @@ TEST_F(TransitTest, TheTransitBlankIsThePluginsBlankClass) {
   EXPECT_EQ(Blank(reference)->GetTitleText(0), "Транзит"_cp);
 }
 
-TEST_F(TransitTest, ANewBlankWritesOnlyItsAlwaysWrittenKeys) {
+TEST_F(TransitTest, ANewBlankWritesOnlyItsAlwaysWrittenKeysAndItsCreation) {
   const WireHandle reference = Create("");
-  EXPECT_EQ(DataText(reference), kBaseKeys + "4=-1\r\n30=0\r\n99.0=0\r\n");
+  EXPECT_EQ(DataText(reference), kBaseKeys +
+                                     Cp("H.Count=2\r\nH.0=H2013030514\r\n"
+                                        "H.1=I0709Создан оператором 12\r\n"_cp) +
+                                     "4=-1\r\n30=0\r\n99.0=0\r\n");
 
   // A buffer one byte short gets nothing but the length.
   const std::string text = DataText(reference);
@@ -89,8 +92,13 @@ TEST_F(TransitTest, AStoredTextComesBackFromTheBlankUnchanged) {
   EXPECT_EQ(blank->GetTalkEnd(), EncodeDateTime(2013, 3, 6, 9, 13, 0, 0));
   EXPECT_TRUE(blank->GetTarActivated());
   EXPECT_EQ(blank->GetStatus(), 5);
-  EXPECT_EQ(blank->History().Count(), 1);
-  EXPECT_EQ(DataText(reference), stored);
+  // Taking the blank over adds its line to the stored history; nothing else changes.
+  EXPECT_EQ(blank->History().Count(), 2);
+  std::string expected = stored;
+  expected.replace(expected.find("H.Count=2"), 9, "H.Count=3");
+  const std::string taken = Cp("H.2=I0709Взят оператором 12\r\n"_cp);
+  expected.insert(expected.find("4=3\r\n"), taken);
+  EXPECT_EQ(DataText(reference), expected);
 }
 
 TEST_F(TransitTest, ATextWithoutACategoryCreatesNoBlank) {
