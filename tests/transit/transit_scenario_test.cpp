@@ -114,5 +114,132 @@ TEST_F(TransitOrderTest, PlainOrder) {
   EXPECT_EQ(Key(text, "19"), "84951234567");
 }
 
+TEST_F(TransitOrderTest, CallerHangsUpAfterTheTalkWithArchiveOnHangUp) {
+  host.SetParam(PT_PARAM_ARCHIVE_ON_HANGUP, 1);
+  const WireHandle reference = OrderWithCaller();
+  Connect(reference);
+  Talk(reference, 20);
+  const std::size_t from = host.Requests().size();
+  sw.CallAt(kCaller).state = 0;
+  EXPECT_TRUE(Send(reference, PT_MSG_CALL_STATE, static_cast<std::int32_t>(kCaller)));
+  tTransitMTF& blank = *Blank(reference);
+  // The talk is charged finally, side B released, the service closed, the blank archived.
+  EXPECT_EQ(Actions(from), (Strings{"pass call", "release call", "tariff 60", "archive"}));
+  EXPECT_EQ(blank.GetStatus(), blank_status::kArchived);
+  EXPECT_EQ(blank.GetFinalCost(), Money::FromUnits(1));
+  EXPECT_EQ(blank.TarService(), nullptr);
+  EXPECT_EQ(HistoryTexts(blank).back(), Cp("Архивирован"_cp));
+  // Events that follow for the gone talk change nothing and open no service.
+  HangUpCalled(reference);
+  EXPECT_FALSE(Send(reference, PT_MSG_CAN_CONNECT_CALL, static_cast<std::int32_t>(kCalled)));
+  EXPECT_EQ(blank.TarService(), nullptr);
+  EXPECT_EQ(Key(DataText(reference), "23"), "1.00000");
+}
+
+TEST_F(TransitOrderTest, AnnulmentRefusedWithAnAmount) {
+  const WireHandle reference = OrderWithCaller();
+  tTransitMTF& blank = *Blank(reference);
+  blank.SetServices(Cp("СРОЧ"_cp));
+  const std::size_t from = host.Requests().size();
+  EXPECT_FALSE(Send(reference, PT_MSG_ANNUL));
+  const std::string refusal = Cp("Нельзя аннулировать бланки с суммой!"_cp);
+  EXPECT_EQ(Actions(from), (Strings{"pass call", "show text"}));
+  EXPECT_EQ(sw.status_texts, Strings{refusal});
+  EXPECT_EQ(blank.LastErrorText(), refusal);
+  EXPECT_EQ(blank.GetStatus(), blank_status::kNone);
+  EXPECT_EQ(blank.History().Count(), 2);
+  EXPECT_TRUE(blank.IsShown());
+  // Without the service, and with a service note chosen, the order costs nothing and may go.
+  blank.SetServices("");
+  EXPECT_FALSE(Send(reference, PT_MSG_ANNUL));
+  EXPECT_EQ(blank.LastErrorText(), Cp("Нельзя аннулировать бланки без отметок!"_cp));
+  blank.SetServNotes(Cp("ПРИМ"_cp));
+  Advance(1);
+  EXPECT_TRUE(Send(reference, PT_MSG_ANNUL));
+  EXPECT_EQ(blank.GetStatus(), blank_status::kAnnulled);
+  EXPECT_EQ(HistoryTexts(blank).back(), Cp("Аннулирован"_cp));
+}
+
+TEST_F(TransitOrderTest, PostponeRefusedAfterATalk) {
+  const WireHandle reference = OrderWithCaller();
+  tTransitMTF& blank = *Blank(reference);
+  Connect(reference);
+  Talk(reference, 1);
+  EXPECT_FALSE(Send(reference, PT_MSG_POSTPONE));
+  const std::string refusal = Cp("Нельзя ставить в очередь бланки с разговором!"_cp);
+  EXPECT_EQ(blank.LastErrorText(), refusal);
+  EXPECT_NE(blank.TarService(), nullptr);
+  // The form's command asks the blank itself: the service is closed and side B released all
+  // the same, the talk's amount kept.
+  const std::size_t from = host.Requests().size();
+  EXPECT_FALSE(blank.Postpone());
+  EXPECT_EQ(Actions(from), (Strings{"pass call", "release call", "tariff 60", "show text"}));
+  EXPECT_EQ(sw.status_texts, Strings{refusal});
+  EXPECT_EQ(blank.TarService(), nullptr);
+  EXPECT_EQ(blank.GetAccumCost(), Money::FromRaw(500));
+  EXPECT_EQ(blank.GetStatus(), blank_status::kNone);
+}
+
+TEST_F(TransitOrderTest, RedialToANewPhoneDuringAConnection) {
+  const WireHandle reference = OrderWithCaller();
+  tTransitMTF& blank = *Blank(reference);
+  Connect(reference);
+  blank.SetDestPhones("1234567 7654321");
+  EXPECT_EQ(blank.GetNewPhones(), "7654321");
+  const std::size_t from = host.Requests().size();
+  ASSERT_TRUE(blank.Execute());
+  EXPECT_EQ(Actions(from), (Strings{"release call", "reset call", "set address", "call option",
+                                    "call mode", "execute"}));
+  ASSERT_TRUE(sw.CallAt(kCalled).address);
+  EXPECT_EQ(sw.CallAt(kCalled).address->Number(), "84957654321");
+  EXPECT_EQ(sw.CallAt(kCalled).address->Display(), "7654321");
+  EXPECT_EQ(blank.GetNewPhones(), "");
+  // Side B is connected anew at that number and talks.
+  sw.CallAt(kCalled).number = "84957654321";
+  ASSERT_TRUE(Send(reference, PT_MSG_CAN_CONNECT_CALL, static_cast<std::int32_t>(kCalled)));
+  Talk(reference, 10);
+  HangUpCalled(reference);
+  EXPECT_TRUE(Send(reference, PT_MSG_ARCHIVE));
+  EXPECT_EQ(Key(DataText(reference), "19"), "84957654321");
+  EXPECT_EQ(blank.GetFinalCost(), Money::FromRaw(5000));
+}
+
+TEST_F(TransitOrderTest, DuplicateWithAnAmountAsksTheOperator) {
+  const WireHandle reference = OrderWithCaller();
+  tTransitMTF& blank = *Blank(reference);
+  Connect(reference);
+  Talk(reference, 30);
+  HangUpCalled(reference);
+  std::vector<std::string> questions;
+  int answer = modal_result::kNo;
+  SetConfirmHook([&](std::string_view message, DialogType, std::uint16_t, int, int) {
+    questions.emplace_back(message);
+    return answer;
+  });
+  std::size_t from = host.Requests().size();
+  EXPECT_EQ(blank.Duplicate(), nullptr);
+  EXPECT_EQ(Actions(from), (Strings{"open bracket", "close bracket"}));
+  EXPECT_EQ(blank.GetStatus(), blank_status::kNone);
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0], Cp("После дублирования текущий\r\n бланк будет архивирован! \r\n"
+                             "        Продолжить?"_cp));
+
+  answer = modal_result::kYes;
+  from = host.Requests().size();
+  auto* copy = dynamic_cast<tTransitMTF*>(blank.Duplicate());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy, Blank(duplicate_reference));
+  EXPECT_EQ(Actions(from), (Strings{"open bracket", "duplicate", "tariff 20", "pass call",
+                                    "close bracket", "pass call", "tariff 60", "archive",
+                                    "open bracket", "attach call", "close bracket"}));
+  EXPECT_EQ(blank.GetStatus(), blank_status::kArchived);
+  EXPECT_EQ(blank.GetFinalCost(), Money::FromUnits(1.5));
+  EXPECT_EQ(copy->GetTalkSeconds(), 0);
+  EXPECT_TRUE(copy->GetAccumCost().IsZero());
+  EXPECT_EQ(copy->GetDestPhones(), "");  // the host made the copy from nothing here
+  EXPECT_EQ(form->Blank(), copy);
+  EXPECT_EQ(HistoryTexts(*copy), Strings{Cp("Создан оператором 12"_cp)});
+}
+
 }  // namespace
 }  // namespace transit::testing
