@@ -5,32 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#include "support/fuzz_input.h"
 #include "transit_host.h"
 
 namespace {
 
-// The fuzz input, consumed from the front.
-struct Input {
-  const std::uint8_t* data;
-  std::size_t size;
-
-  std::uint8_t Byte() {
-    if (size == 0) return 0;
-    --size;
-    return *data++;
-  }
-  std::uint32_t U32() {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v = (v << 8) | Byte();
-    return v;
-  }
-  void Fill(std::uint8_t* out, std::size_t n) {
-    const std::size_t k = n < size ? n : size;
-    if (k > 0) std::memcpy(out, data, k);
-    data += k;
-    size -= k;
-  }
-};
+using transit::fuzzing::Input;
 
 Input* g_input = nullptr;
 

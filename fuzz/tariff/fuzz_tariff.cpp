@@ -10,6 +10,7 @@
 
 #include "base/datetime.h"
 #include "blank/blank.h"
+#include "support/fuzz_input.h"
 #include "tariff/directory.h"
 #include "tariff/tar_service.h"
 #include "tariff/tar_session.h"
@@ -20,44 +21,7 @@ namespace {
 
 using namespace transit;
 
-// The fuzz input, consumed from the front; zeros once it runs out.
-struct Input {
-  const std::uint8_t* data;
-  std::size_t size;
-
-  std::uint8_t Byte() {
-    if (size == 0) return 0;
-    --size;
-    return *data++;
-  }
-  std::int32_t I32() {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v = (v << 8) | Byte();
-    return static_cast<std::int32_t>(v);
-  }
-  double F64() {
-    std::uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i) bits = (bits << 8) | Byte();
-    double v;
-    std::memcpy(&v, &bits, 8);
-    return v;
-  }
-  // A time: mostly plausible, sometimes any double.
-  double Time() { return (Byte() & 1) != 0 ? F64() : 41381.0 + Byte() / 97.0; }
-  // A text: short, sometimes far longer than any field.
-  std::string Text() {
-    const std::uint8_t n = Byte();
-    std::string text((n & 0x80) != 0 ? 1500 + n : n % 40, 'x');
-    for (char& c : text) c = static_cast<char>(Byte() | 0x20);
-    return text;
-  }
-  void Fill(std::uint8_t* out, std::size_t n) {
-    const std::size_t k = n < size ? n : size;
-    if (k > 0) std::memcpy(out, data, k);
-    data += k;
-    size -= k;
-  }
-};
+using fuzzing::Input;
 
 Input* g_input = nullptr;
 
