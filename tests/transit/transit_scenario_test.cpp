@@ -241,5 +241,76 @@ TEST_F(TransitOrderTest, DuplicateWithAnAmountAsksTheOperator) {
   EXPECT_EQ(HistoryTexts(*copy), Strings{Cp("Создан оператором 12"_cp)});
 }
 
+TEST_F(TransitOrderTest, EventsOutOfOrderKeepTheAmountAndCloseTheService) {
+  const WireHandle reference = OrderWithCaller();
+  tTransitMTF& blank = *Blank(reference);
+  // Ticks and talk events before any connection, a side B call attached while none is known.
+  EXPECT_TRUE(Send(reference, PT_MSG_TICK));
+  EXPECT_TRUE(Send(reference, PT_MSG_TALK_TIME, 5));
+  EXPECT_FALSE(Send(reference, PT_MSG_CAN_TARIFICATE));
+  EXPECT_TRUE(Send(reference, PT_MSG_CONTINUE_TARIFICATION));
+  Connect(reference);
+  Talk(reference, 40);
+  const Money before = blank.GetCost();
+  EXPECT_EQ(before, Money::FromUnits(2));
+  // The host's count steps back while the talk runs; the tariffed seconds stay.
+  EXPECT_TRUE(SetTalkSeconds(reference, 3));
+  EXPECT_EQ(blank.GetTalkSeconds(), 40);
+  // Side B released twice, its call updated after release, the caller's call on side B's
+  // connect question.
+  HangUpCalled(reference);
+  HangUpCalled(reference);
+  EXPECT_TRUE(Send(reference, PT_MSG_CALL_UPDATED, static_cast<std::int32_t>(kCalled)));
+  EXPECT_FALSE(Send(reference, PT_MSG_CAN_CONNECT_CALL, static_cast<std::int32_t>(kCaller)));
+  EXPECT_GE(blank.GetCost(), before);
+  EXPECT_TRUE(Send(reference, PT_MSG_ARCHIVE));
+  EXPECT_EQ(blank.TarService(), nullptr);
+  EXPECT_EQ(blank.GetFinalCost(), before);
+  // A second archive and more events find no talk to charge and open nothing.
+  EXPECT_FALSE(Send(reference, PT_MSG_ARCHIVE));
+  EXPECT_TRUE(Send(reference, PT_MSG_START_TARIFICATION));
+  EXPECT_EQ(blank.TarService(), nullptr);
+  EXPECT_EQ(blank.GetFinalCost(), before);
+  EXPECT_EQ(engine.Count(60), 1u);
+}
+
+TEST_F(TransitOrderTest, SideBDialListAndSideTexts) {
+  const WireHandle reference = OrderWithCaller();
+  tTransitMTF& blank = *Blank(reference);
+  blank.SetDestPhones("111,222,333,444,555");
+  blank.SetCodeNumberLists({"1,2,3", "4,5,6", "7,8,9", "10,11,12"});
+  const std::vector<DialAddressEntry> list = DialList(reference, 'B');
+  ASSERT_EQ(list.size(), 10u);
+  EXPECT_EQ(list[0].Number(), "8495111");
+  EXPECT_EQ(list[0].Display(), "111");
+  EXPECT_EQ(list[0].Kind(), 0);
+  EXPECT_EQ(list[0].Place(), Cp("Москва"_cp));
+  EXPECT_EQ(list[5].Number(), "1");
+  EXPECT_EQ(list[6].Display(), Cp("(ВРМ2) 2"_cp));
+  EXPECT_EQ(list[8].Display2(), Cp("(СПР1) 4"_cp));
+  EXPECT_EQ(list[9].Kind(), 1);
+  EXPECT_EQ(list[9].Channel(), -1);
+  EXPECT_TRUE(DialList(reference, 'A').empty());
+
+  blank.SetDestPhones("111,,222");
+  EXPECT_EQ(DialList(reference, 'B').size(), 1u + 10u - 1u);
+
+  blank.SetOrderedDuration(300);
+  EXPECT_EQ(blank.GetSideInfoText('A', 0), "5:00/");
+  blank.SetSourceOper("7");
+  blank.SetSourceNOrder("12");
+  EXPECT_EQ(blank.GetSideInfoText('A', 2), Cp("Опер:.7, Заказ № 12"_cp));
+  EXPECT_EQ(blank.GetSideInfoText('B', 0), Cp("(495) Москва"_cp));
+  EXPECT_EQ(blank.GetSideInfoText('B', 3), std::string(3, '\0'));
+  EXPECT_EQ(blank.GetSideInfoText('C', 1), "");
+  // The limit answer is kept for its minute; in the next one the spent balance shows.
+  engine.balance = Money();
+  Advance(60);
+  blank.SetOrderedDuration(-1);
+  EXPECT_EQ(blank.GetSideInfoText('A', 0), "/0:00");
+  EXPECT_FALSE(blank.CanExecute() && blank.Execute());
+  EXPECT_EQ(blank.LastErrorText(), Cp("Недостаточно денег для разговора!"_cp));
+}
+
 }  // namespace
 }  // namespace transit::testing
