@@ -5,6 +5,10 @@
 #include <functional>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/cp1251.h"
 #include "base/numbers.h"
 
@@ -27,13 +31,45 @@ constexpr std::size_t kMaxBytes = 0xFFFFFFF0;
 constexpr std::uint32_t kEmptySlot = 0xFFFFFFFF;
 constexpr std::uint32_t kTombstone = 0xFFFFFFFE;
 
+// Names are hashed by their upper-case bytes, so names equal but for letter case hash alike:
+// a rotate and xor per byte, short of a multiplication in the loop, then one final mix.
+constexpr std::uint32_t kHashSeed = 0;
+
+std::uint32_t HashStep(std::uint32_t h, char c) {
+  return ((h << 5) | (h >> 27)) ^ static_cast<unsigned char>(UpperChar(c));
+}
+
+std::uint32_t HashFinish(std::uint32_t h) {
+  h *= 0x9E3779B1u;
+  return h ^ (h >> 15);
+}
+
 std::uint32_t HashName(std::string_view name) {
-  std::uint32_t h = 2166136261u;
-  for (char c : name) {
-    h ^= static_cast<unsigned char>(UpperChar(c));
-    h *= 16777619u;
+  std::uint32_t h = kHashSeed;
+  for (char c : name) h = HashStep(h, c);
+  return HashFinish(h);
+}
+
+// Offset of the first CR or LF in text[from, n), or n; sixteen bytes at a time where it can.
+std::size_t FindLineBreak(const char* text, std::size_t from, std::size_t n) {
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const int hits =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
+    if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
   }
-  return h;
+#endif
+  while (i < n && text[i] != '\r' && text[i] != '\n') ++i;
+  return i;
+}
+
+// Names are mostly written alike; letter case is compared only when the bytes differ.
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a == b || SameText(a, b));
 }
 
 std::size_t SlotCountFor(std::size_t names) {
@@ -128,12 +164,16 @@ NameValueList NameValueList::FromText(std::string_view text) {
   const std::size_t n = text.size();
   std::size_t i = 0;
   while (i < n) {
-    // The line ends at the first CR or LF; look for LF first, then for a CR before it.
-    const void* lf = std::memchr(base + i, '\n', n - i);
-    const std::size_t lf_at = lf ? static_cast<const char*>(lf) - base : n;
-    const void* cr = std::memchr(base + i, '\r', lf_at - i);
-    const std::size_t end = cr ? static_cast<const char*>(cr) - base : lf_at;
-    list.Append(i, end - i);
+    // The line ends at the first CR or LF; its name, hashed on the way, at the first "=".
+    const std::size_t begin = i;
+    const std::size_t end = FindLineBreak(base, i, n);
+    std::uint32_t hash = kHashSeed;
+    while (i < end && base[i] != '=') {
+      hash = HashStep(hash, base[i]);
+      ++i;
+    }
+    const bool named = i < end;
+    list.AppendScanned(begin, end - begin, named ? i - begin : kNoName, HashFinish(hash));
     i = end;
     if (i < n && base[i] == '\r') ++i;
     if (i < n && base[i] == '\n') ++i;
@@ -264,10 +304,15 @@ int NameValueList::ReadInt(std::string_view name, int def) const {
 }
 
 NameValueList::Probe NameValueList::ProbeName(std::string_view name) const {
+  return ProbeName(name, HashName(name));
+}
+
+inline NameValueList::Probe NameValueList::ProbeName(std::string_view name,
+                                                     std::uint32_t hash) const {
   Probe probe;
   if (slots_.empty()) return probe;
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t s = HashName(name) & mask;; s = (s + 1) & mask) {
+  for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
     const std::uint32_t index = slots_[s];
     if (index == kEmptySlot) {
       if (probe.free == kNone) probe.free = static_cast<std::uint32_t>(s);
@@ -275,7 +320,7 @@ NameValueList::Probe NameValueList::ProbeName(std::string_view name) const {
     }
     if (index == kTombstone) {
       if (probe.free == kNone) probe.free = static_cast<std::uint32_t>(s);
-    } else if (SameText(NameOf(lines_[index]), name)) {
+    } else if (SameName(NameOf(lines_[index]), name)) {
       probe.slot = static_cast<std::uint32_t>(s);
       return probe;
     }
@@ -297,30 +342,38 @@ std::uint32_t NameValueList::Find(std::string_view name) const {
 }
 
 void NameValueList::Append(std::size_t offset, std::size_t size) {
-  Line line;
+  const char* const at = buffer_.data() + offset;
+  const void* eq = std::memchr(at, '=', size);
+  if (eq == nullptr) {
+    AppendScanned(offset, size, kNoName, 0);
+    return;
+  }
+  const auto name_size = static_cast<std::size_t>(static_cast<const char*>(eq) - at);
+  AppendScanned(offset, size, name_size, HashName(std::string_view(at, name_size)));
+}
+
+void NameValueList::AppendScanned(std::size_t offset, std::size_t size, std::size_t name_size,
+                                  std::uint32_t hash) {
+  const auto index = static_cast<std::uint32_t>(lines_.size());
+  Line& line = lines_.emplace_back();
   line.offset = static_cast<std::uint32_t>(offset);
   line.size = static_cast<std::uint32_t>(size);
-  const void* eq = std::memchr(buffer_.data() + offset, '=', size);
-  line.named = eq != nullptr;
-  if (line.named) {
-    line.name_size =
-        static_cast<std::uint32_t>(static_cast<const char*>(eq) - (buffer_.data() + offset));
-  }
-  lines_.push_back(line);
   ++alive_;
-  if (!line.named) return;
+  if (name_size == kNoName) return;
+  line.named = true;
+  line.name_size = static_cast<std::uint32_t>(name_size);
   if ((used_slots_ + 1) * 2 > slots_.size()) {
     Rehash(SlotCountFor(alive_ * 2));  // indexes the new line too
   } else {
-    Index(static_cast<std::uint32_t>(lines_.size() - 1));
+    Index(index, hash);
   }
 }
 
-void NameValueList::Index(std::uint32_t index) {
+void NameValueList::Index(std::uint32_t index, std::uint32_t hash) {
   Line& line = lines_[index];
   line.next_same = kNone;
   line.tail = index;
-  const Probe probe = ProbeName(NameOf(line));
+  const Probe probe = ProbeName(NameOf(line), hash);
   if (probe.slot != kNone) {
     Line& head = lines_[slots_[probe.slot]];
     lines_[head.tail].next_same = index;
@@ -349,7 +402,9 @@ void NameValueList::Rehash(std::size_t slot_count) {
   slots_.assign(slot_count, kEmptySlot);
   used_slots_ = 0;
   for (std::size_t k = 0; k < lines_.size(); ++k) {
-    if (lines_[k].alive && lines_[k].named) Index(static_cast<std::uint32_t>(k));
+    if (lines_[k].alive && lines_[k].named) {
+      Index(static_cast<std::uint32_t>(k), HashName(NameOf(lines_[k])));
+    }
   }
 }
 

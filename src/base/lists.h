@@ -40,6 +40,9 @@ class NameValueList {
 
   std::size_t Count() const { return alive_; }
   std::vector<std::string_view> Lines() const;
+  // Calls visit(name, value) for every line that has a name, in order.
+  template <typename Visit>
+  void VisitNamed(Visit&& visit) const;
   // Appends a line as it is (it may hold no "=", or repeat a name).
   void AddLine(std::string_view line);
   void Clear();
@@ -83,14 +86,19 @@ class NameValueList {
     std::uint32_t free = kNone;  // otherwise where the name would go
   };
   Probe ProbeName(std::string_view name) const;
+  Probe ProbeName(std::string_view name, std::uint32_t hash) const;
   std::uint32_t FindSlot(std::string_view name) const;
   // Makes room in the index for one more name.
   void ReserveName();
   std::uint32_t Find(std::string_view name) const;
   void Append(std::size_t offset, std::size_t size);
+  // The same for a line already scanned: its name's size (kNoName for none) and hash.
+  static constexpr std::size_t kNoName = ~std::size_t{0};
+  void AppendScanned(std::size_t offset, std::size_t size, std::size_t name_size,
+                     std::uint32_t hash);
   // Appends name, then "=" and the value unless it is empty, to buffer_; returns the offset.
   std::size_t Store(std::string_view name, std::string_view value);
-  void Index(std::uint32_t line);
+  void Index(std::uint32_t line, std::uint32_t hash);
   void RemoveLine(std::uint32_t slot);
   void Rehash(std::size_t slot_count);
   void CompactIfSparse();
@@ -102,5 +110,14 @@ class NameValueList {
   std::size_t alive_ = 0;
   std::size_t dead_bytes_ = 0;
 };
+
+template <typename Visit>
+void NameValueList::VisitNamed(Visit&& visit) const {
+  for (const Line& line : lines_) {
+    if (!line.alive || !line.named) continue;
+    const std::string_view text = TextOf(line);
+    visit(text.substr(0, line.name_size), text.substr(line.name_size + 1));
+  }
+}
 
 }  // namespace transit

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -136,6 +137,54 @@ TEST(NameValueList, SplitsLinesOnAnyBreak) {
   }
   EXPECT_EQ(NameValueList::FromText("a=1\nb\r=2").ToText(), "a=1\r\nb\r\n=2\r\n");
   EXPECT_EQ(NameValueList().ToText(), "");
+}
+
+// Lines of every length up to a few blocks, each ended by each kind of break, split where a
+// plain scan splits them, and find their names.
+TEST(NameValueList, SplitsLinesOfAnyLengthAtTheirBreak) {
+  for (std::string_view end : {"\r\n", "\n", "\r"}) {
+    std::string text;
+    std::vector<std::string> expected;
+    for (std::size_t size = 0; size < 50; ++size) {
+      std::string line = "k" + std::to_string(size) + "=";
+      line.resize(std::max(line.size(), size), 'v');
+      expected.push_back(line);
+      text += line;
+      text += end;
+    }
+    text += "tail";
+    expected.push_back("tail");
+    const NameValueList list = NameValueList::FromText(text);
+    EXPECT_EQ(list.Lines(), std::vector<std::string_view>(expected.begin(), expected.end()));
+    for (const std::string& line : expected) {
+      const std::size_t eq = line.find('=');
+      if (eq != std::string::npos) {
+        EXPECT_EQ(list.Value(line.substr(0, eq)), line.substr(eq + 1));
+      }
+    }
+  }
+}
+
+// Every byte, in a name, finds the line whose name differs from it in letter case alone.
+TEST(NameValueList, FindsNamesIgnoringCaseForEveryByte) {
+  std::string text;
+  for (int c = 1; c < 256; ++c) {
+    if (c == '=' || c == '\r' || c == '\n') continue;
+    text += "n";
+    text += static_cast<char>(c);
+    text += "=" + std::to_string(c) + "\r\n";
+  }
+  const NameValueList list = NameValueList::FromText(text);
+  for (int c = 1; c < 256; ++c) {
+    if (c == '=' || c == '\r' || c == '\n') continue;
+    // The first line with a name equal ignoring case: the smallest byte of the same upper case.
+    int first = 1;
+    while (UpperChar(static_cast<char>(first)) != UpperChar(static_cast<char>(c))) ++first;
+    const std::string name = std::string("N") + UpperChar(static_cast<char>(c));
+    EXPECT_EQ(list.Value(name), std::to_string(first)) << c;
+    EXPECT_EQ(list.Value(std::string("n") + LowerChar(static_cast<char>(c))), std::to_string(first))
+        << c;
+  }
 }
 
 TEST(NameValueList, LooksUpTheFirstLineIgnoringCase) {
