@@ -60,6 +60,24 @@ void DataTextWriter::SetParts(std::string_view key, std::string_view a, std::str
   *at = '\n';
 }
 
+void DataTextWriter::SetPlainParts(std::string_view key, std::string_view a, std::string_view b,
+                                   std::string_view c) {
+  const std::size_t value = a.size() + b.size() + c.size();
+  if (value == 0) return;
+  char* at = Room(key.size() + value + 3);
+  const auto put = [&at](std::string_view part) {
+    std::memcpy(at, part.data(), part.size());
+    at += part.size();
+  };
+  put(key);
+  *at++ = '=';
+  if (!a.empty()) put(a);
+  if (!b.empty()) put(b);
+  if (!c.empty()) put(c);
+  *at++ = '\r';
+  *at = '\n';
+}
+
 void DataTextWriter::SetInt(std::string_view key, std::int64_t value) {
   char digits[24];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
@@ -75,13 +93,25 @@ void DataTextWriter::SetDateTime(std::string_view key, TDateTime value) {
 void WriteHistory(DataTextWriter& out, const tBlankHistory& history) {
   if (history.Count() == 0) return;
   out.SetInt(kHistoryCount, history.CompactLineCount());
-  char key[24] = {'H', '.'};
-  std::int64_t n = 0;
-  history.VisitCompactParts([&](std::string_view kind, std::string_view digits,
-                                std::string_view text) {
-    const char* end = std::to_chars(key + 2, key + sizeof key, n++).ptr;
-    out.SetParts(std::string_view(key, static_cast<std::size_t>(end - key)), kind, digits, text);
-  });
+  // The key "H.<n>", its decimal digits counted up in place.
+  char key[24] = {'H', '.', '0'};
+  std::size_t key_size = 3;
+  const auto next_key = [&] {
+    std::size_t k = key_size;
+    while (k > 2 && key[k - 1] == '9') key[--k] = '0';
+    if (k > 2) {
+      ++key[k - 1];
+    } else {
+      key[2] = '1';  // 9..9 becomes 10..0
+      key[key_size++] = '0';
+    }
+  };
+  // Stored entries hold no line break (see tBlankHistory::AddEntry), nor do their times.
+  history.VisitCompactParts(
+      [&](std::string_view kind, std::string_view digits, std::string_view text) {
+        out.SetPlainParts(std::string_view(key, key_size), kind, digits, text);
+        next_key();
+      });
 }
 
 void ReadHistory(const NameValueList& list, tBlankHistory& history) {
@@ -91,23 +121,36 @@ void ReadHistory(const NameValueList& list, tBlankHistory& history) {
   // The lines are the values of "H.0" .. "H.<count-1>", a missing one an empty line. Empty
   // lines count for nothing, so only the keys present are collected, in index order, the
   // first line of each name winning: a count far above the lines present costs nothing.
-  std::vector<std::pair<std::int64_t, std::string_view>> found;
-  for (std::string_view line : list.Lines()) {
-    const std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos) continue;
-    const std::int64_t n = HistoryIndexOf(line.substr(0, eq));
-    if (n >= 0 && n < count) found.emplace_back(n, line.substr(eq + 1));
-  }
-  // Usually in order already.
-  const auto by_index = [](const auto& a, const auto& b) { return a.first < b.first; };
-  if (!std::is_sorted(found.begin(), found.end(), by_index)) {
-    std::stable_sort(found.begin(), found.end(), by_index);
-  }
   std::vector<std::string_view> lines;
-  lines.reserve(found.size());
-  for (std::size_t k = 0; k < found.size(); ++k) {
-    if (k > 0 && found[k].first == found[k - 1].first) continue;
-    lines.push_back(found[k].second);
+  lines.reserve(std::min<std::size_t>(list.Count(), static_cast<std::size_t>(count)));
+  // Usually the keys come in index order, each once: their values are the lines as they come.
+  std::int64_t last = -1;
+  bool in_order = true;
+  list.VisitNamed([&](std::string_view name, std::string_view value) {
+    if (!in_order) return;
+    const std::int64_t n = HistoryIndexOf(name);
+    if (n < 0 || n >= count) return;
+    if (n <= last) {
+      in_order = false;
+      return;
+    }
+    last = n;
+    lines.push_back(value);
+  });
+  if (!in_order) {
+    lines.clear();
+    std::vector<std::pair<std::int64_t, std::string_view>> found;
+    found.reserve(lines.capacity());
+    list.VisitNamed([&](std::string_view name, std::string_view value) {
+      const std::int64_t n = HistoryIndexOf(name);
+      if (n >= 0 && n < count) found.emplace_back(n, value);
+    });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t k = 0; k < found.size(); ++k) {
+      if (k > 0 && found[k].first == found[k - 1].first) continue;
+      lines.push_back(found[k].second);
+    }
   }
   history.LoadFromLines(lines);
 }

@@ -26,6 +26,9 @@ class DataTextWriter {
   void Set(std::string_view key, std::string_view value) { SetParts(key, value, {}, {}); }
   // The same with a value made of three parts.
   void SetParts(std::string_view key, std::string_view a, std::string_view b, std::string_view c);
+  // The same for parts known to hold no line break.
+  void SetPlainParts(std::string_view key, std::string_view a, std::string_view b,
+                     std::string_view c);
   void SetInt(std::string_view key, std::int64_t value);
   void SetDateTime(std::string_view key, TDateTime value);
   void Reserve(std::size_t bytes) {

@@ -1,5 +1,6 @@
 #include "blank/datetime_text.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "base/cp1251.h"
@@ -33,6 +34,13 @@ std::optional<int> Piece(std::string_view text, std::size_t first, std::size_t c
   return negative ? -value : value;
 }
 
+// The value of digits known to be digits.
+int Digits(const char* at, int count) {
+  int value = 0;
+  for (int i = 0; i < count; ++i) value = value * 10 + (at[i] - '0');
+  return value;
+}
+
 }  // namespace
 
 void DateTimeToText(TDateTime t, char* out) {
@@ -53,6 +61,17 @@ std::string DateTimeToText(TDateTime t) {
 }
 
 TDateTime TextToDateTime(std::string_view text, TDateTime fallback) {
+  TDateTime result = 0;
+  if (text.size() == kDateTimeTextSize &&
+      std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    // The text as it is written: its pieces read directly.
+    const char* at = text.data();
+    if (!TryEncodeDateTime(Digits(at, 4), Digits(at + 4, 2), Digits(at + 6, 2), Digits(at + 8, 2),
+                           Digits(at + 10, 2), Digits(at + 12, 2), 0, result)) {
+      return fallback;
+    }
+    return result;
+  }
   text = Trim(text);
   if (text.empty()) return fallback;
   const auto year = Piece(text, 1, 4);
@@ -62,7 +81,6 @@ TDateTime TextToDateTime(std::string_view text, TDateTime fallback) {
   const auto minute = Piece(text, 11, 2);
   const auto second = Piece(text, 13, 2);
   if (!year || !month || !day || !hour || !minute || !second) return fallback;
-  TDateTime result = 0;
   if (!TryEncodeDateTime(*year, *month, *day, *hour, *minute, *second, 0, result)) return fallback;
   return result;
 }

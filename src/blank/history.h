@@ -1,6 +1,9 @@
 // tBlankHistory: the blank's timestamped history lines, kept in time order.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,8 +14,11 @@ namespace transit {
 
 class tBlankHistory {
  public:
-  int Count() const { return static_cast<int>(lines_.size()); }
-  void Clear() { lines_.clear(); }
+  int Count() const { return static_cast<int>(entries_.size()); }
+  void Clear() {
+    text_.clear();
+    entries_.clear();
+  }
   // Stores the entry with its time cut to the second and its line breaks as blanks; answers the
   // index it went to. Entries of one second are ordered by their text, ignoring letter case,
   // then by their bytes; a new line equal to a stored one goes first.
@@ -37,9 +43,38 @@ class tBlankHistory {
   template <typename Line>
   void Load(const std::vector<Line>& lines);
 
-  // "YYYYMMDDHHNNSS|text", sorted.
-  std::vector<std::string> lines_;
+  // A stored line "YYYYMMDDHHNNSS|text": its bytes in text_.
+  struct Entry {
+    std::size_t offset = 0;
+    std::size_t size = 0;
+  };
+  std::string_view LineOf(const Entry& entry) const {
+    return std::string_view(text_).substr(entry.offset, entry.size);
+  }
+  // Starts a line at the end of text_ with room for the 14-digit time and the bar.
+  char* BeginLine();
+  // Ends the line begun at `offset`: blanks line breaks in its text, answers its entry.
+  Entry EndLine(std::size_t offset);
+
+  // The lines back to back, in the order they were stored, so that a history of many entries
+  // costs one allocation, not one per entry.
+  std::string text_;
+  // Sorted.
+  std::vector<Entry> entries_;
 };
+
+namespace history_detail {
+
+// Whether two clock hours (ten digits each) are the same.
+inline bool SameHour(std::string_view a, std::string_view b) {
+  std::uint64_t x = 0;
+  std::uint64_t y = 0;
+  std::memcpy(&x, a.data(), 8);
+  std::memcpy(&y, b.data(), 8);
+  return x == y && a[8] == b[8] && a[9] == b[9];
+}
+
+}  // namespace history_detail
 
 template <typename Visit>
 void tBlankHistory::VisitCompactParts(Visit&& visit) const {
@@ -47,9 +82,9 @@ void tBlankHistory::VisitCompactParts(Visit&& visit) const {
   // comparing them (not hours computed in floating point) keeps an entry at a full hour out of
   // the hour before.
   std::string_view hour;
-  for (const std::string& entry : lines_) {
-    const std::string_view stored(entry);
-    if (hour.empty() || stored.substr(0, 10) != hour) {
+  for (const Entry& entry : entries_) {
+    const std::string_view stored = LineOf(entry);
+    if (hour.empty() || !history_detail::SameHour(stored, hour)) {
       hour = stored.substr(0, 10);
       visit(std::string_view("H"), hour, std::string_view());
     }
