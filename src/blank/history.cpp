@@ -237,7 +237,7 @@ void tBlankHistory::Load(const std::vector<Line>& lines) {
             have_date = true;
           }
           hour = number(9, 2);
-          EncodeTime(hour, 0, 0, 0);
+          if (hour >= 24) EncodeTime(hour, 0, 0, 0);  // raises
           std::memcpy(hour_text, line.data() + 1, kHourDigits);
           continue;
         }
