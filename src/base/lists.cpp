@@ -364,9 +364,17 @@ void NameValueList::AppendScanned(std::size_t offset, std::size_t size, std::siz
   line.name_size = static_cast<std::uint32_t>(name_size);
   if ((used_slots_ + 1) * 2 > slots_.size()) {
     Rehash(SlotCountFor(alive_ * 2));  // indexes the new line too
-  } else {
-    Index(index, hash);
+    return;
   }
+  // Most names are new and find their home slot empty: no other line to look at.
+  std::uint32_t& home = slots_[hash & (slots_.size() - 1)];
+  if (home == kEmptySlot) {
+    line.tail = index;
+    home = index;
+    ++used_slots_;
+    return;
+  }
+  Index(index, hash);
 }
 
 void NameValueList::Index(std::uint32_t index, std::uint32_t hash) {
