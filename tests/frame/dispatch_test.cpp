@@ -471,5 +471,32 @@ TEST_F(DispatchTest, FormMessages) {
   EXPECT_EQ(result, PT_RESULT_TOO_SMALL);
 }
 
+TEST_F(DispatchTest, FormMessagesWithoutAFormOrClassFailWithTheirCodes) {
+  std::unique_ptr<tSharedForm> saved = std::move(PluginDescriptor().SharedForm);
+  struct Case {
+    std::int32_t code;
+    std::uint32_t size;
+    std::int32_t result;
+  };
+  for (const Case& c : {Case{PT_MSG_FORM_PREVIEW, 21, PT_RESULT_SHOW_FAILED},
+                        Case{PT_MSG_FORM_HIDE, 9, PT_RESULT_HIDE_FAILED},
+                        Case{PT_MSG_FORM_ORIGIN, 17, PT_RESULT_ERROR}}) {
+    Message m(c.size);
+    std::int32_t result = -1;
+    EXPECT_FALSE(host.Deliver(0, c.code, m.View(), &result)) << c.code;
+    EXPECT_EQ(result, c.result) << c.code;
+    EXPECT_EQ(m.ResultCode(), c.result);
+  }
+  PluginDescriptor().SharedForm = std::move(saved);
+
+  const tBlankClass* blank_class = PluginDescriptor().BlankClass;
+  PluginDescriptor().BlankClass = nullptr;
+  Message info(PT_SHORT_INFO_MIN_SIZE);
+  std::int32_t result = -1;
+  EXPECT_FALSE(PT_ProcessMessage(nullptr, PT_MSG_FORM_SHORT_INFO, info.Raw(), &result));
+  EXPECT_EQ(result, PT_RESULT_ERROR);
+  PluginDescriptor().BlankClass = blank_class;
+}
+
 }  // namespace
 }  // namespace transit::testing
