@@ -1,5 +1,6 @@
 #include "base/datetime.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -65,6 +66,7 @@ void CivilFromDays(std::int64_t days, int& y, int& m, int& d) {
 
 std::mutex clock_mutex;
 std::shared_ptr<const std::function<TDateTime()>> clock_override;
+std::atomic<bool> clock_overridden{false};
 
 TDateTime SystemNow() {
   using namespace std::chrono;
@@ -183,6 +185,7 @@ TDateTime TimeOf(TDateTime t) {
 }
 
 TDateTime Now() {
+  if (!clock_overridden.load(std::memory_order_acquire)) return SystemNow();
   std::shared_ptr<const std::function<TDateTime()>> clock;
   {
     const std::lock_guard<std::mutex> lock(clock_mutex);
@@ -199,6 +202,7 @@ void SetClock(std::function<TDateTime()> clock) {
   auto replacement =
       clock ? std::make_shared<const std::function<TDateTime()>>(std::move(clock)) : nullptr;
   const std::lock_guard<std::mutex> lock(clock_mutex);
+  clock_overridden.store(replacement != nullptr, std::memory_order_release);
   clock_override = std::move(replacement);
 }
 

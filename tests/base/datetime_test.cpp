@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 #include <cmath>
 #include <limits>
 
@@ -142,6 +145,25 @@ TEST(DateTime, ClockCanBeReplaced) {
   SetClock({});
   EXPECT_GT(DecodeDateTime(Now()).year, 2020);
   EXPECT_EQ(TimeOf(Today()), 0.0);
+}
+
+TEST(DateTime, SystemClockIsTheLocalTime) {
+  // The clock keeps the zone's offset per half hour; it must agree with the C library's local
+  // time, also in a zone whose offset is not whole hours.
+  for (const char* zone : {"UTC0", "IST-5:30", "NPT-5:45"}) {
+    setenv("TZ", zone, 1);
+    tzset();
+    const std::time_t before = std::time(nullptr);
+    const TDateTime now = Now();
+    std::tm tm{};
+    localtime_r(&before, &tm);
+    const TDateTime expected =
+        EncodeDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                       tm.tm_sec > 59 ? 59 : tm.tm_sec, 0);
+    EXPECT_NEAR(now, expected, 2.0 / 86400) << zone;
+  }
+  unsetenv("TZ");
+  tzset();
 }
 
 }  // namespace
