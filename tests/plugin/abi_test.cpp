@@ -35,7 +35,8 @@ struct Record {
 class Library : public ::testing::Test {
  protected:
   void SetUp() override {
-    handle = dlopen(TRANSIT_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    // Kept mapped after dlclose, so leak reports of the libraries it pulled in stay readable.
+    handle = dlopen(TRANSIT_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     ASSERT_NE(handle, nullptr) << dlerror();
     initialize = reinterpret_cast<PT_InitializeFn>(dlsym(handle, PT_INITIALIZE_NAME));
     process = reinterpret_cast<PT_ProcessMessageFn>(dlsym(handle, PT_PROCESS_MESSAGE_NAME));
