@@ -13,14 +13,6 @@
 namespace transit::testing {
 namespace {
 
-// A blank with nothing but the base behaviour.
-class tBaseBlank : public tRMTBlank {
- public:
-  explicit tBaseBlank(WireHandle handle) : tRMTBlank(handle, 0x200, 1, 1) {}
-  std::int32_t GetTypeId() const override { return 9; }
-  const char* GetTypeName() const override { return "Test"; }
-};
-
 class BlankTest : public PluginTest {
  protected:
   void SetUp() override {

@@ -13,13 +13,6 @@
 namespace transit::testing {
 namespace {
 
-class tBaseBlank : public tRMTBlank {
- public:
-  tBaseBlank() : tRMTBlank(0, 0, 1, 1) {}
-  std::int32_t GetTypeId() const override { return 9; }
-  const char* GetTypeName() const override { return "Test"; }
-};
-
 class DataTextTest : public PluginTest {
  protected:
   void SetUp() override {

@@ -9,18 +9,11 @@
 #include "base/errors.h"
 #include "blank/history.h"
 #include "blank/print.h"
+#include "support/test_blank.h"
 #include "support/transit_fixture.h"
 
 namespace transit::testing {
 namespace {
-
-// A blank with nothing but the base behaviour.
-class tBaseBlank : public tRMTBlank {
- public:
-  tBaseBlank() : tRMTBlank(0, 0, 1, 1) {}
-  std::int32_t GetTypeId() const override { return 9; }
-  const char* GetTypeName() const override { return "Test"; }
-};
 
 class PrintTest : public TransitTest {
  protected:

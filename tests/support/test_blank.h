@@ -92,6 +92,15 @@ class tTestBlank : public tRMTBlank {
   }
 };
 
+// A blank with nothing but the base behaviour, in session 0x200.
+class tBaseBlank : public tRMTBlank {
+ public:
+  explicit tBaseBlank(WireHandle handle = 0, WireHandle session = 0x200)
+      : tRMTBlank(handle, session, 1, 1) {}
+  std::int32_t GetTypeId() const override { return 9; }
+  const char* GetTypeName() const override { return "Test"; }
+};
+
 class tTestBlankClass : public tBlankClass {
  public:
   std::int32_t GetTypeId() const override { return 9; }
