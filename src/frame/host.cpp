@@ -98,6 +98,10 @@ std::string GetHostParamText(std::int32_t id, std::string_view fallback) {
   return view.FixedText(17, kSize - 17);
 }
 
+std::string LongDistancePrefix() {
+  return GetHostParamText(PT_PARAM_LONG_DISTANCE_PREFIX, "8");
+}
+
 bool NotifyFormShown() {
   return CallHost(0, PT_REQ_FORM_SHOWN);
 }

@@ -34,6 +34,8 @@ tRMTSession* GetCurrentSession();
 // Request 5: an integer or text parameter of the host.
 std::int32_t GetHostParamInt(std::int32_t id, std::int32_t fallback);
 std::string GetHostParamText(std::int32_t id, std::string_view fallback);
+// Host parameter 111: the long-distance prefix put before dialling codes, "8" by default.
+std::string LongDistancePrefix();
 // Requests 6 and 7.
 bool NotifyFormShown();
 bool NotifyFormHidden();

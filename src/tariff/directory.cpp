@@ -13,8 +13,6 @@ namespace {
 
 using namespace tariff;
 
-constexpr std::int32_t kLongDistancePrefixParam = 111;
-
 // Number-prefix record (kind 25).
 constexpr std::size_t kFormsTarNumber = 48;
 constexpr std::size_t kFormsNumber = 56;
@@ -93,7 +91,7 @@ std::int32_t FindPointsByName(std::int32_t database_index, std::string_view mask
   lines->clear();
   const std::int32_t count = ReturnedCount(view, kNameSearchSlots);
   if (count == 0) return status;
-  const std::string prefix = GetHostParamText(kLongDistancePrefixParam, "8");
+  const std::string prefix = LongDistancePrefix();
   const bool every_name = mask.find('%') != std::string_view::npos;
   for (std::int32_t i = 0; i < count; ++i) {
     const std::size_t entry = kDirEntries + static_cast<std::size_t>(i) * kPointEntrySize;

@@ -244,7 +244,7 @@ std::string tTransitMTFClass::GetShortInfo(std::optional<std::string_view> data_
       // The tariffed number without the long-distance prefix and the called code, when it
       // starts with them.
       const std::string& code = blank.GetDestCode();
-      const std::string prefix = GetHostParamText(PT_PARAM_LONG_DISTANCE_PREFIX, "8") + code;
+      const std::string prefix = LongDistancePrefix() + code;
       if (!code.empty() && called.starts_with(prefix)) {
         called = Format("%s (%s)", {blank.GetDestPlace(), called.substr(prefix.size())});
       }

@@ -260,7 +260,6 @@ class tTransitMTF : public tRMTBlank {
   // GetCalledNumber and GetTarCalledNumber for side B's call as already asked.
   std::string CalledNumberOf(tRMTCall* called);
   std::string TarCalledNumberOf(tRMTCall* called);
-  std::string LongDistancePrefix();
   // Shows the talk line on the form while the blank is shown.
   void UpdateTalkInfo();
 };

@@ -45,10 +45,6 @@ std::vector<std::string> LeadingItems(std::string_view list) {
 
 }  // namespace
 
-std::string tTransitMTF::LongDistancePrefix() {
-  return GetHostParamText(PT_PARAM_LONG_DISTANCE_PREFIX, "8");
-}
-
 void tTransitMTF::LoadCodeLists() {
   if (!code_lists_stale_) return;
   code_lists_stale_ = false;
