@@ -154,10 +154,15 @@ int IndexOfCommaItem(const std::vector<std::string>& items, std::string_view nam
 // --- name=value list -----------------------------------------------------------------------
 
 NameValueList NameValueList::FromText(std::string_view text) {
+  return Scan(text, nullptr, nullptr);
+}
+
+NameValueList NameValueList::Scan(std::string_view text, DivertFunction divert, void* context) {
   if (text.size() > kMaxBytes) throw std::length_error("name=value text too long");
   NameValueList list;
   list.buffer_.assign(text);
-  const std::size_t expected_lines = text.size() / 24 + 1;
+  // Diverted lines are usually most of the text; the list grows as it needs then.
+  const std::size_t expected_lines = divert != nullptr ? 32 : text.size() / 24 + 1;
   list.lines_.reserve(expected_lines);
   list.Rehash(SlotCountFor(expected_lines));
   const char* const base = text.data();
@@ -173,7 +178,10 @@ NameValueList NameValueList::FromText(std::string_view text) {
       ++i;
     }
     const bool named = i < end;
-    list.AppendScanned(begin, end - begin, named ? i - begin : kNoName, HashFinish(hash));
+    if (!named || divert == nullptr ||
+        !divert(context, text.substr(begin, i - begin), text.substr(i + 1, end - i - 1))) {
+      list.AppendScanned(begin, end - begin, named ? i - begin : kNoName, HashFinish(hash));
+    }
     i = end;
     if (i < n && base[i] == '\r') ++i;
     if (i < n && base[i] == '\n') ++i;

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace transit {
@@ -35,6 +37,11 @@ class NameValueList {
 
   // Lines end at CR LF, LF or CR; a final line break does not start another line.
   static NameValueList FromText(std::string_view text);
+  // The same, offering every line that has a name to divert(name, value) first: a line it
+  // takes (answers true for) is left out of the list. The views point into `text`. This lets a
+  // reader keep apart the many lines it reads in sequence, which need no lookup by name.
+  template <typename Divert>
+  static NameValueList FromText(std::string_view text, Divert&& divert);
   // Every line followed by CR LF.
   std::string ToText() const;
 
@@ -64,6 +71,9 @@ class NameValueList {
 
  private:
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+
+  using DivertFunction = bool (*)(void* context, std::string_view name, std::string_view value);
+  static NameValueList Scan(std::string_view text, DivertFunction divert, void* context);
 
   struct Line {
     std::uint32_t offset = 0;  // into buffer_
@@ -110,6 +120,17 @@ class NameValueList {
   std::size_t alive_ = 0;
   std::size_t dead_bytes_ = 0;
 };
+
+template <typename Divert>
+NameValueList NameValueList::FromText(std::string_view text, Divert&& divert) {
+  using Function = std::remove_reference_t<Divert>;
+  return Scan(
+      text,
+      [](void* context, std::string_view name, std::string_view value) -> bool {
+        return (*static_cast<Function*>(context))(name, value);
+      },
+      const_cast<void*>(static_cast<const void*>(std::addressof(divert))));
+}
 
 template <typename Visit>
 void NameValueList::VisitNamed(Visit&& visit) const {

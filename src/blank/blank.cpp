@@ -5,6 +5,7 @@
 
 #include "base/cp1251.h"
 #include "base/format.h"
+#include "blank/datetime_text.h"
 #include "blank/form.h"
 #include "frame/descriptor.h"
 #include "frame/record.h"
@@ -55,7 +56,7 @@ std::string tRMTBlank::GetDataText() {
 }
 
 void tRMTBlank::SetDataText(std::string_view text) {
-  ReadDataFields(NameValueList::FromText(text));
+  ReadDataFields(DataTextReader(text));
 }
 
 void tRMTBlank::WriteDataFields(DataTextWriter& out) {
@@ -73,13 +74,18 @@ void tRMTBlank::WriteDataFields(DataTextWriter& out) {
   WriteHistory(out, history_);
 }
 
-void tRMTBlank::ReadDataFields(const NameValueList& list) {
+void tRMTBlank::ReadDataFields(const DataTextReader& data) {
+  const NameValueList& list = data.Keys();
   // Fields are assigned directly: no setter runs and nothing goes to the host.
   paym_type_ = list.ReadInt("0", 0);
   order_number_ = list.ReadInt("1", -1);
-  const TDateTime now = Now();
-  create_time_ = ReadDateTime(list, "2", now);
-  order_time_ = ReadDateTime(list, "3", now);
+  // A missing or unreadable time is the time of reading; the clock is asked only then (texts
+  // a blank wrote hold both).
+  const auto create_time = TryTextToDateTime(list.Get("2"));
+  const auto order_time = TryTextToDateTime(list.Get("3"));
+  const TDateTime now = create_time && order_time ? 0 : Now();
+  create_time_ = create_time.value_or(now);
+  order_time_ = order_time.value_or(now);
   // Older texts carry the execution time under "ExecTime"; "50" wins whenever it is there.
   exec_time_ = ReadDateTime(list, list.Has("50") ? "50" : "ExecTime", 0);
   status_ = list.ReadInt("99.-1", blank_status::kInService);
@@ -87,7 +93,7 @@ void tRMTBlank::ReadDataFields(const NameValueList& list) {
   last_oper_ = list.ReadInt("99.-11", -1);
   close_time_ = ReadDateTime(list, "99.-12", 0);
   ordered_duration_ = list.ReadInt("14", -1);
-  ReadHistory(list, history_);
+  data.ReadHistory(history_);
 }
 
 tBlankForm* tRMTBlank::LiveForm() const {

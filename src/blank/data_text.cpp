@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -114,43 +115,53 @@ void WriteHistory(DataTextWriter& out, const tBlankHistory& history) {
       });
 }
 
-void ReadHistory(const NameValueList& list, tBlankHistory& history) {
-  history.Clear();
-  const int count = list.ReadInt(kHistoryCount, 0);
-  if (count <= 0) return;
+DataTextReader::DataTextReader(std::string_view text)
+    : keys_(NameValueList::FromText(
+          text, [this, text](std::string_view name, std::string_view value) {
+            const std::int64_t n = HistoryIndexOf(name);
+            if (n < 0) return false;
+            if (history_index_.empty()) {
+              // A history line takes some 20 bytes of the text; a long text grows from there.
+              const std::size_t expected = std::min<std::size_t>(text.size() / 20, 4096);
+              history_lines_.reserve(expected);
+              history_index_.reserve(expected);
+            } else if (n <= history_index_.back()) {
+              history_ascending_ = false;
+            }
+            history_lines_.push_back(value);
+            history_index_.push_back(n);
+            return true;
+          })) {}
+
+void DataTextReader::ReadHistory(tBlankHistory& history) const {
+  const int count = keys_.ReadInt(kHistoryCount, 0);
+  if (count <= 0 || history_lines_.empty()) {
+    history.Clear();
+    return;
+  }
   // The lines are the values of "H.0" .. "H.<count-1>", a missing one an empty line. Empty
-  // lines count for nothing, so only the keys present are collected, in index order, the
-  // first line of each name winning: a count far above the lines present costs nothing.
+  // lines count for nothing, so only the keys present are taken, in index order, the first
+  // line of each index winning: a count far above the lines present costs nothing.
+  const auto within = [count](std::int64_t n) { return n < count; };
+  if (history_ascending_) {
+    // Those below the count are the first ones.
+    const auto taken = std::find_if_not(history_index_.begin(), history_index_.end(), within) -
+                       history_index_.begin();
+    history.LoadFromLines(std::span(history_lines_).first(static_cast<std::size_t>(taken)));
+    return;
+  }
+  std::vector<std::pair<std::int64_t, std::string_view>> found;
+  found.reserve(history_lines_.size());
+  for (std::size_t k = 0; k < history_lines_.size(); ++k) {
+    if (within(history_index_[k])) found.emplace_back(history_index_[k], history_lines_[k]);
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::string_view> lines;
-  lines.reserve(std::min<std::size_t>(list.Count(), static_cast<std::size_t>(count)));
-  // Usually the keys come in index order, each once: their values are the lines as they come.
-  std::int64_t last = -1;
-  bool in_order = true;
-  list.VisitNamed([&](std::string_view name, std::string_view value) {
-    if (!in_order) return;
-    const std::int64_t n = HistoryIndexOf(name);
-    if (n < 0 || n >= count) return;
-    if (n <= last) {
-      in_order = false;
-      return;
-    }
-    last = n;
-    lines.push_back(value);
-  });
-  if (!in_order) {
-    lines.clear();
-    std::vector<std::pair<std::int64_t, std::string_view>> found;
-    found.reserve(lines.capacity());
-    list.VisitNamed([&](std::string_view name, std::string_view value) {
-      const std::int64_t n = HistoryIndexOf(name);
-      if (n >= 0 && n < count) found.emplace_back(n, value);
-    });
-    std::stable_sort(found.begin(), found.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t k = 0; k < found.size(); ++k) {
-      if (k > 0 && found[k].first == found[k - 1].first) continue;
-      lines.push_back(found[k].second);
-    }
+  lines.reserve(found.size());
+  for (std::size_t k = 0; k < found.size(); ++k) {
+    if (k > 0 && found[k].first == found[k - 1].first) continue;
+    lines.push_back(found[k].second);
   }
   history.LoadFromLines(lines);
 }
@@ -169,7 +180,7 @@ std::string AddHistoryToText(std::string_view text, const tBlankHistory& history
 }
 
 void ReadHistoryFromText(std::string_view text, tBlankHistory& history) {
-  ReadHistory(NameValueList::FromText(text), history);
+  DataTextReader(text).ReadHistory(history);
 }
 
 TDateTime ReadDateTime(const NameValueList& list, std::string_view key, TDateTime fallback) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/datetime.h"
 #include "base/lists.h"
@@ -51,9 +52,30 @@ class DataTextWriter {
 
 // The history under "H.Count" and "H.0", "H.1", ... (nothing for an empty history).
 void WriteHistory(DataTextWriter& out, const tBlankHistory& history);
-// Clears the history and rebuilds it from those keys. A header with an impossible date raises
-// ConversionError (see tBlankHistory::LoadFromLines).
-void ReadHistory(const NameValueList& list, tBlankHistory& history);
+
+// Reads a data text: its keys, looked up by name, and apart from them the history lines
+// ("H.<n>" keys), which make up most of a long text and are read only in sequence.
+//
+// The reader holds views into the text it was given, which must outlive it.
+class DataTextReader {
+ public:
+  explicit DataTextReader(std::string_view text);
+
+  // Every line but the history lines.
+  const NameValueList& Keys() const { return keys_; }
+  // Clears the history and rebuilds it from "H.Count" and the history lines. A header with an
+  // impossible date raises ConversionError (see tBlankHistory::LoadFromLines).
+  void ReadHistory(tBlankHistory& history) const;
+
+ private:
+  // Filled while keys_ is read, so declared before it.
+  // The history lines as they come, and the index n of each.
+  std::vector<std::string_view> history_lines_;
+  std::vector<std::int64_t> history_index_;
+  // Whether every index is above the one before: the usual case, the lines then need no sort.
+  bool history_ascending_ = true;
+  NameValueList keys_;
+};
 
 // The same on whole texts: the history's keys set into the text (other lines kept), and read.
 std::string AddHistoryToText(std::string_view text, const tBlankHistory& history);

@@ -61,6 +61,11 @@ std::string DateTimeToText(TDateTime t) {
 }
 
 TDateTime TextToDateTime(std::string_view text, TDateTime fallback) {
+  return TryTextToDateTime(text).value_or(fallback);
+}
+
+std::optional<TDateTime> TryTextToDateTime(std::string_view text) {
+  constexpr std::nullopt_t fallback = std::nullopt;
   TDateTime result = 0;
   if (text.size() == kDateTimeTextSize &&
       std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {

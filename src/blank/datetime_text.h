@@ -1,6 +1,7 @@
 // The 14-digit date-time text of data texts and histories: "YYYYMMDDHHNNSS".
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,7 @@ void DateTimeToText(TDateTime t, char* out);
 // The default for an empty text, a missing or non-numeric piece, or an invalid date or time;
 // blanks around the text and around each piece are ignored, characters after the 14th too.
 TDateTime TextToDateTime(std::string_view text, TDateTime fallback);
+// The same, none where that gives the default.
+std::optional<TDateTime> TryTextToDateTime(std::string_view text);
 
 }  // namespace transit

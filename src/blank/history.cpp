@@ -154,15 +154,15 @@ void tBlankHistory::SaveToLines(std::vector<std::string>& lines) const {
       });
 }
 
-void tBlankHistory::LoadFromLines(const std::vector<std::string>& lines) {
+void tBlankHistory::LoadFromLines(std::span<const std::string> lines) {
   Load(lines);
 }
-void tBlankHistory::LoadFromLines(const std::vector<std::string_view>& lines) {
+void tBlankHistory::LoadFromLines(std::span<const std::string_view> lines) {
   Load(lines);
 }
 
 template <typename Line>
-void tBlankHistory::Load(const std::vector<Line>& lines) {
+void tBlankHistory::Load(std::span<const Line> lines) {
   Clear();
   // The hour in force: the zero point of the date-time scale until the first header.
   char hour_text[kHourDigits] = {'1', '8', '9', '9', '1', '2', '3', '0', '0', '0'};

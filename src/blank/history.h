@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,12 +37,12 @@ class tBlankHistory {
   int CompactLineCount() const;
   // Rebuilds the history from the compact form. Unreadable lines are skipped. A header with an
   // impossible date or hour raises ConversionError; the entries read before it stay.
-  void LoadFromLines(const std::vector<std::string>& lines);
-  void LoadFromLines(const std::vector<std::string_view>& lines);
+  void LoadFromLines(std::span<const std::string> lines);
+  void LoadFromLines(std::span<const std::string_view> lines);
 
  private:
   template <typename Line>
-  void Load(const std::vector<Line>& lines);
+  void Load(std::span<const Line> lines);
 
   // A stored line "YYYYMMDDHHNNSS|text": its bytes in text_.
   struct Entry {

@@ -187,8 +187,9 @@ void tTransitMTF::WriteDataFields(DataTextWriter& out) {
   out.SetInt("99.0", tar_activated_ ? 1 : 0);
 }
 
-void tTransitMTF::ReadDataFields(const NameValueList& list) {
-  tRMTBlank::ReadDataFields(list);
+void tTransitMTF::ReadDataFields(const DataTextReader& data) {
+  tRMTBlank::ReadDataFields(data);
+  const NameValueList& list = data.Keys();
   const std::string_view category = list.Get("4");
   int categ_type = 0;
   if (!TryStrToInt(category, categ_type)) {
