@@ -77,10 +77,13 @@ double CopyNanos(std::size_t size) {
 
 template <typename Body>
 void Measure(benchmark::State& state, std::size_t bytes, Body body) {
-  const double copy = CopyNanos(bytes);
+  // The copy is timed before and after the body, so that a machine whose speed drifts during
+  // the run weighs on both sides alike.
+  double copy = CopyNanos(bytes);
   const auto begin = std::chrono::steady_clock::now();
   for (auto _ : state) body();
   const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - begin;
+  copy = (copy + CopyNanos(bytes)) / 2;
   state.counters["bytes"] = static_cast<double>(bytes);
   state.counters["copy_ns"] = copy;
   state.counters["x_copy"] = spent.count() / static_cast<double>(state.iterations()) / copy;

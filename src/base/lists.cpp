@@ -5,10 +5,6 @@
 #include <functional>
 #include <stdexcept>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "base/cp1251.h"
 #include "base/numbers.h"
 
@@ -31,45 +27,16 @@ constexpr std::size_t kMaxBytes = 0xFFFFFFF0;
 constexpr std::uint32_t kEmptySlot = 0xFFFFFFFF;
 constexpr std::uint32_t kTombstone = 0xFFFFFFFE;
 
-// Names are hashed by their upper-case bytes, so names equal but for letter case hash alike:
-// a rotate and xor per byte, short of a multiplication in the loop, then one final mix.
-constexpr std::uint32_t kHashSeed = 0;
+using lists_detail::HashName;
 
-std::uint32_t HashStep(std::uint32_t h, char c) {
-  return ((h << 5) | (h >> 27)) ^ static_cast<unsigned char>(UpperChar(c));
-}
-
-std::uint32_t HashFinish(std::uint32_t h) {
-  h *= 0x9E3779B1u;
-  return h ^ (h >> 15);
-}
-
-std::uint32_t HashName(std::string_view name) {
-  std::uint32_t h = kHashSeed;
-  for (char c : name) h = HashStep(h, c);
-  return HashFinish(h);
-}
-
-// Offset of the first CR or LF in text[from, n), or n; sixteen bytes at a time where it can.
-std::size_t FindLineBreak(const char* text, std::size_t from, std::size_t n) {
-  std::size_t i = from;
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  for (; i + 16 <= n; i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-    const int hits =
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
-    if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
-  }
-#endif
-  while (i < n && text[i] != '\r' && text[i] != '\n') ++i;
-  return i;
-}
-
-// Names are mostly written alike; letter case is compared only when the bytes differ.
+// Names are mostly written alike; letter case is compared only when the bytes differ. Names are
+// short: a plain loop beats a call to memcmp.
 bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && (a == b || SameText(a, b));
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return SameText(a, b);
+  }
+  return true;
 }
 
 std::size_t SlotCountFor(std::size_t names) {
@@ -153,40 +120,19 @@ int IndexOfCommaItem(const std::vector<std::string>& items, std::string_view nam
 
 // --- name=value list -----------------------------------------------------------------------
 
-NameValueList NameValueList::FromText(std::string_view text) {
-  return Scan(text, nullptr, nullptr);
-}
-
-NameValueList NameValueList::Scan(std::string_view text, DivertFunction divert, void* context) {
+NameValueList NameValueList::Prepare(std::string_view text, std::size_t expected_lines) {
   if (text.size() > kMaxBytes) throw std::length_error("name=value text too long");
   NameValueList list;
   list.buffer_.assign(text);
-  // Diverted lines are usually most of the text; the list grows as it needs then.
-  const std::size_t expected_lines = divert != nullptr ? 32 : text.size() / 24 + 1;
   list.lines_.reserve(expected_lines);
   list.Rehash(SlotCountFor(expected_lines));
-  const char* const base = text.data();
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  while (i < n) {
-    // The line ends at the first CR or LF; its name, hashed on the way, at the first "=".
-    const std::size_t begin = i;
-    const std::size_t end = FindLineBreak(base, i, n);
-    std::uint32_t hash = kHashSeed;
-    while (i < end && base[i] != '=') {
-      hash = HashStep(hash, base[i]);
-      ++i;
-    }
-    const bool named = i < end;
-    if (!named || divert == nullptr ||
-        !divert(context, text.substr(begin, i - begin), text.substr(i + 1, end - i - 1))) {
-      list.AppendScanned(begin, end - begin, named ? i - begin : kNoName, HashFinish(hash));
-    }
-    i = end;
-    if (i < n && base[i] == '\r') ++i;
-    if (i < n && base[i] == '\n') ++i;
-  }
   return list;
+}
+
+NameValueList NameValueList::FromText(std::string_view text) {
+  auto keep = [](std::string_view, std::string_view) { return false; };
+  // Lines of some 24 bytes are expected.
+  return Read(text, text.size() / 24 + 1, keep);
 }
 
 std::string NameValueList::ToText() const {
@@ -239,7 +185,8 @@ bool NameValueList::Has(std::string_view name) const {
 
 void NameValueList::Set(std::string_view name, std::string_view value) {
   if (!value.empty()) ReserveName();
-  const Probe probe = ProbeName(name);
+  const std::uint32_t hash = HashName(name);
+  const Probe probe = ProbeName(name, hash);
   if (value.empty()) {
     if (probe.slot != kNone) RemoveLine(probe.slot);
     return;
@@ -267,6 +214,7 @@ void NameValueList::Set(std::string_view name, std::string_view value) {
   line.offset = static_cast<std::uint32_t>(offset);
   line.size = static_cast<std::uint32_t>(size);
   line.name_size = static_cast<std::uint32_t>(name_size);
+  line.hash = hash;
   line.named = true;
   line.tail = static_cast<std::uint32_t>(lines_.size());
   if (slots_[probe.free] == kEmptySlot) ++used_slots_;
@@ -328,7 +276,7 @@ inline NameValueList::Probe NameValueList::ProbeName(std::string_view name,
     }
     if (index == kTombstone) {
       if (probe.free == kNone) probe.free = static_cast<std::uint32_t>(s);
-    } else if (SameName(NameOf(lines_[index]), name)) {
+    } else if (lines_[index].hash == hash && SameName(NameOf(lines_[index]), name)) {
       probe.slot = static_cast<std::uint32_t>(s);
       return probe;
     }
@@ -370,6 +318,7 @@ void NameValueList::AppendScanned(std::size_t offset, std::size_t size, std::siz
   if (name_size == kNoName) return;
   line.named = true;
   line.name_size = static_cast<std::uint32_t>(name_size);
+  line.hash = hash;
   if ((used_slots_ + 1) * 2 > slots_.size()) {
     Rehash(SlotCountFor(alive_ * 2));  // indexes the new line too
     return;
@@ -419,7 +368,7 @@ void NameValueList::Rehash(std::size_t slot_count) {
   used_slots_ = 0;
   for (std::size_t k = 0; k < lines_.size(); ++k) {
     if (lines_[k].alive && lines_[k].named) {
-      Index(static_cast<std::uint32_t>(k), HashName(NameOf(lines_[k])));
+      Index(static_cast<std::uint32_t>(k), lines_[k].hash);
     }
   }
 }

@@ -10,6 +10,12 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "base/cp1251.h"
+
 namespace transit {
 
 // Reads a comma list. Blanks and control characters (bytes up to 0x20) before an item are
@@ -72,8 +78,10 @@ class NameValueList {
  private:
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
 
-  using DivertFunction = bool (*)(void* context, std::string_view name, std::string_view value);
-  static NameValueList Scan(std::string_view text, DivertFunction divert, void* context);
+  // An empty list holding a copy of the text, with room for about this many lines.
+  static NameValueList Prepare(std::string_view text, std::size_t expected_lines);
+  template <typename Divert>
+  static NameValueList Read(std::string_view text, std::size_t expected_lines, Divert& divert);
 
   struct Line {
     std::uint32_t offset = 0;  // into buffer_
@@ -81,6 +89,7 @@ class NameValueList {
     std::uint32_t name_size = 0;
     std::uint32_t next_same = kNone;  // next line with the same name
     std::uint32_t tail = kNone;       // on the first line of a name: the last line with it
+    std::uint32_t hash = 0;           // of the name, ignoring letter case
     bool named = false;
     bool alive = true;
   };
@@ -121,15 +130,91 @@ class NameValueList {
   std::size_t dead_bytes_ = 0;
 };
 
+namespace lists_detail {
+
+// Names are hashed by their upper-case bytes, so names equal but for letter case hash alike:
+// a rotate and xor per byte, short of a multiplication in the loop, then one final mix.
+inline std::uint32_t HashStep(std::uint32_t h, char c) {
+  return ((h << 5) | (h >> 27)) ^ static_cast<unsigned char>(UpperChar(c));
+}
+
+inline std::uint32_t HashFinish(std::uint32_t h) {
+  h *= 0x9E3779B1u;
+  return h ^ (h >> 15);
+}
+
+inline std::uint32_t HashName(std::string_view name) {
+  std::uint32_t h = 0;
+  for (char c : name) h = HashStep(h, c);
+  return HashFinish(h);
+}
+
+// A line of text[from, n): where it ends (the first CR or LF, or n) and where its name ends
+// (the first "=" before that, or the end of the line). Sixteen bytes at a time where it can.
+struct LineEnds {
+  std::size_t line;
+  std::size_t name;
+};
+
+inline LineEnds FindLineEnds(const char* text, std::size_t from, std::size_t n) {
+  std::size_t i = from;
+  std::size_t name = n;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i eq = _mm_set1_epi8('=');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    if (name == n) {
+      const auto eqs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, eq)));
+      if (eqs != 0) name = i + static_cast<std::size_t>(__builtin_ctz(eqs));
+    }
+    const auto breaks = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf))));
+    if (breaks != 0) {
+      const std::size_t line = i + static_cast<std::size_t>(__builtin_ctz(breaks));
+      return {line, name < line ? name : line};
+    }
+  }
+#endif
+  for (; i < n && text[i] != '\r' && text[i] != '\n'; ++i) {
+    if (name == n && text[i] == '=') name = i;
+  }
+  return {i, name < i ? name : i};
+}
+
+}  // namespace lists_detail
+
 template <typename Divert>
 NameValueList NameValueList::FromText(std::string_view text, Divert&& divert) {
-  using Function = std::remove_reference_t<Divert>;
-  return Scan(
-      text,
-      [](void* context, std::string_view name, std::string_view value) -> bool {
-        return (*static_cast<Function*>(context))(name, value);
-      },
-      const_cast<void*>(static_cast<const void*>(std::addressof(divert))));
+  // Diverted lines are usually most of the text; the list grows as it needs then.
+  return Read(text, 32, divert);
+}
+
+template <typename Divert>
+NameValueList NameValueList::Read(std::string_view text, std::size_t expected_lines,
+                                  Divert& divert) {
+  using namespace lists_detail;
+  NameValueList list = Prepare(text, expected_lines);
+  const char* const base = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const LineEnds ends = FindLineEnds(base, i, n);
+    const std::size_t size = ends.line - i;
+    if (ends.name == ends.line) {
+      list.AppendScanned(i, size, kNoName, 0);
+    } else {
+      const std::string_view name(base + i, ends.name - i);
+      if (!divert(name, std::string_view(base + ends.name + 1, ends.line - ends.name - 1))) {
+        list.AppendScanned(i, size, name.size(), HashName(name));
+      }
+    }
+    i = ends.line;
+    if (i < n && base[i] == '\r') ++i;
+    if (i < n && base[i] == '\n') ++i;
+  }
+  return list;
 }
 
 template <typename Visit>

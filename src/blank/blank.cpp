@@ -56,7 +56,8 @@ std::string tRMTBlank::GetDataText() {
 }
 
 void tRMTBlank::SetDataText(std::string_view text) {
-  ReadDataFields(DataTextReader(text));
+  DataTextReader data(text);
+  ReadDataFields(data);
 }
 
 void tRMTBlank::WriteDataFields(DataTextWriter& out) {
@@ -74,7 +75,7 @@ void tRMTBlank::WriteDataFields(DataTextWriter& out) {
   WriteHistory(out, history_);
 }
 
-void tRMTBlank::ReadDataFields(const DataTextReader& data) {
+void tRMTBlank::ReadDataFields(DataTextReader& data) {
   const NameValueList& list = data.Keys();
   // Fields are assigned directly: no setter runs and nothing goes to the host.
   paym_type_ = list.ReadInt("0", 0);

@@ -190,7 +190,7 @@ class tRMTBlank : public tBlankObject {
   // The data text's keys: the base keys in their order, then the history. A concrete blank
   // writes its own keys after these and reads its own after calling the base.
   virtual void WriteDataFields(DataTextWriter& out);
-  virtual void ReadDataFields(const DataTextReader& data);
+  virtual void ReadDataFields(DataTextReader& data);
 
   // The bound form while it is still the plug-in's shared form; none once that form is gone
   // (shut-down destroys the form before the blanks).

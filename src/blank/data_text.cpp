@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/cp1251.h"
+#include "base/errors.h"
 #include "base/numbers.h"
 #include "blank/datetime_text.h"
 #include "blank/line_breaks.h"
@@ -116,45 +118,61 @@ void WriteHistory(DataTextWriter& out, const tBlankHistory& history) {
 }
 
 DataTextReader::DataTextReader(std::string_view text)
-    : keys_(NameValueList::FromText(
-          text, [this, text](std::string_view name, std::string_view value) {
-            const std::int64_t n = HistoryIndexOf(name);
-            if (n < 0) return false;
-            if (history_index_.empty()) {
-              // A history line takes some 20 bytes of the text; a long text grows from there.
-              const std::size_t expected = std::min<std::size_t>(text.size() / 20, 4096);
-              history_lines_.reserve(expected);
-              history_index_.reserve(expected);
-            } else if (n <= history_index_.back()) {
-              history_ascending_ = false;
-            }
-            history_lines_.push_back(value);
-            history_index_.push_back(n);
-            return true;
-          })) {}
+    : text_(text),
+      keys_(NameValueList::FromText(text, [this](std::string_view name, std::string_view value) {
+        const std::int64_t n = HistoryIndexOf(name);
+        if (n >= 0) {
+          if (usual_) MeetHistoryLine(n, value);
+          return true;
+        }
+        // The count as the keys will give it: from its first line.
+        if (!count_met_ && SameText(name, kHistoryCount)) {
+          count_met_ = true;
+          count_ = StrToIntDef(value, 0);
+        }
+        return false;
+      })) {}
 
-void DataTextReader::ReadHistory(tBlankHistory& history) const {
+void DataTextReader::MeetHistoryLine(std::int64_t n, std::string_view line) {
+  if (!count_met_ || n <= last_index_) {
+    usual_ = false;
+    return;
+  }
+  last_index_ = n;
+  if (n >= count_) return;  // beyond the count: no history line, nor are those after it
+  if (!loader_) loader_.emplace(history_, text_.size(), false);
+  try {
+    loader_->Add(line);
+  } catch (const ConversionError&) {
+    usual_ = false;  // ReadHistory reads again and raises it in order
+  }
+}
+
+void DataTextReader::ReadHistory(tBlankHistory& history) {
   const int count = keys_.ReadInt(kHistoryCount, 0);
-  if (count <= 0 || history_lines_.empty()) {
+  if (count <= 0) {
     history.Clear();
+    return;
+  }
+  if (usual_ && count == count_) {
+    if (loader_) {
+      loader_->Finish();
+      loader_.reset();
+    }
+    history = std::move(history_);
+    history_.Clear();
+    usual_ = false;  // taken
     return;
   }
   // The lines are the values of "H.0" .. "H.<count-1>", a missing one an empty line. Empty
   // lines count for nothing, so only the keys present are taken, in index order, the first
   // line of each index winning: a count far above the lines present costs nothing.
-  const auto within = [count](std::int64_t n) { return n < count; };
-  if (history_ascending_) {
-    // Those below the count are the first ones.
-    const auto taken = std::find_if_not(history_index_.begin(), history_index_.end(), within) -
-                       history_index_.begin();
-    history.LoadFromLines(std::span(history_lines_).first(static_cast<std::size_t>(taken)));
-    return;
-  }
   std::vector<std::pair<std::int64_t, std::string_view>> found;
-  found.reserve(history_lines_.size());
-  for (std::size_t k = 0; k < history_lines_.size(); ++k) {
-    if (within(history_index_[k])) found.emplace_back(history_index_[k], history_lines_[k]);
-  }
+  NameValueList::FromText(text_, [&found, count](std::string_view name, std::string_view value) {
+    const std::int64_t n = HistoryIndexOf(name);
+    if (n >= 0 && n < count) found.emplace_back(n, value);
+    return n >= 0;
+  });
   std::stable_sort(found.begin(), found.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::string_view> lines;
@@ -180,7 +198,8 @@ std::string AddHistoryToText(std::string_view text, const tBlankHistory& history
 }
 
 void ReadHistoryFromText(std::string_view text, tBlankHistory& history) {
-  DataTextReader(text).ReadHistory(history);
+  DataTextReader reader(text);
+  reader.ReadHistory(history);
 }
 
 TDateTime ReadDateTime(const NameValueList& list, std::string_view key, TDateTime fallback) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,26 +55,35 @@ class DataTextWriter {
 void WriteHistory(DataTextWriter& out, const tBlankHistory& history);
 
 // Reads a data text: its keys, looked up by name, and apart from them the history lines
-// ("H.<n>" keys), which make up most of a long text and are read only in sequence.
+// ("H.<n>" keys), which make up most of a long text and are only read in sequence.
 //
 // The reader holds views into the text it was given, which must outlive it.
 class DataTextReader {
  public:
   explicit DataTextReader(std::string_view text);
+  DataTextReader(const DataTextReader&) = delete;
+  DataTextReader& operator=(const DataTextReader&) = delete;
 
   // Every line but the history lines.
   const NameValueList& Keys() const { return keys_; }
   // Clears the history and rebuilds it from "H.Count" and the history lines. A header with an
   // impossible date raises ConversionError (see tBlankHistory::LoadFromLines).
-  void ReadHistory(tBlankHistory& history) const;
+  void ReadHistory(tBlankHistory& history);
 
  private:
-  // Filled while keys_ is read, so declared before it.
-  // The history lines as they come, and the index n of each.
-  std::vector<std::string_view> history_lines_;
-  std::vector<std::int64_t> history_index_;
-  // Whether every index is above the one before: the usual case, the lines then need no sort.
-  bool history_ascending_ = true;
+  // A history line met while the keys are read.
+  void MeetHistoryLine(std::int64_t n, std::string_view line);
+
+  std::string_view text_;
+  // The history is built while the keys are read, as long as its lines come the way a blank
+  // writes them: after the count, in index order, each once. Otherwise ReadHistory reads the
+  // text again. Declared before keys_, which is read in its constructor.
+  tBlankHistory history_;
+  std::optional<tBlankHistory::Loader> loader_;
+  bool usual_ = true;
+  bool count_met_ = false;
+  int count_ = 0;
+  std::int64_t last_index_ = -1;
   NameValueList keys_;
 };
 

@@ -26,25 +26,15 @@ std::uint64_t ToBigEndian(std::uint64_t w) {
   return w;
 }
 
-// Lines are ordered ignoring letter case; lines equal that way are ordered by their bytes, so
-// the order never depends on the order of adding and a history saved and loaded again keeps it.
-// Stored lines start with fixed-width digits, where letter case plays no part.
-bool LessIgnoringCase(std::string_view a, std::string_view b) {
+std::uint64_t BigEndianWord(std::string_view s, std::size_t at) {
+  std::uint64_t w = 0;
+  std::memcpy(&w, s.data() + at, 8);
+  return ToBigEndian(w);
+}
+
+// The order of lines whose times are equal, or which are too short to hold a time.
+[[gnu::noinline]] bool LessAtSameTime(std::string_view a, std::string_view b) {
   const std::size_t digits = std::min({a.size(), b.size(), kTextAt});
-  if (digits >= kDateTimeTextSize) {
-    // The times as two big-endian words (the second overlapping the first), so that those of
-    // different seconds, the usual case, compare without a byte loop.
-    const auto word = [](std::string_view s, std::size_t at) {
-      std::uint64_t w = 0;
-      std::memcpy(&w, s.data() + at, 8);
-      return ToBigEndian(w);
-    };
-    for (const std::size_t at : {std::size_t{0}, kDateTimeTextSize - 8}) {
-      const std::uint64_t x = word(a, at);
-      const std::uint64_t y = word(b, at);
-      if (x != y) return x < y;
-    }
-  }
   if (const int c = std::memcmp(a.data(), b.data(), digits); c != 0) return c < 0;
   const auto upper = [](char x) { return static_cast<unsigned char>(UpperChar(x)); };
   const std::size_t n = std::min(a.size(), b.size());
@@ -53,6 +43,22 @@ bool LessIgnoringCase(std::string_view a, std::string_view b) {
   }
   if (a.size() != b.size()) return a.size() < b.size();
   return a < b;
+}
+
+// Lines are ordered ignoring letter case; lines equal that way are ordered by their bytes, so
+// the order never depends on the order of adding and a history saved and loaded again keeps it.
+// Stored lines start with fixed-width digits, where letter case plays no part: the times are
+// compared as two big-endian words (the second overlapping the first), so that those of
+// different seconds, the usual case, compare without a byte loop.
+inline bool LessIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() >= kDateTimeTextSize && b.size() >= kDateTimeTextSize) {
+    for (const std::size_t at : {std::size_t{0}, kDateTimeTextSize - 8}) {
+      const std::uint64_t x = BigEndianWord(a, at);
+      const std::uint64_t y = BigEndianWord(b, at);
+      if (x != y) return x < y;
+    }
+  }
+  return LessAtSameTime(a, b);
 }
 
 bool IsDigit(char c) {
@@ -163,105 +169,111 @@ void tBlankHistory::LoadFromLines(std::span<const std::string_view> lines) {
 
 template <typename Line>
 void tBlankHistory::Load(std::span<const Line> lines) {
-  Clear();
-  // The hour in force: the zero point of the date-time scale until the first header.
-  char hour_text[kHourDigits] = {'1', '8', '9', '9', '1', '2', '3', '0', '0', '0'};
-  int hour = 0;
-  TDateTime date = 0;
-  // The digits of `date` when it was read from plain digits.
-  char date_text[8] = {};
-  bool have_date = false;
-  // Lines are written straight into text_, sized for the most they can take, then cut to what
-  // was written.
   std::size_t bytes = 0;
-  for (const Line& item : lines) bytes += kTextAt + std::string_view(item).size();
-  text_.resize(bytes);
-  std::size_t size = 0;
-  entries_.reserve(lines.size());
-  // Sorting once at the end gives what adding each entry in turn gives (equal lines end up in
-  // reverse order of reading), without a quadratic cost for lines out of order.
-  auto finish = [&] {
-    text_.resize(size);
-    const auto less = [this](const Entry& a, const Entry& b) {
-      return LessIgnoringCase(LineOf(a), LineOf(b));
-    };
-    bool ascending = true;
-    for (std::size_t k = 1; k < entries_.size() && ascending; ++k) {
-      ascending = less(entries_[k - 1], entries_[k]);
-    }
-    if (!ascending) {
-      std::reverse(entries_.begin(), entries_.end());
-      std::stable_sort(entries_.begin(), entries_.end(), less);
-    }
-  };
+  for (const Line& line : lines) bytes += kTextAt + std::string_view(line).size();
+  Loader loader(*this, bytes, true);
   try {
-    for (const Line& item : lines) {
-      const std::string_view line(item);
-      if (line.empty()) continue;
-      if (line[0] == 'I') {
-        char* const at = text_.data() + size;
-        if (line.size() >= 5 && IsDigit(line[1]) && IsDigit(line[2]) && line[1] < '6' &&
-            IsDigit(line[3]) && IsDigit(line[4]) && line[3] < '6') {
-          // Minute and second of the hour, as they are written.
-          std::memcpy(at, hour_text, kHourDigits);
-          std::memcpy(at + kHourDigits, line.data() + 1, 4);
-        } else {
-          const auto minute = CompactNumber(line, 1, 2);
-          const auto second = CompactNumber(line, 3, 2);
-          if (!minute || !second) continue;
-          // Minutes and seconds have no range: they count on from the hour. Before the zero
-          // point the time of day counts away from zero, as in every date-time.
-          const double time = hour / 24.0 + (*minute * 60 + *second) / 86400.0;
-          DateTimeToText(date >= 0 ? date + time : date - time, at);
-        }
-        at[kDateTimeTextSize] = '|';
-        const std::string_view text = line.substr(5);
-        if (!text.empty()) std::memcpy(at + kTextAt, text.data(), text.size());
-        // Entries are single lines, whatever the caller's lines hold.
-        if (HasLineBreak(text)) BlankLineBreaks(at + kTextAt, text.size());
-        entries_.push_back(Entry{size, kTextAt + text.size()});
-        size += kTextAt + text.size();
-      } else if (line[0] == 'H') {
-        if (line.size() >= 11 &&
-            std::all_of(line.begin() + 1, line.begin() + 11, [](char c) { return IsDigit(c); })) {
-          // Plain digits, as written: read directly.
-          auto number = [&line](std::size_t at, std::size_t count) {
-            int value = 0;
-            for (std::size_t k = at; k < at + count; ++k) value = value * 10 + (line[k] - '0');
-            return value;
-          };
-          // Hours of one day share their date.
-          if (!have_date || std::memcmp(date_text, line.data() + 1, sizeof date_text) != 0) {
-            date = EncodeDate(number(1, 4), number(5, 2), number(7, 2));
-            std::memcpy(date_text, line.data() + 1, sizeof date_text);
-            have_date = true;
-          }
-          hour = number(9, 2);
-          if (hour >= 24) EncodeTime(hour, 0, 0, 0);  // raises
-          std::memcpy(hour_text, line.data() + 1, kHourDigits);
-          continue;
-        }
-        const auto y = CompactNumber(line, 1, 4);
-        const auto m = CompactNumber(line, 5, 2);
-        const auto d = CompactNumber(line, 7, 2);
-        const auto h = CompactNumber(line, 9, 2);
-        if (!y || !m || !d || !h) continue;
-        date = EncodeDate(*y, *m, *d);
-        have_date = false;
-        EncodeTime(*h, 0, 0, 0);  // raises for an hour of 24 or more
-        hour = *h;
-        PutTwoDigits(hour_text, *y / 100);
-        PutTwoDigits(hour_text + 2, *y % 100);
-        PutTwoDigits(hour_text + 4, *m);
-        PutTwoDigits(hour_text + 6, *d);
-        PutTwoDigits(hour_text + 8, *h);
-      }
-    }
+    for (const Line& line : lines) loader.Add(line);
   } catch (...) {
-    finish();
+    loader.Finish();
     throw;
   }
-  finish();
+  loader.Finish();
+}
+
+tBlankHistory::Loader::Loader(tBlankHistory& history, std::size_t bytes, bool may_break)
+    : history_(history), may_break_(may_break) {
+  history_.Clear();
+  history_.text_.reserve(bytes);
+  // Stored lines are seldom shorter than this.
+  history_.entries_.reserve(bytes / 32);
+}
+
+void tBlankHistory::Loader::Add(std::string_view line) {
+  if (line.empty()) return;
+  if (line[0] == 'I') {
+    // A line too short for its text is skipped below: its second is missing.
+    const std::string_view text = line.substr(std::min<std::size_t>(5, line.size()));
+    std::string& stored = history_.text_;
+    const std::size_t offset = stored.size();
+    // The stored line: the entry's time, a bar, then its text.
+    stored.resize(offset + kTextAt + text.size());
+    char* const at = &stored[offset];
+    if (line.size() >= 5 && IsDigit(line[1]) && IsDigit(line[2]) && line[1] < '6' &&
+        IsDigit(line[3]) && IsDigit(line[4]) && line[3] < '6') {
+      // Minute and second of the hour, as they are written.
+      std::memcpy(at, hour_text_, kHourDigits);
+      std::memcpy(at + kHourDigits, line.data() + 1, 4);
+    } else {
+      const auto minute = CompactNumber(line, 1, 2);
+      const auto second = CompactNumber(line, 3, 2);
+      if (!minute || !second) {
+        stored.resize(offset);
+        return;
+      }
+      // Minutes and seconds have no range: they count on from the hour. Before the zero point
+      // the time of day counts away from zero, as in every date-time.
+      const double time = hour_ / 24.0 + (*minute * 60 + *second) / 86400.0;
+      DateTimeToText(date_ >= 0 ? date_ + time : date_ - time, at);
+    }
+    at[kDateTimeTextSize] = '|';
+    if (!text.empty()) std::memcpy(at + kTextAt, text.data(), text.size());
+    // Entries are single lines, whatever the caller's lines hold.
+    if (may_break_ && HasLineBreak(text)) BlankLineBreaks(at + kTextAt, text.size());
+    history_.entries_.push_back(Entry{offset, kTextAt + text.size()});
+    return;
+  }
+  if (line[0] != 'H') return;
+  if (line.size() >= 11 &&
+      std::all_of(line.begin() + 1, line.begin() + 11, [](char c) { return IsDigit(c); })) {
+    // Plain digits, as written: read directly.
+    auto number = [&line](std::size_t at, std::size_t count) {
+      int value = 0;
+      for (std::size_t k = at; k < at + count; ++k) value = value * 10 + (line[k] - '0');
+      return value;
+    };
+    // Hours of one day share their date.
+    if (!have_date_ || std::memcmp(date_text_, line.data() + 1, sizeof date_text_) != 0) {
+      date_ = EncodeDate(number(1, 4), number(5, 2), number(7, 2));
+      std::memcpy(date_text_, line.data() + 1, sizeof date_text_);
+      have_date_ = true;
+    }
+    hour_ = number(9, 2);
+    if (hour_ >= 24) EncodeTime(hour_, 0, 0, 0);  // raises
+    std::memcpy(hour_text_, line.data() + 1, kHourDigits);
+    return;
+  }
+  const auto y = CompactNumber(line, 1, 4);
+  const auto m = CompactNumber(line, 5, 2);
+  const auto d = CompactNumber(line, 7, 2);
+  const auto h = CompactNumber(line, 9, 2);
+  if (!y || !m || !d || !h) return;
+  date_ = EncodeDate(*y, *m, *d);
+  have_date_ = false;
+  EncodeTime(*h, 0, 0, 0);  // raises for an hour of 24 or more
+  hour_ = *h;
+  PutTwoDigits(hour_text_, *y / 100);
+  PutTwoDigits(hour_text_ + 2, *y % 100);
+  PutTwoDigits(hour_text_ + 4, *m);
+  PutTwoDigits(hour_text_ + 6, *d);
+  PutTwoDigits(hour_text_ + 8, *h);
+}
+
+void tBlankHistory::Loader::Finish() {
+  // Sorting once at the end gives what adding each entry in turn gives (equal lines end up in
+  // reverse order of reading), without a quadratic cost for lines out of order.
+  std::vector<Entry>& entries = history_.entries_;
+  const auto less = [this](const Entry& a, const Entry& b) {
+    return LessIgnoringCase(history_.LineOf(a), history_.LineOf(b));
+  };
+  bool ascending = true;
+  for (std::size_t k = 1; k < entries.size() && ascending; ++k) {
+    ascending = less(entries[k - 1], entries[k]);
+  }
+  if (!ascending) {
+    std::reverse(entries.begin(), entries.end());
+    std::stable_sort(entries.begin(), entries.end(), less);
+  }
 }
 
 }  // namespace transit

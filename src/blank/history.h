@@ -40,6 +40,30 @@ class tBlankHistory {
   void LoadFromLines(std::span<const std::string> lines);
   void LoadFromLines(std::span<const std::string_view> lines);
 
+  // Rebuilds a history from compact lines handed over one at a time, as LoadFromLines does.
+  class Loader {
+   public:
+    // Clears the history, making room for about `bytes` of entries. `may_break` tells whether
+    // lines may hold CR or LF (lines of a text split at them cannot).
+    Loader(tBlankHistory& history, std::size_t bytes, bool may_break);
+    // Raises ConversionError for a header with an impossible date or hour.
+    void Add(std::string_view line);
+    // Puts the entries in order; also after Add raised, keeping the entries read before.
+    void Finish();
+
+   private:
+    tBlankHistory& history_;
+    bool may_break_;
+    // The hour in force (YYYYMMDDHH): the zero point of the date-time scale until the first
+    // header.
+    char hour_text_[10] = {'1', '8', '9', '9', '1', '2', '3', '0', '0', '0'};
+    int hour_ = 0;
+    TDateTime date_ = 0;
+    // The digits of date_ when it was read from plain digits.
+    char date_text_[8] = {};
+    bool have_date_ = false;
+  };
+
  private:
   template <typename Line>
   void Load(std::span<const Line> lines);

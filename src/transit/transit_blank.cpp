@@ -187,7 +187,7 @@ void tTransitMTF::WriteDataFields(DataTextWriter& out) {
   out.SetInt("99.0", tar_activated_ ? 1 : 0);
 }
 
-void tTransitMTF::ReadDataFields(const DataTextReader& data) {
+void tTransitMTF::ReadDataFields(DataTextReader& data) {
   tRMTBlank::ReadDataFields(data);
   const NameValueList& list = data.Keys();
   const std::string_view category = list.Get("4");

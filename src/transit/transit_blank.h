@@ -212,7 +212,7 @@ class tTransitMTF : public tRMTBlank {
   void WriteDataFields(DataTextWriter& out) override;
   // Raises ConversionError when key "4" is missing or not an integer, after the base keys and
   // the history and before any transit key are taken.
-  void ReadDataFields(const DataTextReader& data) override;
+  void ReadDataFields(DataTextReader& data) override;
 
  private:
   std::int32_t categ_type_ = -1;

@@ -4,6 +4,8 @@
 
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/errors.h"
 #include "blank/blank.h"
@@ -95,6 +97,46 @@ TEST_F(DataTextTest, HistoryTravelsAfterTheBaseKeys) {
   EXPECT_EQ(time, EncodeDateTime(2013, 3, 5, 13, 1, 2, 0));
 
   EXPECT_THROW(copy.SetDataText("H.Count=1\r\nH.0=H2013023014\r\n"), ConversionError);
+}
+
+TEST_F(DataTextTest, HistoryKeysReadAlikeInAnyArrangement) {
+  // The history is read while the keys are when it comes as a blank writes it; every other
+  // arrangement must give the same history.
+  const std::string count = "H.Count=3\r\n";
+  const std::string h0 = "H.0=H2013030513\r\n";
+  const std::string h1 = "H.1=I1005one\r\n";
+  const std::string h2 = "H.2=I5900two\r\n";
+  const std::string texts[] = {
+      count + h0 + h1 + h2,                                    // as written
+      "0=1\r\n" + count + "5=x\r\n" + h0 + "6=y\n" + h1 + h2,  // among other keys
+      h0 + h1 + h2 + count,                                    // the count after the lines
+      count + h2 + h1 + h0,                                    // out of order
+      count + h0 + h1 + h2 + "H.3=I0000beyond\r\n",            // a line beyond the count
+      count + "H.Count=1\r\nh.count=1\r\n" + h0 + h1 + h2,     // the first count wins
+      "h.count=3\r\nh.0=H2013030513\r\nh.1=I1005one\r\nh.2=I5900two\r\n",
+      count + h0 + h1 + "H.1=I0000again\r\n" + h2,  // a repeated index: the first wins
+  };
+  for (const std::string& text : texts) {
+    tBaseBlank blank;
+    blank.SetDataText(text);
+    std::vector<std::pair<TDateTime, std::string>> entries;
+    for (int k = 0; k < blank.History().Count(); ++k) {
+      TDateTime time = 0;
+      std::string entry;
+      blank.History().GetEntry(k, time, entry);
+      entries.emplace_back(time, entry);
+    }
+    EXPECT_EQ(entries, (std::vector<std::pair<TDateTime, std::string>>{
+                           {EncodeDateTime(2013, 3, 5, 13, 10, 5, 0), "one"},
+                           {EncodeDateTime(2013, 3, 5, 13, 59, 0, 0), "two"}}))
+        << text;
+  }
+  // An impossible header raises whether or not it comes in order.
+  for (const char* text : {"H.Count=2\r\nH.0=H2013023014\r\nH.1=I0000a\r\n",
+                           "H.Count=2\r\nH.1=I0000a\r\nH.0=H2013023014\r\n"}) {
+    tBaseBlank blank;
+    EXPECT_THROW(blank.SetDataText(text), ConversionError) << text;
+  }
 }
 
 TEST_F(DataTextTest, ALineBreakInAHistoryTextCannotInjectKeys) {
