@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <span>
 #include <utility>
 #include <vector>
 
@@ -122,7 +121,7 @@ DataTextReader::DataTextReader(std::string_view text)
       keys_(NameValueList::FromText(text, [this](std::string_view name, std::string_view value) {
         const std::int64_t n = HistoryIndexOf(name);
         if (n >= 0) {
-          if (usual_) MeetHistoryLine(n, value);
+          if (building_) MeetHistoryLine(n, value);
           return true;
         }
         // The count as the keys will give it: from its first line.
@@ -135,7 +134,7 @@ DataTextReader::DataTextReader(std::string_view text)
 
 void DataTextReader::MeetHistoryLine(std::int64_t n, std::string_view line) {
   if (!count_met_ || n <= last_index_) {
-    usual_ = false;
+    building_ = false;
     return;
   }
   last_index_ = n;
@@ -144,7 +143,7 @@ void DataTextReader::MeetHistoryLine(std::int64_t n, std::string_view line) {
   try {
     loader_->Add(line);
   } catch (const ConversionError&) {
-    usual_ = false;  // ReadHistory reads again and raises it in order
+    building_ = false;  // ReadHistory reads again and raises it in order
   }
 }
 
@@ -154,14 +153,14 @@ void DataTextReader::ReadHistory(tBlankHistory& history) {
     history.Clear();
     return;
   }
-  if (usual_ && count == count_) {
+  if (building_ && count == count_) {
     if (loader_) {
       loader_->Finish();
       loader_.reset();
     }
     history = std::move(history_);
     history_.Clear();
-    usual_ = false;  // taken
+    building_ = false;  // taken: a second call reads again
     return;
   }
   // The lines are the values of "H.0" .. "H.<count-1>", a missing one an empty line. Empty

@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/datetime.h"
 #include "base/lists.h"
@@ -80,7 +79,7 @@ class DataTextReader {
   // text again. Declared before keys_, which is read in its constructor.
   tBlankHistory history_;
   std::optional<tBlankHistory::Loader> loader_;
-  bool usual_ = true;
+  bool building_ = true;
   bool count_met_ = false;
   int count_ = 0;
   std::int64_t last_index_ = -1;
