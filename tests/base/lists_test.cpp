@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/cp1251.h"
@@ -163,6 +164,26 @@ TEST(NameValueList, SplitsLinesOfAnyLengthAtTheirBreak) {
       }
     }
   }
+}
+
+// A reader may take lines out while the text is split: only named lines are offered, with views
+// into the text, and those taken are not in the list. Names may end past the first sixteen
+// bytes.
+TEST(NameValueList, DivertedLinesAreLeftOut) {
+  const std::string long_name(20, 'n');
+  const std::string text = "a=1\r\nx.1=one\nplain\r" + long_name + "=2\r\nx.2=\r\nb=3";
+  std::vector<std::pair<std::string_view, std::string_view>> offered;
+  const NameValueList list =
+      NameValueList::FromText(text, [&](std::string_view name, std::string_view value) {
+        EXPECT_TRUE(name.data() >= text.data() && value.data() <= text.data() + text.size());
+        offered.emplace_back(name, value);
+        return name.starts_with("x.");
+      });
+  EXPECT_EQ(offered, (std::vector<std::pair<std::string_view, std::string_view>>{
+                         {"a", "1"}, {"x.1", "one"}, {long_name, "2"}, {"x.2", ""}, {"b", "3"}}));
+  EXPECT_EQ(list.Lines(), (std::vector<std::string_view>{"a=1", "plain", long_name + "=2", "b=3"}));
+  EXPECT_FALSE(list.Has("x.1"));
+  EXPECT_EQ(list.Get(long_name), "2");
 }
 
 // Every byte, in a name, finds the line whose name differs from it in letter case alone.
