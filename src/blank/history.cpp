@@ -184,7 +184,9 @@ void tBlankHistory::Load(std::span<const Line> lines) {
 tBlankHistory::Loader::Loader(tBlankHistory& history, std::size_t bytes, bool may_break)
     : history_(history), may_break_(may_break) {
   history_.Clear();
-  history_.text_.reserve(bytes);
+  // Lines are written straight into the text, sized up front (it grows if that falls short)
+  // and cut to what was written when loading ends.
+  history_.text_.resize(bytes);
   // Stored lines are seldom shorter than this.
   history_.entries_.reserve(bytes / 32);
 }
@@ -195,9 +197,10 @@ void tBlankHistory::Loader::Add(std::string_view line) {
     // A line too short for its text is skipped below: its second is missing.
     const std::string_view text = line.substr(std::min<std::size_t>(5, line.size()));
     std::string& stored = history_.text_;
-    const std::size_t offset = stored.size();
+    const std::size_t offset = size_;
+    const std::size_t size = kTextAt + text.size();
+    if (stored.size() - offset < size) stored.resize(std::max(stored.size() * 2, offset + size));
     // The stored line: the entry's time, a bar, then its text.
-    stored.resize(offset + kTextAt + text.size());
     char* const at = &stored[offset];
     if (line.size() >= 5 && IsDigit(line[1]) && IsDigit(line[2]) && line[1] < '6' &&
         IsDigit(line[3]) && IsDigit(line[4]) && line[3] < '6') {
@@ -207,10 +210,7 @@ void tBlankHistory::Loader::Add(std::string_view line) {
     } else {
       const auto minute = CompactNumber(line, 1, 2);
       const auto second = CompactNumber(line, 3, 2);
-      if (!minute || !second) {
-        stored.resize(offset);
-        return;
-      }
+      if (!minute || !second) return;
       // Minutes and seconds have no range: they count on from the hour. Before the zero point
       // the time of day counts away from zero, as in every date-time.
       const double time = hour_ / 24.0 + (*minute * 60 + *second) / 86400.0;
@@ -220,7 +220,8 @@ void tBlankHistory::Loader::Add(std::string_view line) {
     if (!text.empty()) std::memcpy(at + kTextAt, text.data(), text.size());
     // Entries are single lines, whatever the caller's lines hold.
     if (may_break_ && HasLineBreak(text)) BlankLineBreaks(at + kTextAt, text.size());
-    history_.entries_.push_back(Entry{offset, kTextAt + text.size()});
+    history_.entries_.push_back(Entry{offset, size});
+    size_ += size;
     return;
   }
   if (line[0] != 'H') return;
@@ -260,6 +261,7 @@ void tBlankHistory::Loader::Add(std::string_view line) {
 }
 
 void tBlankHistory::Loader::Finish() {
+  history_.text_.resize(size_);
   // Sorting once at the end gives what adding each entry in turn gives (equal lines end up in
   // reverse order of reading), without a quadratic cost for lines out of order.
   std::vector<Entry>& entries = history_.entries_;

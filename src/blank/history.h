@@ -54,6 +54,8 @@ class tBlankHistory {
    private:
     tBlankHistory& history_;
     bool may_break_;
+    // The bytes of the text written so far.
+    std::size_t size_ = 0;
     // The hour in force (YYYYMMDDHH): the zero point of the date-time scale until the first
     // header.
     char hour_text_[10] = {'1', '8', '9', '9', '1', '2', '3', '0', '0', '0'};
