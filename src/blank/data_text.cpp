@@ -167,10 +167,11 @@ void DataTextReader::ReadHistory(tBlankHistory& history) {
   // lines count for nothing, so only the keys present are taken, in index order, the first
   // line of each index winning: a count far above the lines present costs nothing.
   std::vector<std::pair<std::int64_t, std::string_view>> found;
+  // Only the splitting is wanted: every named line is taken, so none is indexed again.
   NameValueList::FromText(text_, [&found, count](std::string_view name, std::string_view value) {
     const std::int64_t n = HistoryIndexOf(name);
     if (n >= 0 && n < count) found.emplace_back(n, value);
-    return n >= 0;
+    return true;
   });
   std::stable_sort(found.begin(), found.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });

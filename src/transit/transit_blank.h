@@ -215,6 +215,8 @@ class tTransitMTF : public tRMTBlank {
   void ReadDataFields(DataTextReader& data) override;
 
  private:
+  // The texts of the tariff items whose packed value is of the kind, into list; their count.
+  int ChoicesOf(bool (*kind)(std::int32_t code), std::vector<std::string>* list) const;
   std::int32_t categ_type_ = -1;
   std::string source_code_;
   std::string source_place_;

@@ -86,19 +86,18 @@ void tTransitMTF::LoadTarItems() {
 }
 
 int tTransitMTF::GetServiceChoices(std::vector<std::string>* list) {
-  if (list == nullptr) return 0;
-  list->clear();
-  for (const TarItem& item : tar_items_) {
-    if (IsService(item.code)) list->push_back(item.name);
-  }
-  return static_cast<int>(list->size());
+  return ChoicesOf(IsService, list);
 }
 
 int tTransitMTF::GetServNoteChoices(std::vector<std::string>* list) {
+  return ChoicesOf(IsServNote, list);
+}
+
+int tTransitMTF::ChoicesOf(bool (*kind)(std::int32_t code), std::vector<std::string>* list) const {
   if (list == nullptr) return 0;
   list->clear();
   for (const TarItem& item : tar_items_) {
-    if (IsServNote(item.code)) list->push_back(item.name);
+    if (kind(item.code)) list->push_back(item.name);
   }
   return static_cast<int>(list->size());
 }
