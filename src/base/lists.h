@@ -51,9 +51,6 @@ class NameValueList {
 
   std::size_t Count() const { return alive_; }
   std::vector<std::string_view> Lines() const;
-  // Calls visit(name, value) for every line that has a name, in order.
-  template <typename Visit>
-  void VisitNamed(Visit&& visit) const;
   // Appends a line as it is (it may hold no "=", or repeat a name).
   void AddLine(std::string_view line);
   void Clear();
@@ -213,15 +210,6 @@ NameValueList NameValueList::Read(std::string_view text, std::size_t expected_li
     if (i < n && base[i] == '\n') ++i;
   }
   return list;
-}
-
-template <typename Visit>
-void NameValueList::VisitNamed(Visit&& visit) const {
-  for (const Line& line : lines_) {
-    if (!line.alive || !line.named) continue;
-    const std::string_view text = TextOf(line);
-    visit(text.substr(0, line.name_size), text.substr(line.name_size + 1));
-  }
 }
 
 }  // namespace transit
