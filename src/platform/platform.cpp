@@ -4,12 +4,15 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <link.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace transit::platform {
 namespace {
@@ -53,6 +56,37 @@ int FindModule(dl_phdr_info* info, size_t, void* data) {
     }
   }
   return 0;
+}
+
+// The home folder: $HOME, else the user database's entry for this user.
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] != '\0') return home;
+  std::vector<char> buffer(4096);
+  passwd entry{};
+  passwd* found = nullptr;
+  while (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE) {
+    buffer.resize(buffer.size() * 2);
+  }
+  return (found != nullptr && found->pw_dir != nullptr) ? std::string(found->pw_dir)
+                                                        : std::string();
+}
+
+// The folder named by an XDG variable, else the default under the home folder.
+std::string UserFolder(const char* variable, const char* default_under_home) {
+  std::string folder;
+  const char* value = std::getenv(variable);
+  if (value != nullptr && value[0] == '/') {
+    folder = value;
+  } else {
+    const std::string home = HomeFolder();
+    if (home.empty()) return {};
+    folder = home;
+    if (folder.back() != '/') folder += '/';
+    folder += default_under_home;
+  }
+  if (folder.back() != '/') folder += '/';
+  return folder;
 }
 
 }  // namespace
@@ -109,6 +143,40 @@ void* Library::Symbol(const char* name) const {
 
 void Library::Close() {
   if (handle_ != nullptr) dlclose(std::exchange(handle_, nullptr));
+}
+
+std::string UserStateFolder() {
+  return UserFolder("XDG_STATE_HOME", ".local/state");
+}
+
+std::string UserConfigFolder() {
+  return UserFolder("XDG_CONFIG_HOME", ".config");
+}
+
+bool CanCreateIn(const std::string& folder) {
+  // Creating the folder or an entry in it needs the same right on its deepest existing folder,
+  // so a probe folder is made and removed there.
+  std::string path = folder;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path.empty()) path = ".";
+  for (;;) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) return false;
+      break;
+    }
+    if (errno != ENOENT || path == "." || path == "/") return false;
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) {
+      path = ".";
+    } else {
+      path.resize(slash == 0 ? 1 : slash);
+    }
+  }
+  std::string probe = path + (path.back() == '/' ? "" : "/") + ".probe-XXXXXX";
+  if (mkdtemp(probe.data()) == nullptr) return false;
+  rmdir(probe.c_str());
+  return true;
 }
 
 bool CreateFolders(const std::string& path) {

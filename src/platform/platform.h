@@ -1,6 +1,6 @@
 // The few operating-system services the plug-in needs: where the host executable and this module
-// live, loading a library, creating folders and appending to a file. Linux only. Every function
-// reports failure by its answer and never throws an error of its own.
+// live, the user's own folders, loading a library, creating folders and appending to a file.
+// Linux only. Every function reports failure by its answer and never throws an error of its own.
 #pragma once
 
 #include <string>
@@ -48,6 +48,17 @@ class Library {
  private:
   void* handle_ = nullptr;
 };
+
+// The user's folders for state (logs) and for settings, each ending with '/': $XDG_STATE_HOME,
+// else ~/.local/state, and $XDG_CONFIG_HOME, else ~/.config. A variable that is unset, empty or
+// not an absolute path counts as unset. Empty when the home folder is unknown as well.
+[[nodiscard]] std::string UserStateFolder();
+[[nodiscard]] std::string UserConfigFolder();
+
+// True when this process can create entries in the folder or, while it is missing, can create it
+// with its missing parents. Tried for real, so it holds for root and for read-only file systems
+// alike; nothing is left behind.
+[[nodiscard]] bool CanCreateIn(const std::string& folder);
 
 // Creates a folder with every missing parent. True when the folder exists afterwards; an empty
 // path names the current folder and succeeds.

@@ -1,12 +1,17 @@
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+
+#include "user_env.h"
 
 namespace transit::platform {
 namespace {
@@ -82,6 +87,66 @@ TEST_F(PlatformTest, AppendFailsOnAFolderOrAMissingFolder) {
   EXPECT_FALSE(AppendToFile(dir_.string(), "x"));
   EXPECT_FALSE(AppendToFile(Path("missing/log.txt"), "x"));
   EXPECT_FALSE(fs::exists(Path("missing")));
+}
+
+TEST_F(PlatformTest, UserFoldersFollowTheXdgVariablesElseTheHomeFolder) {
+  struct Case {
+    std::optional<std::string> xdg;  // the same value for both variables
+    std::optional<std::string> home;
+    std::string base;  // the folder answered, before the default's own part
+    bool by_default;
+  };
+  const passwd* user = getpwuid(geteuid());
+  ASSERT_NE(user, nullptr);
+  const std::string user_home = user->pw_dir;
+  const Case cases[] = {
+      {"/x/own", "/home/u", "/x/own/", false},
+      {"/x/own/", "/home/u", "/x/own/", false},
+      {"", "/home/u", "/home/u/", true},
+      {"relative/own", "/home/u", "/home/u/", true},  // only absolute paths count
+      {std::nullopt, "/home/u/", "/home/u/", true},
+      {std::nullopt, std::nullopt, user_home + "/", true},  // from the user database
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.xdg.value_or("(unset)") + " " + c.home.value_or("(unset)"));
+    testing::ScopedEnv state("XDG_STATE_HOME", c.xdg);
+    testing::ScopedEnv config("XDG_CONFIG_HOME", c.xdg);
+    testing::ScopedEnv home("HOME", c.home);
+    EXPECT_EQ(UserStateFolder(), c.base + (c.by_default ? ".local/state/" : ""));
+    EXPECT_EQ(UserConfigFolder(), c.base + (c.by_default ? ".config/" : ""));
+  }
+}
+
+TEST_F(PlatformTest, CanCreateInTriesForRealAndLeavesNothing) {
+  std::ofstream(Path("file")) << "x";
+  struct Case {
+    std::string folder;
+    bool expected;
+  };
+  const Case cases[] = {
+      {dir_.string(), true},     {Path("missing/deeper/"), true}, {Path("file"), false},
+      {Path("file/sub"), false}, {"/proc/no_such_folder", false},  // refused even to root
+  };
+  for (const Case& c : cases) EXPECT_EQ(CanCreateIn(c.folder), c.expected) << c.folder;
+
+  // A read-only folder, for a user whom its permissions bind.
+  fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::create_directory(Path("ro"));
+  fs::permissions(Path("ro"), fs::perms::owner_read | fs::perms::owner_exec |
+                                  fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  fs::create_directory(Path("rw"));
+  fs::permissions(Path("rw"), fs::perms::all);
+  const int failures = testing::RunAsOrdinaryUser([&] {
+    return (CanCreateIn(Path("ro")) ? 1 : 0) | (CanCreateIn(Path("ro/Logs/day")) ? 2 : 0) |
+           (CanCreateIn(Path("rw/Logs/day")) ? 0 : 4);
+  });
+  EXPECT_EQ(failures, 0);
+  fs::permissions(Path("ro"), fs::perms::owner_all);
+
+  EXPECT_FALSE(fs::exists(Path("missing")));
+  EXPECT_TRUE(fs::is_empty(Path("rw")));
+  EXPECT_TRUE(fs::is_empty(Path("ro")));
 }
 
 TEST_F(PlatformTest, LoadsALibraryAndLooksUpEntryPoints) {
