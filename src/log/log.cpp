@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 
 #include "base/cp1251.h"
 #include "log/uni_log.h"
@@ -49,14 +50,38 @@ std::string ReadSetting(const std::string& file, std::string_view section, std::
   return lookup.value;
 }
 
+// The folder that receives the log folder: beside the host executable when this process can
+// write there, else the host's folder in the user's state folder. When neither takes it, the
+// executable's folder stays, and the log goes on without files as it always has.
+std::string LogBaseFolder(const std::string& host_path) {
+  const std::string host_folder(platform::FolderOf(host_path));
+  if (platform::CanCreateIn(host_folder + std::string(kLogFolder))) return host_folder;
+  const std::string_view host_name = platform::FileNameOf(host_path);
+  const std::string state = platform::UserStateFolder();
+  if (host_name.empty() || state.empty()) return host_folder;
+  const std::string user_folder = state + std::string(host_name) + "/";
+  return platform::CanCreateIn(user_folder + std::string(kLogFolder)) ? user_folder : host_folder;
+}
+
+// The host's settings file: the executable's path with ".ini"; when that file is missing, the
+// file of the same name in the host's folder in the user's settings folder.
+std::string SettingsFile(const std::string& host_path) {
+  if (host_path.empty()) return {};
+  const std::string beside = std::filesystem::path(host_path).replace_extension(".ini").string();
+  std::error_code error;
+  if (std::filesystem::exists(beside, error)) return beside;
+  const std::string_view host_name = platform::FileNameOf(host_path);
+  const std::string config = platform::UserConfigFolder();
+  if (host_name.empty() || config.empty()) return beside;
+  return config + std::string(host_name) + "/" + std::string(platform::FileNameOf(beside));
+}
+
 std::unique_ptr<tUniLog> CreateLog() {
   const std::string host_path = platform::ExecutablePath();
   const std::string module_name(platform::FileNameOf(platform::ModulePath()));
   if (module_name.empty()) return nullptr;
-  const std::string pattern = HourlyLogPattern(platform::FolderOf(host_path), module_name);
-  const std::string settings =
-      host_path.empty() ? std::string()
-                        : std::filesystem::path(host_path).replace_extension(".ini").string();
+  const std::string pattern = HourlyLogPattern(LogBaseFolder(host_path), module_name);
+  const std::string settings = SettingsFile(host_path);
   const std::string init_string =
       settings.empty() ? std::string() : ReadSetting(settings, "Debug", module_name);
   return std::make_unique<tUniLog>(pattern, init_string, host_path, module_name);

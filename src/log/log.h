@@ -2,12 +2,16 @@
 //
 // While open, each line goes to the logging client when the host's settings name one (the
 // client library, its initialisation string under the section "Debug" of the settings file, the
-// key being the plug-in's file name), else, or when the client refuses it, to an hourly file:
+// key being the plug-in's file name), else, or when the client refuses it, to an hourly file in
+// UTF-8:
 //
-//   <host folder>/Logs/YYYY_MM_DD/HH_<plug-in file name>.log
+//   <log folder>/Logs/YYYY_MM_DD/HH_<plug-in file name>.log
 //
-// The host folder is the host executable's folder and the settings file is the executable's
-// path with the extension ".ini" (platform::SetExecutablePath moves both).
+// The log folder is the host executable's folder when the process can write there, else
+// <user state folder>/<executable file name>/ (platform::UserStateFolder); it is chosen when the
+// log opens. The settings file is the executable's path with the extension ".ini", or, when that
+// file is missing, the file of that name in <user settings folder>/<executable file name>/
+// (platform::UserConfigFolder). platform::SetExecutablePath moves the executable.
 #pragma once
 
 #include <functional>

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/cp1251.h"
 #include "base/datetime.h"
 #include "base/format.h"
 
@@ -49,8 +50,16 @@ bool tFileLog::Append(bool with_time, std::string_view msg, std::string_view cat
   }
   std::string line = with_time ? TimePrefix() : std::string();
   line.append(msg).append(kLineEnd);
+  // The file is UTF-8, as text files are on Linux. A character takes at least one byte there, so
+  // only the bytes that can reach the file are converted; a cut falls between characters.
   if (line.size() > kMaxLineBytes) line.resize(kMaxLineBytes);
-  return platform::AppendToFile(name, line);
+  std::string text = Cp1251ToUtf8(line);
+  if (text.size() > kMaxLineBytes) {
+    std::size_t cut = kMaxLineBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text.resize(cut);
+  }
+  return platform::AppendToFile(name, text);
 }
 
 // ---- tTimeSeparatedFileLog ----
@@ -147,9 +156,9 @@ void AppendLiteral(std::string& pattern, std::string_view text) {
 
 }  // namespace
 
-std::string HourlyLogPattern(std::string_view host_folder, std::string_view module_name) {
+std::string HourlyLogPattern(std::string_view base_folder, std::string_view module_name) {
   std::string pattern;
-  AppendLiteral(pattern, std::string(host_folder) + "Logs/");
+  AppendLiteral(pattern, std::string(base_folder) + std::string(kLogFolder) + "/");
   pattern += "YYYY";
   AppendLiteral(pattern, "_");
   pattern += "MM";

@@ -6,8 +6,9 @@
 //   tUniLog                hands lines to the optional logging client, the file taking those
 //                          the client does not
 //
-// A file line is cut at kMaxLineBytes bytes (losing its line end when cut). Writes answer false
-// when nothing was written and never throw errors of their own.
+// Lines come in CP1251 and go to the files in UTF-8; the client takes them as they came. A file
+// line is cut to at most kMaxLineBytes bytes of UTF-8, between characters, losing its line end.
+// Writes answer false when nothing was written and never throw errors of their own.
 #pragma once
 
 #include <atomic>
@@ -27,6 +28,8 @@ inline constexpr std::string_view kLogClientLibrary = "libLogClient.so";
 // The initialisation number passed to the client.
 inline constexpr int kLogClientInitValue = 500;
 inline constexpr std::size_t kMaxLineBytes = 8191;
+// The folder that holds the day folders.
+inline constexpr std::string_view kLogFolder = "Logs";
 
 class tCustomLog {
  public:
@@ -115,10 +118,10 @@ class tUniLog : public tTimeSeparatedFileLog {
   std::atomic<bool> last_client_result_{false};
 };
 
-// The file-name pattern of the process-wide log: under "Logs/" in host_folder (which ends with
+// The file-name pattern of the process-wide log: under "Logs/" in base_folder (which ends with
 // '/'), one folder per day "YYYY_MM_DD", one file per hour "HH_<module_name>.log". The folder and
 // the module name stay literal whatever characters they hold.
-[[nodiscard]] std::string HourlyLogPattern(std::string_view host_folder,
+[[nodiscard]] std::string HourlyLogPattern(std::string_view base_folder,
                                            std::string_view module_name);
 
 }  // namespace transit

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "base/datetime.h"
 #include "log/uni_log.h"
 #include "platform/platform.h"
+#include "user_env.h"
 
 namespace transit {
 namespace {
@@ -24,6 +26,12 @@ namespace fs = std::filesystem;
 std::string Read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string Repeat(std::string_view text, std::size_t count) {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) out += text;
+  return out;
 }
 
 // The test logging client, loaded by the test from the same file the log loads, so both see one
@@ -79,6 +87,9 @@ class LogTest : public ::testing::Test {
     root_ = tmpl;
     module_ = platform::FileNameOf(platform::ModulePath());
     ASSERT_FALSE(module_.empty());
+    // The user's folders stay inside the test's folder.
+    state_env_.emplace("XDG_STATE_HOME", (root_ / "state").string());
+    config_env_.emplace("XDG_CONFIG_HOME", (root_ / "config").string());
     UseHostFolder("Host");
     SetTime(kMorning);
   }
@@ -89,6 +100,8 @@ class LogTest : public ::testing::Test {
     SetClock({});
     platform::SetExecutablePath({});
     client_.reset();
+    state_env_.reset();
+    config_env_.reset();
     fs::remove_all(root_);
   }
 
@@ -104,7 +117,8 @@ class LogTest : public ::testing::Test {
     SetClock([this] { return now_; });
   }
 
-  fs::path DayFolder() const { return host_dir_ / "Logs" / "2013_03_07"; }
+  fs::path DayFolder(const fs::path& base) const { return base / "Logs" / "2013_03_07"; }
+  fs::path DayFolder() const { return DayFolder(host_dir_); }
   fs::path HourFile(const std::string& hour, const std::string& category = {}) const {
     return DayFolder() / ((category.empty() ? "" : category + "_") + hour + "_" + module_ + ".log");
   }
@@ -127,6 +141,8 @@ class LogTest : public ::testing::Test {
   std::string module_;
   TDateTime now_ = 0;
   std::unique_ptr<ClientControl> client_;
+  std::optional<testing::ScopedEnv> state_env_;
+  std::optional<testing::ScopedEnv> config_env_;
 };
 
 TEST_F(LogTest, WritesOneFilePerHourInAFolderPerDay) {
@@ -142,8 +158,8 @@ TEST_F(LogTest, WritesOneFilePerHourInAFolderPerDay) {
     EXPECT_TRUE(LogMessage("вторая"_cp));
     CloseLog();
 
-    EXPECT_EQ(Read(HourFile("14")), "14:05:00.123 " + std::string("первая"_cp) + "\r\n");
-    EXPECT_EQ(Read(HourFile("15")), "15:00:00.000 " + std::string("вторая"_cp) + "\r\n");
+    EXPECT_EQ(Read(HourFile("14")), "14:05:00.123 первая\r\n");
+    EXPECT_EQ(Read(HourFile("15")), "15:00:00.000 вторая\r\n");
   }
 }
 
@@ -164,23 +180,111 @@ TEST_F(LogTest, CategoryAndRawLinesGoBesideTheHourFile) {
   EXPECT_EQ(Read(root_ / "C_fixed.log"), "r\r\n14:05:00.123 t\r\n");
 }
 
-TEST_F(LogTest, LongLinesAreCutAt8191Bytes) {
+TEST_F(LogTest, LongLinesAreCutAt8191BytesBetweenCharacters) {
   const std::size_t prefix = std::string("14:05:00.123 ").size();
   struct Case {
-    std::size_t message_size;
+    std::string message;  // CP1251
+    std::size_t file_size;
     std::string tail;  // the last bytes of the file
   };
-  for (const Case& c : {Case{kMaxLineBytes - prefix - 2, "x\r\n"},  // fits with its line end
-                        Case{kMaxLineBytes - prefix - 1, "x\r"},    // loses half the line end
-                        Case{9000, "xx"}}) {
-    SCOPED_TRACE(c.message_size);
+  const Case cases[] = {
+      {std::string(kMaxLineBytes - prefix - 2, 'x'), kMaxLineBytes, "x\r\n"},  // fits
+      {std::string(kMaxLineBytes - prefix - 1, 'x'), kMaxLineBytes, "x\r"},    // half a line end
+      {std::string(9000, 'x'), kMaxLineBytes, "xx"},
+      // Cyrillic letters take two bytes in the file, "№" three.
+      {Repeat("я"_cp, 4088), kMaxLineBytes, "я\r\n"},
+      {Repeat("я"_cp, 4089), kMaxLineBytes, "яя"},
+      {"a" + Repeat("я"_cp, 5000), kMaxLineBytes - 1, "яя"},
+      {"a" + Repeat("№"_cp, 3000), kMaxLineBytes - 2, "№№"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message.substr(0, 2) + " x" + std::to_string(c.message.size()));
     fs::remove_all(host_dir_ / "Logs");
     OpenLog();
-    EXPECT_TRUE(LogMessage(std::string(c.message_size, 'x')));
+    EXPECT_TRUE(LogMessage(c.message));
     CloseLog();
     const std::string file = Read(HourFile("14"));
-    EXPECT_EQ(file.size(), std::min(kMaxLineBytes, prefix + c.message_size + 2));
+    EXPECT_EQ(file.size(), c.file_size);
     EXPECT_EQ(file.substr(file.size() - c.tail.size()), c.tail);
+  }
+}
+
+TEST_F(LogTest, FilesHoldUtf8WhileTheClientGetsTheOriginalBytes) {
+  InstallClient();
+  WriteClientSetting("x");
+  client_->Set(/*init_answer=*/true, /*message_answer=*/false);  // every line also goes to the file
+  const std::string message("Зависших объектов: 3 «Ёлки» № 5 — ok…"_cp);
+  OpenLog();
+  EXPECT_TRUE(LogMessage(message));
+  EXPECT_TRUE(LogRaw(message));
+  CloseLog();
+
+  const std::string file = Read(HourFile("14"));
+  EXPECT_EQ(file,
+            "14:05:00.123 Зависших объектов: 3 «Ёлки» № 5 — ok…\r\n"
+            "Зависших объектов: 3 «Ёлки» № 5 — ok…\r\n");
+  EXPECT_EQ(Utf8ToCp1251(file), "14:05:00.123 " + message + "\r\n" + message + "\r\n");
+
+  const auto lines = client_->Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].message, message);
+  EXPECT_EQ(lines[1].message, message);
+}
+
+TEST_F(LogTest, ReadOnlyHostFolderSendsTheLogToTheUserStateFolder) {
+  // Runs as an ordinary user, for whom a folder's permissions hold: the log opens and writes in
+  // a child process that has dropped root's rights when the test runs as root.
+  constexpr auto kReadOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec;
+  struct Case {
+    const char* name;
+    bool host_writable;
+    std::optional<std::string> state_home;  // below the test's folder; unset: the default
+    bool state_writable;
+    std::optional<std::string> log_base;  // where the file appears, below the test's folder
+  };
+  const Case cases[] = {
+      {"host writable", true, "state", true, "host writable"},
+      {"read-only host", false, "state", true, "state/ws"},
+      {"default state folder", false, std::nullopt, true, "home/.local/state/ws"},
+      {"nothing writable", false, "state", false, std::nullopt},
+  };
+  fs::permissions(root_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseHostFolder(c.name);
+    fs::create_directories(root_ / "state");
+    fs::create_directories(root_ / "home");
+    fs::permissions(root_ / "state", c.state_writable ? fs::perms::all : kReadOnly);
+    fs::permissions(root_ / "home", fs::perms::all);
+    fs::permissions(host_dir_, c.host_writable ? fs::perms::all : kReadOnly);
+    testing::ScopedEnv state("XDG_STATE_HOME", c.state_home
+                                                   ? std::optional((root_ / *c.state_home).string())
+                                                   : std::nullopt);
+    testing::ScopedEnv home("HOME", (root_ / "home").string());
+
+    const int answer = testing::RunAsOrdinaryUser([] {
+      OpenLog();
+      const int result = (IsLogOpen() ? 1 : 0) | (LogMessage("строка"_cp) ? 2 : 0);
+      CloseLog();
+      return result;
+    });
+    EXPECT_EQ(answer, c.log_base ? 3 : 1);  // the log opens even when it has nowhere to write
+
+    if (c.log_base) {
+      const fs::path file = DayFolder(root_ / *c.log_base) / ("14_" + module_ + ".log");
+      EXPECT_EQ(Read(file), "14:05:00.123 строка\r\n");
+    }
+    if (c.host_writable) {
+      EXPECT_TRUE(fs::is_empty(root_ / "state"));
+    } else {
+      EXPECT_FALSE(fs::exists(host_dir_ / "Logs"));
+    }
+    fs::permissions(host_dir_, fs::perms::owner_all);
+    fs::permissions(root_ / "state", fs::perms::owner_all);
+    fs::remove_all(root_ / "state");
+    fs::remove_all(root_ / "home");
   }
 }
 
@@ -306,6 +410,42 @@ TEST_F(LogTest, ClientIsLeftOutUnlessConfiguredAndComplete) {
     EXPECT_EQ(client_->InitCalls(), 0);
     EXPECT_TRUE(client_->Lines().empty());
     EXPECT_EQ(Read(HourFile("14")), "14:05:00.123 to the file\r\n");
+    client_.reset();
+  }
+}
+
+TEST_F(LogTest, SettingsFileBesideTheHostElseInTheUserSettingsFolder) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> beside;  // the settings file beside the executable
+    std::optional<std::string> user;    // <user settings folder>/ws/ws.ini
+    int init_calls;
+    std::string init_string;
+  };
+  const std::string debug = "[Debug]\n" + module_ + "=";
+  const Case cases[] = {
+      {"beside wins", debug + "beside\n", debug + "user\n", 1, "beside"},
+      {"beside missing", std::nullopt, debug + "user\n", 1, "user"},
+      {"beside lacks the key", "[Debug]\n", debug + "user\n", 0, ""},
+      {"neither", std::nullopt, std::nullopt, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(host_dir_);
+    fs::remove_all(root_ / "config");
+    fs::create_directories(host_dir_);
+    InstallClient();
+    if (c.beside) WriteSettings(*c.beside);
+    if (c.user) {
+      fs::create_directories(root_ / "config" / "ws");
+      std::ofstream(root_ / "config" / "ws" / "ws.ini") << *c.user;
+    }
+    OpenLog();
+    EXPECT_EQ(client_->InitCalls(), c.init_calls);
+    if (c.init_calls > 0) {
+      EXPECT_EQ(client_->InitString(), c.init_string);
+    }
+    CloseLog();
     client_.reset();
   }
 }
