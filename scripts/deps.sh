@@ -2,7 +2,8 @@
 # Installs the Debian 12 packages the build needs, when any is missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev
-          libbenchmark-dev qt6-base-dev libinih-dev libsqlite3-dev)
+          libbenchmark-dev qt6-base-dev libinih-dev libsqlite3-dev libxcb1-dev libglib2.0-dev
+          pkg-config fonts-liberation2 fonts-dejavu-core fonts-symbola xvfb xauth xdotool)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

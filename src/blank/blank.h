@@ -167,6 +167,8 @@ class tRMTBlank : public tBlankObject {
   virtual void ShowLastError();
 
   // ---- frame routines ----
+  // Lets go of the form while the whole blank still exists: the form commits its edits into it.
+  void BeforeRelease() override { ReleaseForm(); }
   void AttachCallEvent(tRMTCall* call) override;
   void DetachCallEvent(tRMTCall* call) override;
   void ForgetBlankId() override;

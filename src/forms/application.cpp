@@ -23,12 +23,14 @@ bool EnvSet(const char* name) {
 }
 
 // The platform list to ask for, or nullptr to leave the choice to Qt. An explicit
-// QT_QPA_PLATFORM is the environment's choice and is kept. Otherwise offscreen is always the
-// last fallback: a display that is named but unreachable does not abort the host either.
+// QT_QPA_PLATFORM is the environment's choice and is kept. X11 comes first where there is an X
+// display: window ids and the page message are X11's. Offscreen is always the last fallback: a
+// display that is named but unreachable does not abort the host either.
 const char* PlatformList() {
   if (EnvSet("QT_QPA_PLATFORM")) return nullptr;
-  if (EnvSet("WAYLAND_DISPLAY")) return "wayland;xcb;offscreen";
-  if (EnvSet("DISPLAY")) return "xcb;offscreen";
+  if (EnvSet("DISPLAY"))
+    return EnvSet("WAYLAND_DISPLAY") ? "xcb;wayland;offscreen" : "xcb;offscreen";
+  if (EnvSet("WAYLAND_DISPLAY")) return "wayland;offscreen";
   return "offscreen";
 }
 

@@ -13,8 +13,6 @@
 #include <QRadioButton>
 #include <QTextEdit>
 #include <QToolButton>
-#include <cstdint>
-#include <cstdio>
 
 #include "base/cp1251.h"
 #include "blank/confirm.h"
@@ -24,13 +22,6 @@
 namespace transit {
 
 namespace {
-
-std::string ControlKey(const QWidget* control) {
-  char text[2 * sizeof(std::uintptr_t) + 1];
-  std::snprintf(text, sizeof text, "%0*llX", static_cast<int>(2 * sizeof(std::uintptr_t)),
-                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(control)));
-  return text;
-}
 
 // Whether a multi-line control types this key itself instead of leaving it to the form.
 bool TakesDialogKey(const QWidget* control, bool tab) {
@@ -144,30 +135,33 @@ TForm::~TForm() {
   disconnect(qApp, &QApplication::focusChanged, this, &TForm::OnFocusChanged);
   qApp->removeEventFilter(this);
   if (modal_loop_ != nullptr) modal_loop_->exit();
+  // The children die after this part of the form: their destruction must not reach the list.
+  for (const auto& entry : exit_procs_) disconnect(entry.first, nullptr, this, nullptr);
   exit_procs_.clear();
 }
 
 // ---- Exit handlers
 
 bool TForm::RegisterExitProc(QWidget* control, TExitProc handler) {
-  if (!handler) return false;
-  const std::string key = ControlKey(control);
-  for (auto& [entry_key, holder] : exit_procs_) {
-    if (entry_key == key) {
+  if (!handler || control == nullptr) return false;
+  for (auto& [entry_control, holder] : exit_procs_) {
+    if (entry_control == control) {
       holder->ExitProc = std::move(handler);
       return true;
     }
   }
-  exit_procs_.emplace_back(key,
+  exit_procs_.emplace_back(control,
                            std::make_unique<tExitProcHolder>(tExitProcHolder{std::move(handler)}));
+  connect(control, &QObject::destroyed, this, [this, control] {
+    std::erase_if(exit_procs_, [control](const auto& entry) { return entry.first == control; });
+  });
   return true;
 }
 
 void TForm::RunExitProc(QWidget* control, bool silent, QWidget*& focus_to) {
-  const std::string key = ControlKey(control);
   TExitProc handler;
-  for (const auto& [entry_key, holder] : exit_procs_) {
-    if (entry_key == key && holder)
+  for (const auto& [entry_control, holder] : exit_procs_) {
+    if (entry_control == control && holder)
       handler = holder->ExitProc;  // a copy: the handler may re-register
   }
   if (handler) {
@@ -335,7 +329,8 @@ bool TForm::eventFilter(QObject* watched, QEvent* event) {
     }
     return false;
   }
-  if (type == QEvent::KeyRelease) return key_preview_ && FormKeyUp(key);
+  if (type == QEvent::KeyRelease) return key_preview_ && !replaying_ && FormKeyUp(key);
+  if (replaying_) return false;
 
   if (QAction* action = FindShortcut(key)) {
     action->trigger();
@@ -349,6 +344,26 @@ bool TForm::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   return false;
+}
+
+void TForm::ReplayKey(int qt_key, Qt::KeyboardModifiers modifiers) {
+  QString text;
+  if ((qt_key >= Qt::Key_0 && qt_key <= Qt::Key_9) || qt_key == Qt::Key_Space) {
+    text = QChar(qt_key);
+  } else if (qt_key >= Qt::Key_A && qt_key <= Qt::Key_Z) {
+    text = (modifiers & Qt::ShiftModifier) ? QChar(qt_key) : QChar(qt_key).toLower();
+  }
+  QKeyEvent event(QEvent::KeyPress, qt_key, modifiers, text);
+  if (DialogKey(&event)) return;
+  QChar ch;
+  if (IsDialogChar(&event, &ch)) {
+    DialogChar(ch);
+    return;
+  }
+  QWidget* target = focusWidget() != nullptr ? focusWidget() : this;
+  replaying_ = true;
+  QCoreApplication::sendEvent(target, &event);
+  replaying_ = false;
 }
 
 // ---- Modal showing

@@ -19,7 +19,6 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -75,6 +74,10 @@ class TForm : public QWidget {
   void SetDefaultButton(QPushButton* button);
   void SetCancelButton(QPushButton* button) { cancel_button_ = button; }
 
+  // Continues the key being handled as `qt_key` instead: the dialog keys, the accelerators and
+  // then the focused control see the new key; the menu shortcuts and the key preview do not.
+  void ReplayKey(int qt_key, Qt::KeyboardModifiers modifiers);
+
   // ---- Modal showing
   // Shows the form modally until a modal result is set or the form is closed (result 2,
   // Cancel); then hides it, reactivates the window that was active before and answers the
@@ -104,8 +107,11 @@ class TForm : public QWidget {
   QAction* FindShortcut(const QKeyEvent* event) const;
   void OnFocusChanged(QWidget* old_widget, QWidget* now);
 
-  // ExitProcList: (control key, holder); the key is the control's identity in hexadecimal.
-  std::vector<std::pair<std::string, std::unique_ptr<tExitProcHolder>>> exit_procs_;
+  // ExitProcList: (control, holder). An entry goes with its control, so a control created later
+  // at the same address starts without a handler.
+  std::vector<std::pair<const QWidget*, std::unique_ptr<tExitProcHolder>>> exit_procs_;
+  // A replayed key passes the shortcuts and the key preview.
+  bool replaying_ = false;
   QPointer<QWidget> last_focused_;
   bool key_preview_ = false;
   QPointer<QMenu> popup_menu_;

@@ -73,14 +73,11 @@ void AdjustFont(QWidget* control, bool shrink) {
     font.setFamily(QStringLiteral("Arial"));
     changed = true;
   }
-  if (shrink) {
-    const int points = font.pointSize() > 0
-                           ? font.pointSize()
-                           : MulDiv(font.pixelSize(), 72, std::max(1, control->logicalDpiX()));
-    if (points > 9) {
-      font.setPointSize(points - 2);
-      changed = true;
-    }
+  // Only sizes in points grow with the resolution; a size in pixels is drawn as designed, so
+  // shrinking it would make it smaller twice.
+  if (shrink && font.pointSize() > 9) {
+    font.setPointSize(font.pointSize() - 2);
+    changed = true;
   }
   if (changed) control->setFont(font);
 }

@@ -18,6 +18,10 @@ class tInternalClass {
   tInternalClass(const tInternalClass&) = delete;
   tInternalClass& operator=(const tInternalClass&) = delete;
 
+  // The host let go of the object (or the plug-in shuts down). Runs before any part of the
+  // object is destroyed, also when its destruction waits for a running operation.
+  virtual void BeforeRelease() {}
+
   ObjectKind Kind() const { return kind_; }
   // The host's handle of the object; 0 for a blank that lives only inside the plug-in.
   WireHandle Handle() const { return handle_; }

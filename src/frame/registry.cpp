@@ -36,6 +36,7 @@ tObjectManager::~tObjectManager() {
     index_.erase(IndexKey(entry.kind, entry.key));
     entries_.pop_front();
     try {
+      entry.object->BeforeRelease();
       entry.object.reset();
     } catch (...) {
       // Shutdown goes on whatever an object does while it is destroyed.
@@ -107,6 +108,11 @@ bool tObjectManager::Unregister(ObjectKind kind, WireHandle key) {
 bool tObjectManager::Release(ObjectKind kind, WireHandle key) {
   std::unique_ptr<tInternalClass> object = Detach(kind, key);
   if (!object) return false;
+  try {
+    object->BeforeRelease();
+  } catch (...) {
+    // The release goes on whatever the object does on its way out.
+  }
   if (object->busy_ > 0) {
     released_busy_.push_back(std::move(object));
     return true;

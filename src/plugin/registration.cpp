@@ -1,7 +1,7 @@
 // Load-time registration of the transit blank: runs before the host can call any export.
 #include "frame/descriptor.h"
 #include "frame/record.h"
-#include "plugin/standin_form.h"
+#include "plugin/form_class.h"
 #include "transit/transit_blank.h"
 
 namespace transit {
@@ -19,7 +19,7 @@ bool TransitFini(std::int32_t* result) {
 }
 
 tFormClass& TransitFormClass() {
-  static tStandInFormClass form_class;
+  static tQtFormClass form_class;
   return form_class;
 }
 
