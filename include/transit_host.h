@@ -69,13 +69,13 @@ typedef PT_Bool(PT_CALL* PT_FinalizeFn)(int32_t* result);
 /* ---- Result codes ---------------------------------------------------------------------- */
 enum {
   PT_RESULT_DONE = 0,
-  PT_RESULT_ERROR = 1,       /* an error inside a routine */
-  PT_RESULT_FAILED = 2,      /* record missing, handling failed */
-  PT_RESULT_NOT_HANDLED = 3, /* unknown code */
-  PT_RESULT_NO_OBJECT = 4,   /* unknown blank reference, no blank class */
-  PT_RESULT_NO_PROPERTY = 6, /* property code not offered */
-  PT_RESULT_TOO_SMALL = 7,   /* record or buffer too small; capacity tells what is needed */
-  PT_RESULT_NO_HOST = 10,    /* a request without a host callback */
+  PT_RESULT_ERROR = 1,            /* an error inside a routine */
+  PT_RESULT_FAILED = 2,           /* record missing, handling failed */
+  PT_RESULT_NOT_HANDLED = 3,      /* unknown code */
+  PT_RESULT_NO_OBJECT = 4,        /* unknown blank reference, no blank class */
+  PT_RESULT_NO_PROPERTY = 6,      /* property code not offered */
+  PT_RESULT_TOO_SMALL = 7,        /* record or buffer too small; capacity tells what is needed */
+  PT_RESULT_NO_HOST = 10,         /* a request without a host callback */
   PT_RESULT_SHOW_FAILED = 101,
   PT_RESULT_HIDE_FAILED = 102,
   PT_RESULT_BLANK_NOT_CREATED = 201,
@@ -134,7 +134,12 @@ enum {
 enum { PT_KINDS_SIZE = 9, PT_KINDS_BUFFER = 13, PT_KINDS_MIN_SIZE = 14 };
 
 /* PT_MSG_MACRO_HELP: the text goes to the offset, at most capacity characters and a zero. */
-enum { PT_HELP_KIND_ID = 9, PT_HELP_CAPACITY = 13, PT_HELP_OFFSET = 17, PT_HELP_MIN_SIZE = 21 };
+enum {
+  PT_HELP_KIND_ID = 9,
+  PT_HELP_CAPACITY = 13,
+  PT_HELP_OFFSET = 17,
+  PT_HELP_MIN_SIZE = 21
+};
 
 /* PT_MSG_CLASS_PARAM: int32 reply at +9. */
 enum { PT_CLASS_PARAM_VALUE = 9, PT_CLASS_PARAM_MIN_SIZE = 13 };
@@ -143,8 +148,8 @@ enum { PT_CLASS_PARAM_VALUE = 9, PT_CLASS_PARAM_MIN_SIZE = 13 };
 enum {
   PT_MSG_FORM_PREVIEW = 0x50001, /* +13 text length, +17 text offset; reply +9 window handle */
   PT_MSG_FORM_HIDE = 0x50002,
-  PT_MSG_FORM_ORIGIN = 0x50003,    /* reply +9 x, +13 y */
-  PT_MSG_FORM_SHORT_INFO = 0x50004 /* +1038 length, +1042 offset; reply +9 char[1025] */
+  PT_MSG_FORM_ORIGIN = 0x50003,     /* reply +9 x, +13 y */
+  PT_MSG_FORM_SHORT_INFO = 0x50004  /* +1038 length, +1042 offset; reply +9 char[1025] */
 };
 enum {
   PT_PREVIEW_WINDOW = 9,
@@ -163,13 +168,13 @@ enum {
 
 /* ---- Host to plug-in: blank messages (handle = blank reference) ------------------------- */
 enum {
-  PT_MSG_DATA_TEXT = 0x30001,    /* +9 capacity (in) / length (out); text at +13 */
-  PT_MSG_GET_PROPERTY = 0x30002, /* property record below */
+  PT_MSG_DATA_TEXT = 0x30001,        /* +9 capacity (in) / length (out); text at +13 */
+  PT_MSG_GET_PROPERTY = 0x30002,     /* property record below */
   PT_MSG_SET_PROPERTY = 0x30003,
-  PT_MSG_CAN_DIAL = 0x3000f,       /* reply flag +9 */
-  PT_MSG_CAN_DIAL_SIDE = 0x30010,  /* +9 side letter; reply flag +9 */
-  PT_MSG_HAS_CALL = 0x30011,       /* +9 side letter; reply flag +9 */
-  PT_MSG_RESOLVE_NUMBER = 0x30012, /* +9 short text 64; reply +74, +139 short texts 64 */
+  PT_MSG_CAN_DIAL = 0x3000f,         /* reply flag +9 */
+  PT_MSG_CAN_DIAL_SIDE = 0x30010,    /* +9 side letter; reply flag +9 */
+  PT_MSG_HAS_CALL = 0x30011,         /* +9 side letter; reply flag +9 */
+  PT_MSG_RESOLVE_NUMBER = 0x30012,   /* +9 short text 64; reply +74, +139 short texts 64 */
   PT_MSG_UPDATE_FORM_STATE = 0x30014,
   PT_MSG_NOTIFY_CHANGED = 0x30015,
   PT_MSG_TICK = 0x30016,
@@ -186,31 +191,31 @@ enum {
   PT_MSG_CONN_START = 0x30021,
   PT_MSG_CHECK_TALK_LIMIT = 0x30022, /* reply flag +9 */
   PT_MSG_CONN_END = 0x30023,
-  PT_MSG_CAN_TARIFICATE = 0x30024, /* reply flag +9 */
+  PT_MSG_CAN_TARIFICATE = 0x30024,   /* reply flag +9 */
   PT_MSG_START_TARIFICATION = 0x30025,
   PT_MSG_CONTINUE_TARIFICATION = 0x30026, /* +9 byte */
-  PT_MSG_TALK_TIME = 0x30027,             /* +9 int32, +13 byte */
-  PT_MSG_SHOW_FORM = 0x30028,             /* +9 show mode; reply +9 window handle or 0 */
+  PT_MSG_TALK_TIME = 0x30027,        /* +9 int32, +13 byte */
+  PT_MSG_SHOW_FORM = 0x30028,        /* +9 show mode; reply +9 window handle or 0 */
   PT_MSG_RELEASE_FORM = 0x30029,
-  PT_MSG_TITLE_TEXT = 0x3002a,     /* +9 kind; reply +13 short text 100 */
-  PT_MSG_SIDE_INFO_TEXT = 0x3002b, /* +9 kind, +13 side letter; reply +14 short text 100 */
+  PT_MSG_TITLE_TEXT = 0x3002a,       /* +9 kind; reply +13 short text 100 */
+  PT_MSG_SIDE_INFO_TEXT = 0x3002b,   /* +9 kind, +13 side letter; reply +14 short text 100 */
   PT_MSG_HOST_NOTIFY = 0x3002c,
-  PT_MSG_CALL_NOTIFY2 = 0x3002d, /* +9 call handle */
-  PT_MSG_AUX_VALUE = 0x3002e,    /* reply +9 int32 */
-  PT_MSG_CAN_ARCHIVE = 0x30033,  /* reply flag +9 */
+  PT_MSG_CALL_NOTIFY2 = 0x3002d,     /* +9 call handle */
+  PT_MSG_AUX_VALUE = 0x3002e,        /* reply +9 int32 */
+  PT_MSG_CAN_ARCHIVE = 0x30033,      /* reply flag +9 */
   PT_MSG_CAN_ANNUL = 0x30034,
   PT_MSG_CAN_POSTPONE = 0x30035,
-  PT_MSG_ARCHIVE = 0x3003d, /* check, then do; reply flag +9 */
+  PT_MSG_ARCHIVE = 0x3003d,          /* check, then do; reply flag +9 */
   PT_MSG_ANNUL = 0x3003e,
   PT_MSG_POSTPONE = 0x3003f,
-  PT_MSG_HOST_INT_ARRAY = 0x30040, /* +9 int32, +13 byte, +14 count n, +18 n int32 */
-  PT_MSG_AUX_VALUE2 = 0x30041,     /* reply +9 int32 */
-  PT_MSG_CAN_ACCEPT_CALL = 0x30042 /* +9 call handle; reply flag +9 */
+  PT_MSG_HOST_INT_ARRAY = 0x30040,   /* +9 int32, +13 byte, +14 count n, +18 n int32 */
+  PT_MSG_AUX_VALUE2 = 0x30041,       /* reply +9 int32 */
+  PT_MSG_CAN_ACCEPT_CALL = 0x30042   /* +9 call handle; reply flag +9 */
 };
 
 /* Minimum sizes and offsets of blank messages. */
 enum {
-  PT_BLANK_ARG = 9, /* the first argument or the reply of most blank messages */
+  PT_BLANK_ARG = 9,          /* the first argument or the reply of most blank messages */
   PT_BLANK_ARG2 = 13,
   PT_BLANK_FLAG_MIN_SIZE = 13,
   PT_DATA_TEXT_CAPACITY = 9,
@@ -241,24 +246,29 @@ enum {
 /* Property record (PT_MSG_GET_PROPERTY, PT_MSG_SET_PROPERTY): +9 code, +13 capacity (read:
  * in, the value's length out), +17 buffer offset. A read that does not fit gives result 7 and
  * the needed length in the capacity field. */
-enum { PT_PROP_CODE = 9, PT_PROP_CAPACITY = 13, PT_PROP_OFFSET = 17, PT_PROP_MIN_SIZE = 21 };
 enum {
-  PT_PROP_ORDER_TIME = 2,        /* double */
-  PT_PROP_PAYM_TYPE = 3,         /* int32 */
-  PT_PROP_TALK_SECONDS = 4,      /* int32, also written */
-  PT_PROP_TALK_LIMIT = 5,        /* int32 */
-  PT_PROP_SHOWN = 6,             /* int32 0/1 */
-  PT_PROP_SIDES = 7,             /* text */
-  PT_PROP_HOST_TAG1 = 8,         /* int32, also written */
-  PT_PROP_HOST_TAG2 = 9,         /* int32, also written */
-  PT_PROP_SESSION = 10,          /* written only: a session handle */
-  PT_PROP_DEST_NUMBER = 11,      /* text */
-  PT_PROP_SOURCE_NUMBER = 12,    /* text */
-  PT_PROP_COST = 13,             /* double, currency units */
-  PT_PROP_STATUS = 14,           /* int32 */
-  PT_PROP_ORDERED_DURATION = 15, /* int32 seconds */
-  PT_PROP_EXEC_TIME = 16,        /* double */
-  PT_PROP_SIDE_VALUE = 17,       /* int32 then side letter; also written */
+  PT_PROP_CODE = 9,
+  PT_PROP_CAPACITY = 13,
+  PT_PROP_OFFSET = 17,
+  PT_PROP_MIN_SIZE = 21
+};
+enum {
+  PT_PROP_ORDER_TIME = 2,       /* double */
+  PT_PROP_PAYM_TYPE = 3,        /* int32 */
+  PT_PROP_TALK_SECONDS = 4,     /* int32, also written */
+  PT_PROP_TALK_LIMIT = 5,       /* int32 */
+  PT_PROP_SHOWN = 6,            /* int32 0/1 */
+  PT_PROP_SIDES = 7,            /* text */
+  PT_PROP_HOST_TAG1 = 8,        /* int32, also written */
+  PT_PROP_HOST_TAG2 = 9,        /* int32, also written */
+  PT_PROP_SESSION = 10,         /* written only: a session handle */
+  PT_PROP_DEST_NUMBER = 11,     /* text */
+  PT_PROP_SOURCE_NUMBER = 12,   /* text */
+  PT_PROP_COST = 13,            /* double, currency units */
+  PT_PROP_STATUS = 14,          /* int32 */
+  PT_PROP_ORDERED_DURATION = 15,/* int32 seconds */
+  PT_PROP_EXEC_TIME = 16,       /* double */
+  PT_PROP_SIDE_VALUE = 17,      /* int32 then side letter; also written */
   PT_PROP_SIDE_VALUE2 = 18
 };
 
@@ -268,7 +278,7 @@ enum {
   PT_DIAL_ENTRY_CHANNEL = 0,
   PT_DIAL_ENTRY_VALUE1 = 4,
   PT_DIAL_ENTRY_VALUE2 = 8,
-  PT_DIAL_ENTRY_NUMBER = 12, /* short text 32 */
+  PT_DIAL_ENTRY_NUMBER = 12,    /* short text 32 */
   PT_DIAL_ENTRY_KIND = 45,
   PT_DIAL_ENTRY_DISPLAY = 46,   /* short text 100 */
   PT_DIAL_ENTRY_PLACE = 147,    /* short text 50 */
@@ -281,51 +291,51 @@ enum {
 /* ---- Plug-in to host: requests ---------------------------------------------------------- */
 /* Requests without an object (handle null). */
 enum {
-  PT_REQ_FORWARD_KEY = 1,        /* 16: +9 uint16 key, +11 int32 shift; reply +9 key, +15 byte */
-  PT_REQ_ACTIVATION_REFUSED = 2, /* 13: reply +9 int32 */
-  PT_REQ_CURRENT_SESSION = 3,    /* 13: reply +9 session handle */
-  PT_REQ_HOST_PARAM = 5,         /* int: 21, +9 id, +13 4, reply +17; text: 32790, +13 32768 */
-  PT_REQ_FORM_SHOWN = 6,         /* no record */
-  PT_REQ_FORM_HIDDEN = 7,        /* no record */
-  PT_REQ_PRINT = 8,              /* 17: +9 blank reference, +13 kind id */
-  PT_REQ_PRINT_AS = 11,          /* 17: +9 blank reference, +13 value */
-  PT_REQ_LOOKUP_CODE = 12,       /* 78: +9 char[65]; reply +74 int32 */
+  PT_REQ_FORWARD_KEY = 1,       /* 16: +9 uint16 key, +11 int32 shift; reply +9 key, +15 byte */
+  PT_REQ_ACTIVATION_REFUSED = 2,/* 13: reply +9 int32 */
+  PT_REQ_CURRENT_SESSION = 3,   /* 13: reply +9 session handle */
+  PT_REQ_HOST_PARAM = 5,        /* int: 21, +9 id, +13 4, reply +17; text: 32790, +13 32768 */
+  PT_REQ_FORM_SHOWN = 6,        /* no record */
+  PT_REQ_FORM_HIDDEN = 7,       /* no record */
+  PT_REQ_PRINT = 8,             /* 17: +9 blank reference, +13 kind id */
+  PT_REQ_PRINT_AS = 11,         /* 17: +9 blank reference, +13 value */
+  PT_REQ_LOOKUP_CODE = 12,      /* 78: +9 char[65]; reply +74 int32 */
   PT_REQ_TARIFF = 0x50001,
   PT_REQ_TARIFF_ERROR_TEXT = 0x50002
 };
 
 /* Requests of a blank (handle = the blank's host handle). */
 enum {
-  PT_REQ_ORDER_NUMBER = 0x30001,  /* 13: reply +9 int32 */
-  PT_REQ_CREATE_TIME = 0x30002,   /* 17: reply +9 double */
-  PT_REQ_HOST_CHANGED = 0x30003,  /* no record */
-  PT_REQ_RELOAD = 0x30004,        /* 8206: +9 2, +13 8192 bytes; reply +9 length, +13 text */
-  PT_REQ_SHOW_TEXT = 0x3000a,     /* 274: +9 length+1 (<= 256), +13 text, +270 0 */
-  PT_REQ_GET_CALL = 0x3000e,      /* 14: +9 side letter; reply +10 call handle */
-  PT_REQ_GET_CONN = 0x3000f,      /* 13: reply +9 connection handle */
-  PT_REQ_ARCHIVE = 0x30015,       /* no record */
-  PT_REQ_ANNUL = 0x30016,         /* no record */
-  PT_REQ_POSTPONE = 0x30017,      /* no record */
-  PT_REQ_DUPLICATE = 0x30018,     /* 13: reply +9 new blank reference */
-  PT_REQ_EXECUTE = 0x30019,       /* no record */
-  PT_REQ_TAR_CODE = 0x3001a,      /* 13: reply +9 int32 */
-  PT_REQ_TAR_NUMBER = 0x3001b,    /* 13: reply +9 int32 */
-  PT_REQ_TAR_TEXT = 0x3001c,      /* 82: +9 64; reply +13 char[65] */
-  PT_REQ_HOST_DATETIME = 0x3001d, /* 17: reply +9 double */
-  PT_REQ_BLANK_ID = 0x3001e       /* 25: +9 8, +13 -1, +17 -1; reply +13 low, +17 high */
+  PT_REQ_ORDER_NUMBER = 0x30001,   /* 13: reply +9 int32 */
+  PT_REQ_CREATE_TIME = 0x30002,    /* 17: reply +9 double */
+  PT_REQ_HOST_CHANGED = 0x30003,   /* no record */
+  PT_REQ_RELOAD = 0x30004,         /* 8206: +9 2, +13 8192 bytes; reply +9 length, +13 text */
+  PT_REQ_SHOW_TEXT = 0x3000a,      /* 274: +9 length+1 (<= 256), +13 text, +270 0 */
+  PT_REQ_GET_CALL = 0x3000e,       /* 14: +9 side letter; reply +10 call handle */
+  PT_REQ_GET_CONN = 0x3000f,       /* 13: reply +9 connection handle */
+  PT_REQ_ARCHIVE = 0x30015,        /* no record */
+  PT_REQ_ANNUL = 0x30016,          /* no record */
+  PT_REQ_POSTPONE = 0x30017,       /* no record */
+  PT_REQ_DUPLICATE = 0x30018,      /* 13: reply +9 new blank reference */
+  PT_REQ_EXECUTE = 0x30019,        /* no record */
+  PT_REQ_TAR_CODE = 0x3001a,       /* 13: reply +9 int32 */
+  PT_REQ_TAR_NUMBER = 0x3001b,     /* 13: reply +9 int32 */
+  PT_REQ_TAR_TEXT = 0x3001c,       /* 82: +9 64; reply +13 char[65] */
+  PT_REQ_HOST_DATETIME = 0x3001d,  /* 17: reply +9 double */
+  PT_REQ_BLANK_ID = 0x3001e        /* 25: +9 8, +13 -1, +17 -1; reply +13 low, +17 high */
 };
 
 /* Requests of a session (handle = the session). */
 enum {
-  PT_REQ_SESSION_RELEASED = 0x10001, /* no record */
-  PT_REQ_SESSION_CALL = 0x10005,     /* 13: reply +9 call handle */
-  PT_REQ_PASS_CALL = 0x10006,        /* 13: +9 call handle */
-  PT_REQ_OPEN_BRACKET = 0x10007,     /* no record */
-  PT_REQ_CLOSE_BRACKET = 0x10008,    /* no record */
-  PT_REQ_RETURN_TO_QUEUE = 0x1000b,  /* no record */
-  PT_REQ_ATTACH_CALL = 0x1000c,      /* 14: +9 side letter, +10 call handle */
-  PT_REQ_SESSION_CONN = 0x1000f,     /* no record */
-  PT_REQ_SELECTED_CALL = 0x1001f     /* 13: reply +9 call handle */
+  PT_REQ_SESSION_RELEASED = 0x10001,  /* no record */
+  PT_REQ_SESSION_CALL = 0x10005,      /* 13: reply +9 call handle */
+  PT_REQ_PASS_CALL = 0x10006,         /* 13: +9 call handle */
+  PT_REQ_OPEN_BRACKET = 0x10007,      /* no record */
+  PT_REQ_CLOSE_BRACKET = 0x10008,     /* no record */
+  PT_REQ_RETURN_TO_QUEUE = 0x1000b,   /* no record */
+  PT_REQ_ATTACH_CALL = 0x1000c,       /* 14: +9 side letter, +10 call handle */
+  PT_REQ_SESSION_CONN = 0x1000f,      /* no record */
+  PT_REQ_SELECTED_CALL = 0x1001f      /* 13: reply +9 call handle */
 };
 
 /* Requests of a call (handle = the call). Text replies: 146-byte records, +9 capacity 128,
@@ -342,8 +352,8 @@ enum {
   PT_REQ_CALL_VALUE_E = 0x2000f,
   PT_REQ_CALL_VALUE_F = 0x20010,
   PT_REQ_SET_CALL_VALUE = 0x20014,
-  PT_REQ_GET_ADDRESS = 0x20015, /* 411: reply +9 byte 0 when present, +10 entry */
-  PT_REQ_SET_ADDRESS = 0x20016, /* 411: +9 byte 1 when none, +10 entry */
+  PT_REQ_GET_ADDRESS = 0x20015,       /* 411: reply +9 byte 0 when present, +10 entry */
+  PT_REQ_SET_ADDRESS = 0x20016,       /* 411: +9 byte 1 when none, +10 entry */
   PT_REQ_SET_CALL_OPTION = 0x20018,
   PT_REQ_CALL_READY = 0x20019,
   PT_REQ_SET_CALL_MODE = 0x2001d,
@@ -352,15 +362,15 @@ enum {
   PT_REQ_CALL_TEXT = 0x20022,
   PT_REQ_CALL_VALUE_A = 0x20023,
   PT_REQ_CALLER_NUMBER = 0x20024,
-  PT_REQ_CALL_TAR_VALUES = 0x20025, /* 33: +9, +13 int32, +17, +25 8 bytes */
-  PT_REQ_CALL_INFO = 0x20026        /* 32782: +9 capacity 32769 / length, +13 text */
+  PT_REQ_CALL_TAR_VALUES = 0x20025,   /* 33: +9, +13 int32, +17, +25 8 bytes */
+  PT_REQ_CALL_INFO = 0x20026          /* 32782: +9 capacity 32769 / length, +13 text */
 };
 
 /* Requests of a connection (handle = the connection). */
 enum {
-  PT_REQ_CONN_STATE = 0x40002,   /* 13: reply +9 int32, 1 talk in progress */
-  PT_REQ_TALK_WARNING = 0x40008, /* 13: +9 0/1 */
-  PT_REQ_RELEASE_CONN = 0x4000e  /* no record */
+  PT_REQ_CONN_STATE = 0x40002,        /* 13: reply +9 int32, 1 talk in progress */
+  PT_REQ_TALK_WARNING = 0x40008,      /* 13: +9 0/1 */
+  PT_REQ_RELEASE_CONN = 0x4000e       /* no record */
 };
 
 /* Host parameters read with PT_REQ_HOST_PARAM. */
