@@ -18,6 +18,7 @@
 #include "forms/controls.h"
 #include "forms/panels.h"
 #include "forms/qt_text.h"
+#include "transit/transit_blank.h"
 
 namespace transit::testing {
 namespace {
@@ -567,6 +568,76 @@ TEST_F(EditFormTest, DuplicateShowsTheNewBlank) {
   EXPECT_EQ(form->Blank(), Blank(copy));
   EXPECT_TRUE(form->isVisible());
   EXPECT_EQ(Blank(a)->GetStatus(), 5);
+}
+
+TEST_F(EditFormTest, RefusedAnnulShowsTheBlankAgainWithItsReason) {
+  const WireHandle a = Create(0x101, BlankText(1) + "22=30\r\n");  // a talk was held
+  Show(a);
+  host.ClearRequests();
+  WhenModal([](QWidget* modal) { Key(modal, Qt::Key_Return); });
+  Key(form, Qt::Key_Delete);
+  EXPECT_EQ(host.CountOf(PT_REQ_ANNUL), 0u);
+  EXPECT_EQ(form->Blank(), Blank(a));
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(host.CountOf(PT_REQ_FORM_HIDDEN), 1u);
+  EXPECT_EQ(host.CountOf(PT_REQ_FORM_SHOWN), 1u);
+  EXPECT_EQ(StatusTexts(),
+            std::vector<std::string>{std::string("Нельзя аннулировать бланки с разговором!"_cp)});
+}
+
+TEST_F(EditFormTest, ReleasingAShownBlankCommitsIntoTheWholeBlank) {
+  const WireHandle a = Create(0x101, BlankText(1));
+  auto* edit = new TEdit(form->MainFieldsPage());
+  edit->setGeometry(10, 10, 100, 20);
+  // The handler sees the blank as what it is: a transit blank not yet partly destroyed.
+  std::vector<bool> whole;
+  form->RegisterExitProc(edit, [&](QWidget*, bool, QWidget*&) {
+    whole.push_back(dynamic_cast<tTransitMTF*>(form->Blank()) != nullptr);
+  });
+  Show(a);
+  ASSERT_TRUE(edit->hasFocus());
+  ASSERT_TRUE(Release(a));
+  ASSERT_FALSE(whole.empty());
+  EXPECT_TRUE(whole.front());
+  EXPECT_EQ(form->Blank(), nullptr);
+  EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(EditFormTest, MinimisingIsNotHiding) {
+  const WireHandle a = Create(0x101, BlankText(1));
+  Show(a);
+  host.ClearRequests();
+  form->setWindowState(Qt::WindowMinimized);
+  QCoreApplication::processEvents();
+  form->setWindowState(Qt::WindowNoState);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form->Blank(), Blank(a));
+  EXPECT_EQ(host.CountOf(PT_REQ_FORM_HIDDEN), 0u);
+  EXPECT_EQ(host.CountOf(PT_REQ_FORM_SHOWN), 0u);
+}
+
+// A form of a blank kind that counts its activations.
+class CountingForm : public TfmCustomMTF {
+ public:
+  using TfmCustomMTF::TfmCustomMTF;
+  void AfterActivate() override { ++activations; }
+  int activations = 0;
+};
+
+TEST_F(EditFormTest, ActivationThatTheHostRefusesDoesNothing) {
+  CountingForm counting(TransitBlankClass());
+  std::int32_t refused = 1;
+  host.On(PT_REQ_ACTIVATION_REFUSED, [&](WireHandle, RecordView r) {
+    r.SetI32(PT_BLANK_ARG, refused);
+    return true;
+  });
+  test::ShowActive(&counting);
+  EXPECT_EQ(counting.activations, 0);
+  QWidget other;
+  test::ShowActive(&other);
+  refused = 0;
+  test::ShowActive(&counting);
+  EXPECT_EQ(counting.activations, 1);
 }
 
 }  // namespace

@@ -113,6 +113,7 @@ TEST_F(EditFormTest, ScreenshotsShowWhatTheStateSays) {
 
   // A preview: read-only, its history on the third page.
   Preview("1=79\r\n4=0\r\n99.-1=6\r\n" + history);
+  form->Pages()->SetTabIndex(2);
   shot = form->grab().toImage();
   shot.save(test::ArtifactPath("edit_form_preview.png"));
   EXPECT_GT(ColourShare(shot, form, form->findChild<QWidget*>("lblSource"), QColor(Qt::red)), 0.01);

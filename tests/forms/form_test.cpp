@@ -337,5 +337,23 @@ TEST(ControlsTest, MaskedEditsHoldTheirLiteralsAndBlanks) {
   }
 }
 
+TEST_F(FormTest, AControlTakesItsHandlerAlongWhenItIsDestroyed) {
+  int runs = 0;
+  auto* doomed = new TEdit(form->pcPages->widget(0));
+  const QWidget* address = doomed;
+  form->RegisterExitProc(doomed, [&](QWidget*, bool, QWidget*&) { ++runs; });
+  delete doomed;
+  // A new control, at the dead one's address when the allocator hands it out again.
+  std::vector<std::unique_ptr<TEdit>> fresh;
+  for (int i = 0; i < 64 && (fresh.empty() || fresh.back().get() != address); ++i) {
+    fresh.push_back(std::make_unique<TEdit>());
+  }
+  for (const auto& edit : fresh) {
+    QWidget* focus_to = nullptr;
+    form->RunExitProc(edit.get(), true, focus_to);
+  }
+  EXPECT_EQ(runs, 0);
+}
+
 }  // namespace
 }  // namespace transit
