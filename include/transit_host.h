@@ -18,6 +18,9 @@
  * Handles are 32-bit on the wire. A value buffer is a pair (capacity, offset) of int32 fields;
  * the buffer lies inside the same record at that offset.
  *
+ * Event loop: the plug-in's form runs on the host's user-interface thread, in the host's loop
+ * (a QApplication's exec, or a GLib main loop); see "The shared form's window" below.
+ *
  * Compiles as C99 and as C++.
  */
 #ifndef TRANSIT_HOST_H
