@@ -6,7 +6,9 @@
 #include <QTextEdit>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "base/datetime.h"
 #include "blank/blank.h"
 #include "blank/history.h"
 #include "forms/custom_form.h"
@@ -26,12 +28,16 @@ PT_Bool PT_CALL RefusingHost(std::int32_t, PT_Handle, std::int32_t, PT_MessageRe
 
 // A data text with `entries` history entries over several days.
 std::string TextWithHistory(int entries) {
-  std::string text = "1=77\r\n99.-1=1\r\nH.Count=" + std::to_string(entries) + "\r\n";
+  tBlankHistory history;
   for (int i = 0; i < entries; ++i) {
-    char line[96];
-    std::snprintf(line, sizeof line, "H.%d=202612%02d%02d%02d00 Entry number %d of the blank\r\n",
-                  i, 1 + i / 100, (i / 10) % 24, i % 60, i);
-    text += line;
+    history.AddEntry("Entry number " + std::to_string(i) + " of the blank",
+                     EncodeDateTime(2026, 12, 1 + i / 100, (i / 10) % 24, i % 60, 0, 0));
+  }
+  std::vector<std::string> lines;
+  history.SaveToLines(lines);
+  std::string text = "1=77\r\n4=0\r\n99.-1=1\r\nH.Count=" + std::to_string(lines.size()) + "\r\n";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    text += "H." + std::to_string(i) + "=" + lines[i] + "\r\n";
   }
   return text;
 }
@@ -110,12 +116,13 @@ void BM_InitializeWithForm(benchmark::State& state) {
 BENCHMARK(BM_InitializeWithForm)->Unit(benchmark::kMillisecond);
 
 void BM_BareApplicationAndWindow(benchmark::State& state) {
-  static int argc = 3;
-  static char name[] = "bench";
-  static char platform[] = "-platform";
-  static char offscreen[] = "offscreen";
-  static char* argv[] = {name, platform, offscreen, nullptr};
   for (auto _ : state) {
+    // The application takes the arguments it reads out of argv: a fresh set every time.
+    char name[] = "bench";
+    char platform[] = "-platform";
+    char offscreen[] = "offscreen";
+    char* argv[] = {name, platform, offscreen, nullptr};
+    int argc = 3;
     auto app = std::make_unique<QApplication>(argc, argv);
     QWidget window;
     window.winId();

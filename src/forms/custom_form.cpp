@@ -147,7 +147,8 @@ TfmCustomMTF::TfmCustomMTF(const tBlankClass& blank_class)
   const int screen_width = ScreenRect().width();
   if (screen_width < 1024) ScaleControls(this, screen_width, 1024);
   shape_ = FormWindowShape(width(), height(), pnl_r_shadow_->width(), pnl_b_shadow_->height());
-  setMask(shape_);
+  // The offscreen platform has no window shapes.
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) setMask(shape_);
 
   pnl_hdr_free_space_->SetColor(pnl_header_->Color());
   tbs_pages_->SetTabIndex(0);

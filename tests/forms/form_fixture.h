@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTimer>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,8 +56,21 @@ class EditFormTest : public ::testing::Test {
     ASSERT_TRUE(PT_Initialize(nullptr, &type_id, &type_name, &FakeHost::Callback, &result));
     form = dynamic_cast<TfmCustomMTF*>(PluginDescriptor().SharedForm.get());
     ASSERT_NE(form, nullptr);
+    // A modal window that nobody answers within three seconds fails the test instead of
+    // hanging it.
+    QObject::connect(&modal_guard_, &QTimer::timeout, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      modal_ticks_ = modal != nullptr && modal == last_modal_ ? modal_ticks_ + 1 : 0;
+      last_modal_ = modal;
+      if (modal_ticks_ > 30) {
+        ADD_FAILURE() << "a modal window was left open";
+        modal->close();
+      }
+    });
+    modal_guard_.start(100);
   }
   void TearDown() override {
+    modal_guard_.stop();
     PT_Finalize(nullptr);
     SetClock({});
   }
@@ -138,6 +152,11 @@ class EditFormTest : public ::testing::Test {
   FakeHost host;
   TariffEngine engine;
   TfmCustomMTF* form = nullptr;
+
+ private:
+  QTimer modal_guard_;
+  QPointer<QWidget> last_modal_;
+  int modal_ticks_ = 0;
 };
 
 }  // namespace transit::testing

@@ -57,7 +57,9 @@ TEST_F(EditFormTest, WindowShapeIsTheBodyAndItsShadow) {
                                .united(QRegion(Scaled(8), Scaled(10), Scaled(439) - Scaled(8),
                                                Scaled(522) - Scaled(10)));
   EXPECT_EQ(form->WindowShape(), expected);
-  EXPECT_EQ(form->mask(), expected);
+  if (QGuiApplication::platformName() != "offscreen") {
+    EXPECT_EQ(form->mask(), expected);
+  }
   EXPECT_TRUE(form->windowFlags() & Qt::FramelessWindowHint);
   // With a caption and a frame, those are cut away.
   const QRegion framed = FormWindowShape(100, 80, 8, 10, 20, 4, 3);
