@@ -679,10 +679,13 @@ TEST(WirePin, DerivedSizesAddUp) {
   // A name search holds 101 slots of 158 bytes after the directory head: 16151 bytes.
   EXPECT_EQ(PT_TAR_DIRECTORY_HEAD_SIZE + PT_TAR_DIR_NAME_SLOTS * PT_TAR_DIR_POINT_SIZE, 16151);
   // Kind 80 holds two parts after its head; the 4-byte item of kind 20 ends the record.
-  EXPECT_EQ(80 + 2 * 1110, 2300);
-  EXPECT_EQ(PT_TAR_OPEN_ITEM + PT_TAR_OPEN_ITEM_WIDTH, PT_TAR_OPEN_SIZE);
-  // The call information record offers 32769 bytes after +13 in 32782.
-  EXPECT_EQ(13 + 32769, PT_CALL_INFO_ALLOCATED);
+  EXPECT_EQ(PT_TAR_PARTS_SLOTS + PT_TAR_PARTS_MAX * PT_TAR_PART_SIZE, 2300);
+  EXPECT_EQ(PT_TAR_OPEN_ITEM + PT_TAR_OPEN_ITEM_WIDTH, 137);
+  // The call information record offers its capacity after +13.
+  EXPECT_EQ(PT_CALL_INFO_TEXT + PT_CALL_INFO_CAPACITY, 32782);
+  // Each service number list of a directory entry ends where the next begins, the last before
+  // the first detail value.
+  EXPECT_EQ(PT_TAR_DIR_E_LISTS + 3 * PT_TAR_DIR_E_LIST_STEP + PT_TAR_DIR_E_LIST_SIZE + 4, 498);
   EXPECT_EQ(sizeof(PT_Bool), 1u);
 }
 
