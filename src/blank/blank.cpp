@@ -118,8 +118,8 @@ void tRMTBlank::SetInfoText(std::string_view text) {
 }
 
 std::int32_t tRMTBlank::GetDatabaseIndex() {
-  const std::int32_t index = GetBlankId().high & 0x0F;
-  return index == 15 ? -1 : index;
+  const std::int32_t index = GetBlankId().high & PT_TAR_DB_MASK;
+  return index == PT_TAR_DB_NONE ? -1 : index;
 }
 
 std::int32_t tRMTBlank::GetTarCode() {

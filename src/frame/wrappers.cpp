@@ -9,6 +9,11 @@ namespace transit {
 
 namespace {
 
+// The call types whose address the host takes without a channel.
+bool AddressWithoutChannel(std::int32_t call_type) {
+  return call_type == 0 || call_type == 11 || call_type == 12;
+}
+
 tRMTCall* CallOf(WireHandle handle) {
   auto* manager = ObjectManager();
   return manager != nullptr ? manager->CallFor(handle) : nullptr;
@@ -101,9 +106,7 @@ bool tRMTCall::SetAddress(const std::optional<DialAddressEntry>& entry) {
   OwnedRecord record(PT_ADDRESS_SIZE);
   if (entry) {
     DialAddressEntry sent = *entry;
-    // Calls of these types carry no channel in their address.
-    const std::int32_t type = GetCallType();
-    sent.SetChannel(type == 0 || type == 11 || type == 12 ? PT_DIAL_NO_CHANNEL : GetChannel());
+    sent.SetChannel(AddressWithoutChannel(GetCallType()) ? PT_DIAL_NO_CHANNEL : GetChannel());
     record.View().SetU8(PT_ADDRESS_ABSENT, 0);
     sent.WriteTo(record.View().Sub(PT_ADDRESS_ENTRY, DialAddressEntry::kSize));
     address_ = sent;

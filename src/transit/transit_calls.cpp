@@ -22,6 +22,11 @@ const std::array<std::string_view, 4>& CodeListLabels() {
   return labels;
 }
 
+// The types of side A's call whose hang-up the blank follows (archive or release side B).
+bool HangUpEndsTalk(std::int32_t call_type) {
+  return call_type == 0 || call_type == 11;
+}
+
 bool StartsWithDigit(std::string_view text) {
   return !text.empty() && text.front() >= '0' && text.front() <= '9';
 }
@@ -286,7 +291,7 @@ void tTransitMTF::OnCallStateChanged(tRMTCall* call) {
   }
   if (side != 'A') return;
   const std::int32_t type = call->GetCallType();
-  if ((type != 0 && type != 11) || !call->IsCallReady()) return;
+  if (!HangUpEndsTalk(type) || !call->IsCallReady()) return;
   if (talk_seconds_ > 0 && GetHostParamInt(PT_PARAM_ARCHIVE_ON_HANGUP, 0) == 1 &&
       GetConn() != nullptr) {
     Archive(false);
