@@ -107,9 +107,10 @@ void BM_WriteDataText(benchmark::State& state) {
   Fill(blank);
   const std::size_t bytes = blank.GetDataText().size();
   std::vector<std::uint8_t> buffer(bytes);
+  const RecordView view(buffer.data(), static_cast<std::uint32_t>(buffer.size()));
   Measure(state, bytes, [&] {
-    auto size = static_cast<std::int32_t>(buffer.size());
-    benchmark::DoNotOptimize(blank.WriteDataText(buffer.data(), size, nullptr));
+    std::int32_t length = 0;
+    benchmark::DoNotOptimize(blank.WriteDataText(view, length, nullptr));
   });
   PT_Finalize(nullptr);
 }
@@ -117,7 +118,7 @@ void BM_WriteDataText(benchmark::State& state) {
 void CreateFrom(benchmark::State& state, const std::string& text) {
   std::vector<std::uint8_t> record(PT_CREATE_MIN_SIZE + text.size());
   auto put = [&](std::size_t at, std::int32_t v) { std::memcpy(record.data() + at, &v, 4); };
-  put(0, static_cast<std::int32_t>(record.size()));
+  put(PT_REC_SIZE, static_cast<std::int32_t>(record.size()));
   put(PT_CREATE_HOST_HANDLE, 0x100);
   put(PT_CREATE_ID_LOW, 5);
   put(PT_CREATE_TEXT_LENGTH, static_cast<std::int32_t>(text.size()));

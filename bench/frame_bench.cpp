@@ -45,7 +45,7 @@ void BM_PropertyRead(benchmark::State& state) {
   const PT_Handle blank = StartWithBlanks(static_cast<int>(state.range(0)));
   Record read(40);
   read.Put(PT_PROP_CODE, PT_PROP_PAYM_TYPE);
-  read.Put(PT_PROP_OFFSET, 21);
+  read.Put(PT_PROP_OFFSET, PT_PROP_MIN_SIZE);
   for (auto _ : state) {
     read.Put(PT_PROP_CAPACITY, 4);
     benchmark::DoNotOptimize(PT_ProcessMessage(blank, PT_MSG_GET_PROPERTY, read.Raw(), nullptr));

@@ -29,12 +29,13 @@ PT_Bool PT_CALL HostCallback(int32_t, PT_Handle, int32_t code, PT_MessageRecord*
   if (bytes != nullptr) std::memcpy(&size, bytes, sizeof size);
   std::int32_t answer = 0;
   std::size_t at = 0;
-  if (code == PT_REQ_ORDER_NUMBER && size >= 13) {
+  if (code == PT_REQ_ORDER_NUMBER && size >= PT_ASK_INT_SIZE) {
     answer = kSampleOrderNumber;
-    at = 9;
-  } else if (code == PT_REQ_HOST_PARAM && size == 21 && bytes[9] == PT_PARAM_OPERATOR) {
+    at = PT_ASK_VALUE;
+  } else if (code == PT_REQ_HOST_PARAM && size == PT_HPARAM_INT_SIZE &&
+             bytes[PT_HPARAM_ID] == PT_PARAM_OPERATOR) {
     answer = kSampleOperator;
-    at = 17;
+    at = PT_HPARAM_VALUE;
   }
   if (at == 0) {
     if (result != nullptr) *result = PT_RESULT_NOT_HANDLED;
@@ -133,15 +134,17 @@ bool PrintSample(PT_ProcessMessageFn process, std::int32_t kind_id) {
     PutI32(record, PT_MACRO_AREA_SIZE, PT_VALUE_AREA_HEADER + kCapacity);
     PutI32(record, PT_MACRO_AREA_OFFSET, static_cast<std::int32_t>(kArea));
     PutI32(record, PT_MACRO_KIND_ID, kind_id);
-    std::memcpy(record.data() + kArea + 1, &kCapacity, sizeof kCapacity);
+    std::memcpy(record.data() + kArea + PT_VALUE_AREA_LENGTH, &kCapacity, sizeof kCapacity);
     std::int32_t code = -1;
-    if (process(nullptr, PT_MSG_MACRO_VALUE, Raw(record), &code) == 0 || record[kArea] == 0) {
+    if (process(nullptr, PT_MSG_MACRO_VALUE, Raw(record), &code) == 0 ||
+        record[kArea + PT_VALUE_AREA_TYPE] == 0) {
       return std::nullopt;
     }
     std::uint16_t length = 0;
-    std::memcpy(&length, record.data() + kArea + 1, sizeof length);
+    std::memcpy(&length, record.data() + kArea + PT_VALUE_AREA_LENGTH, sizeof length);
     const char* data = reinterpret_cast<const char*>(record.data() + kArea + PT_VALUE_AREA_HEADER);
-    return transit::host::MacroValue{record[kArea], std::string(data, std::min(length, kCapacity))};
+    return transit::host::MacroValue{record[kArea + PT_VALUE_AREA_TYPE],
+                                     std::string(data, std::min(length, kCapacity))};
   };
   const std::string printed = transit::host::ExpandTemplate(layout, ask);
   std::printf("\nTransit.fmt for a sample blank:\n%s", transit::Cp1251ToUtf8(printed).c_str());
@@ -180,12 +183,14 @@ int main(int argc, char** argv) {
   std::printf("Type name: %s\n", transit::Cp1251ToUtf8(type_name ? type_name : "").c_str());
 
   // Blank kinds: room for eight ids.
-  auto kinds = NewRecord(PT_KINDS_BUFFER + 8 * 4);
-  PutI32(kinds, PT_KINDS_SIZE, 8 * 4);
+  constexpr std::int32_t kKindRoom = 8 * PT_KIND_ID_SIZE;
+  auto kinds = NewRecord(PT_KINDS_BUFFER + kKindRoom);
+  PutI32(kinds, PT_KINDS_SIZE, kKindRoom);
   std::vector<std::int32_t> kind_ids;
   if (process(nullptr, PT_MSG_BLANK_KINDS, Raw(kinds), &result) != 0) {
-    for (std::int32_t i = 0; i < GetI32(kinds, PT_KINDS_SIZE) / 4; ++i) {
-      kind_ids.push_back(GetI32(kinds, PT_KINDS_BUFFER + 4 * static_cast<std::size_t>(i)));
+    for (std::int32_t i = 0; i < GetI32(kinds, PT_KINDS_SIZE) / PT_KIND_ID_SIZE; ++i) {
+      kind_ids.push_back(
+          GetI32(kinds, PT_KINDS_BUFFER + PT_KIND_ID_SIZE * static_cast<std::size_t>(i)));
     }
   }
   std::printf("Kinds:    ");

@@ -20,8 +20,11 @@ PT_Bool PT_CALL Host(int32_t, PT_Handle, int32_t, PT_MessageRecord* record, int3
   const std::uint8_t answer = g_input->Byte();
   if (record != nullptr && (answer & 2) != 0) {
     std::uint32_t size;
-    std::memcpy(&size, record, 4);
-    if (size > 9) g_input->Fill(reinterpret_cast<std::uint8_t*>(record) + 9, size - 9);
+    std::memcpy(&size, reinterpret_cast<std::uint8_t*>(record) + PT_REC_SIZE, sizeof size);
+    if (size > PT_REC_PAYLOAD) {
+      g_input->Fill(reinterpret_cast<std::uint8_t*>(record) + PT_REC_PAYLOAD,
+                    size - PT_REC_PAYLOAD);
+    }
   }
   return answer & 1;
 }
@@ -68,15 +71,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // The record's Size field tells the truth about the buffer, as the protocol requires.
     std::uint32_t record_size = (static_cast<std::uint32_t>(input.Byte()) << 8) | input.Byte();
-    if ((record_kind & 0xC0) == 0xC0) record_size += 4425;  // room for the largest replies
+    if ((record_kind & 0xC0) == 0xC0) record_size += PT_DIAL_MIN_SIZE;  // the largest replies
     std::vector<std::uint8_t> record(record_size < 4 ? 4 : record_size, 0);
     input.Fill(record.data(), record.size());
-    std::memcpy(record.data(), &record_size, 4);
+    std::memcpy(record.data() + PT_REC_SIZE, &record_size, sizeof record_size);
     PT_ProcessMessage(reinterpret_cast<PT_Handle>(handle), code,
                       reinterpret_cast<PT_MessageRecord*>(record.data()), &result);
     if (code == PT_MSG_CREATE_BLANK && record_size >= PT_CREATE_MIN_SIZE) {
       std::uint32_t reference;
-      std::memcpy(&reference, record.data() + PT_CREATE_REFERENCE, 4);
+      std::memcpy(&reference, record.data() + PT_CREATE_REFERENCE, sizeof reference);
       if (reference != 0) references.push_back(reference);
     }
   }

@@ -3,7 +3,6 @@
 // do not fit. Nothing may crash, nor read or write outside a record.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,11 +29,15 @@ Input* g_input = nullptr;
 PT_Bool PT_CALL Host(int32_t, PT_Handle, int32_t code, PT_MessageRecord* record, int32_t*) {
   if (g_input == nullptr) return 0;
   const std::uint8_t answer = g_input->Byte();
-  if (record != nullptr && (answer & 2) != 0) {
-    std::uint32_t size;
-    std::memcpy(&size, record, 4);
-    const std::uint32_t from = (answer & 4) != 0 && code == PT_REQ_TARIFF ? 13 : 9;
-    if (size > from) g_input->Fill(reinterpret_cast<std::uint8_t*>(record) + from, size - from);
+  const RecordView view = RecordView::OfHost(record);
+  if (view && (answer & 2) != 0) {
+    const std::uint32_t from = (answer & 4) != 0 && code == PT_REQ_TARIFF
+                                   ? std::uint32_t{PT_TAR_MSG_RECORD}
+                                   : std::uint32_t{PT_REC_PAYLOAD};
+    if (view.Size() > from) {
+      const auto bytes = view.Bytes(from, view.Size() - from);
+      g_input->Fill(bytes.data(), bytes.size());
+    }
   }
   return answer & 1;
 }

@@ -1,7 +1,7 @@
 #include "blank/blank.h"
 
+#include <array>
 #include <cmath>
-#include <cstring>
 
 #include "base/cp1251.h"
 #include "base/format.h"
@@ -118,8 +118,8 @@ void tRMTBlank::SetInfoText(std::string_view text) {
 }
 
 std::int32_t tRMTBlank::GetDatabaseIndex() {
-  const std::int32_t index = GetBlankId().high & 0x0F;
-  return index == 15 ? -1 : index;
+  const std::int32_t index = GetBlankId().high & PT_TAR_DB_MASK;
+  return index == PT_TAR_DB_NONE ? -1 : index;
 }
 
 std::int32_t tRMTBlank::GetTarCode() {
@@ -299,8 +299,8 @@ bool tRMTBlank::NotifyHostChanged() {
   return RequestHostChanged(Handle());
 }
 
-bool tRMTBlank::WriteDataText(std::uint8_t*, std::int32_t& size, std::int32_t* result) {
-  size = 0;
+bool tRMTBlank::WriteDataText(RecordView, std::int32_t& length, std::int32_t* result) {
+  length = 0;
   SetResult(result, PT_RESULT_DONE);
   return true;
 }
@@ -349,18 +349,24 @@ bool tRMTBlank::GetProperty(RecordView record, std::int32_t* result) {
       case PT_PROP_SIDE_VALUE2: {
         // The side letter is byte 4 of the value buffer; the reply is the value and the letter.
         const std::int32_t offset = record.I32(PT_PROP_OFFSET);
-        if (offset <= 0 || !record.Fits(static_cast<std::int64_t>(offset) + 4, 1)) {
+        if (offset <= 0 ||
+            !record.Fits(std::int64_t{offset} + PT_PROP_SIDE_LETTER, sizeof(std::uint8_t))) {
           SetResult(result, PT_RESULT_TOO_SMALL);
           return false;
         }
-        const char side = static_cast<char>(record.U8(static_cast<std::size_t>(offset) + 4));
+        const char side =
+            static_cast<char>(record.U8(static_cast<std::size_t>(offset) + PT_PROP_SIDE_LETTER));
         const std::int32_t value = record.I32(PT_PROP_CODE) == PT_PROP_SIDE_VALUE
                                        ? GetSideValue(side)
                                        : GetSideValue2(side);
-        std::string reply(5, '\0');
-        std::memcpy(reply.data(), &value, sizeof value);
-        reply[4] = side;
-        return WriteText(record, reply, result);
+        // The reply is the value's four bytes and the letter, written as a text.
+        std::array<std::uint8_t, PT_PROP_SIDE_VALUE_SIZE> reply{};
+        const RecordView bytes(reply.data(), PT_PROP_SIDE_VALUE_SIZE);
+        bytes.SetI32(0, value);
+        bytes.SetU8(PT_PROP_SIDE_LETTER, static_cast<std::uint8_t>(side));
+        return WriteText(
+            record, std::string_view(reinterpret_cast<const char*>(reply.data()), reply.size()),
+            result);
       }
       default:
         return false;
@@ -387,7 +393,8 @@ bool tRMTBlank::SetProperty(RecordView record, std::int32_t* result) {
       SetResult(result, PT_RESULT_NO_PROPERTY);
       return false;
     }
-    const std::size_t needed = code == PT_PROP_SIDE_VALUE ? 5 : 4;
+    const std::size_t needed =
+        code == PT_PROP_SIDE_VALUE ? std::size_t{PT_PROP_SIDE_VALUE_SIZE} : sizeof(std::int32_t);
     if (!record.Fits(offset, static_cast<std::int64_t>(needed))) {
       SetResult(result, PT_RESULT_TOO_SMALL);
       return false;
@@ -407,7 +414,7 @@ bool tRMTBlank::SetProperty(RecordView record, std::int32_t* result) {
         session_handle_ = record.U32(at);
         break;
       default:
-        SetSideValue(static_cast<char>(record.U8(at + 4)), record.I32(at));
+        SetSideValue(static_cast<char>(record.U8(at + PT_PROP_SIDE_LETTER)), record.I32(at));
         break;
     }
     SetResult(result, PT_RESULT_DONE);

@@ -109,7 +109,7 @@ class tRMTBlank : public tBlankObject {
   std::string GetSideInfoText(char side, std::int32_t kind) override;
   virtual bool ReloadFromHost();
   virtual bool NotifyHostChanged();
-  bool WriteDataText(std::uint8_t* buffer, std::int32_t& size, std::int32_t* result) override;
+  bool WriteDataText(RecordView buffer, std::int32_t& length, std::int32_t* result) override;
   bool InitFromData(std::optional<std::string_view> text, std::int32_t* result) override;
   bool GetProperty(RecordView record, std::int32_t* result) override;
   bool SetProperty(RecordView record, std::int32_t* result) override;

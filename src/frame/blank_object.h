@@ -15,11 +15,11 @@ namespace transit {
 
 class tRMTCall;
 
-// The three texts a number resolves to.
+// The three forms a number resolves to through the tariff engine's prefixes.
 struct ResolvedNumber {
-  std::string first;
-  std::string second;
-  std::string third;
+  std::string tariff_form;  // first: as the tariff engine takes it (replacement prefix 2)
+  std::string host_form;    // second: given to the host beside it (replacement prefix 1)
+  std::string spare_form;   // third: kept, never sent (replacement prefix 3)
 };
 
 class tBlankObject : public tInternalClass {
@@ -37,9 +37,9 @@ class tBlankObject : public tInternalClass {
   virtual void ForgetBlankId() = 0;
 
   // ---- blank messages ----
-  // Writes the data text into buffer when `size` (in: the buffer's capacity) allows; `size`
-  // receives the text's length in every case.
-  virtual bool WriteDataText(std::uint8_t* buffer, std::int32_t& size, std::int32_t* result) = 0;
+  // Writes the data text to the start of `buffer` when it fits there (a null buffer fits
+  // nothing); `length` receives the text's length in every case.
+  virtual bool WriteDataText(RecordView buffer, std::int32_t& length, std::int32_t* result) = 0;
   virtual bool GetProperty(RecordView record, std::int32_t* result) = 0;
   virtual bool SetProperty(RecordView record, std::int32_t* result) = 0;
   virtual bool CanDial() = 0;

@@ -1,53 +1,34 @@
 #include "frame/dial_list.h"
 
-#include <algorithm>
-#include <cstring>
-
 namespace transit {
 
-std::int32_t DialAddressEntry::I32(std::size_t at) const {
-  std::int32_t v;
-  std::memcpy(&v, bytes_.data() + at, sizeof v);
-  return v;
+DialAddressEntry DialAddressEntry::From(RecordView source) {
+  DialAddressEntry entry;
+  entry.View().CopyIn(0, source.Sub(0, kSize));
+  return entry;
 }
 
-void DialAddressEntry::SetI32(std::size_t at, std::int32_t v) {
-  std::memcpy(bytes_.data() + at, &v, sizeof v);
-}
-
-std::string DialAddressEntry::Text(std::size_t at, std::size_t max_chars) const {
-  const std::size_t n = std::min<std::size_t>(bytes_[at], max_chars);
-  return std::string(reinterpret_cast<const char*>(bytes_.data() + at + 1), n);
-}
-
-void DialAddressEntry::SetText(std::size_t at, std::size_t max_chars, std::string_view text) {
-  const std::size_t n = std::min(text.size(), max_chars);
-  bytes_[at] = static_cast<std::uint8_t>(n);
-  std::memset(bytes_.data() + at + 1, 0, max_chars);
-  if (n > 0) std::memcpy(bytes_.data() + at + 1, text.data(), n);
+void DialAddressEntry::WriteTo(RecordView target) const {
+  target.CopyIn(0, View());
 }
 
 tRMTDialAddressList::tRMTDialAddressList() = default;
 
 std::optional<DialAddressEntry> tRMTDialAddressList::Entry(int index) const {
   if (index < 0 || index >= count_) return std::nullopt;
-  DialAddressEntry::Bytes bytes;
-  std::memcpy(bytes.data(),
-              area_.data() + static_cast<std::size_t>(index) * DialAddressEntry::kSize,
-              DialAddressEntry::kSize);
-  return DialAddressEntry(bytes);
+  return DialAddressEntry::From(Slot(index));
 }
 
 void tRMTDialAddressList::Add(const DialAddressEntry& entry) {
   if (count_ >= kMaxEntries) return;
-  std::memcpy(area_.data() + static_cast<std::size_t>(count_) * DialAddressEntry::kSize,
-              entry.Raw().data(), DialAddressEntry::kSize);
+  entry.WriteTo(Slot(count_));
   ++count_;
 }
 
-void tRMTDialAddressList::WriteTo(std::uint8_t* out) const {
-  std::memcpy(out, &count_, sizeof count_);
-  std::memcpy(out + sizeof count_, area_.data(), area_.size());
+void tRMTDialAddressList::WriteTo(RecordView out) const {
+  const RecordView list = out.Sub(0, kWireSize);  // a short target gets nothing
+  list.SetI32(PT_DIAL_LIST_COUNT, count_);
+  list.CopyIn(PT_DIAL_LIST_ENTRIES, Area());
 }
 
 }  // namespace transit

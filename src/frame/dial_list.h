@@ -7,49 +7,58 @@
 #include <string>
 #include <string_view>
 
+#include "frame/record.h"
 #include "transit_host.h"
 
 namespace transit {
 
-// One 401-byte dial address entry in the host's layout.
+// One 401-byte dial address entry in the host's layout, read and written through a record view.
 class DialAddressEntry {
  public:
   static constexpr std::size_t kSize = PT_DIAL_ENTRY_SIZE;
-  using Bytes = std::array<std::uint8_t, kSize>;
 
-  DialAddressEntry() { bytes_.fill(0); }
-  explicit DialAddressEntry(const Bytes& bytes) : bytes_(bytes) {}
+  DialAddressEntry() = default;
+  // A copy of the entry in the first kSize bytes of `source`; RecordError when it is shorter.
+  static DialAddressEntry From(RecordView source);
+  // Copies the entry to the start of `target`; RecordError when it is shorter.
+  void WriteTo(RecordView target) const;
 
-  const Bytes& Raw() const { return bytes_; }
-  Bytes& Raw() { return bytes_; }
+  // The channel of the call the address belongs to, or PT_DIAL_NO_CHANNEL.
+  std::int32_t Channel() const { return View().I32(PT_DIAL_ENTRY_CHANNEL); }
+  void SetChannel(std::int32_t v) { View().SetI32(PT_DIAL_ENTRY_CHANNEL, v); }
+  // The first and second dial values: values E and F of side A's call.
+  std::int32_t CallerValueE() const { return View().I32(PT_DIAL_ENTRY_CALLER_VALUE_E); }
+  void SetCallerValueE(std::int32_t v) { View().SetI32(PT_DIAL_ENTRY_CALLER_VALUE_E, v); }
+  std::int32_t CallerValueF() const { return View().I32(PT_DIAL_ENTRY_CALLER_VALUE_F); }
+  void SetCallerValueF(std::int32_t v) { View().SetI32(PT_DIAL_ENTRY_CALLER_VALUE_F, v); }
+  // PT_DIAL_KIND_PHONE or PT_DIAL_KIND_SERVICE.
+  std::uint8_t Kind() const { return View().U8(PT_DIAL_ENTRY_KIND); }
+  void SetKind(std::uint8_t v) { View().SetU8(PT_DIAL_ENTRY_KIND, v); }
 
-  std::int32_t Channel() const { return I32(PT_DIAL_ENTRY_CHANNEL); }
-  void SetChannel(std::int32_t v) { SetI32(PT_DIAL_ENTRY_CHANNEL, v); }
-  std::int32_t Value1() const { return I32(PT_DIAL_ENTRY_VALUE1); }
-  void SetValue1(std::int32_t v) { SetI32(PT_DIAL_ENTRY_VALUE1, v); }
-  std::int32_t Value2() const { return I32(PT_DIAL_ENTRY_VALUE2); }
-  void SetValue2(std::int32_t v) { SetI32(PT_DIAL_ENTRY_VALUE2, v); }
-  std::uint8_t Kind() const { return bytes_[PT_DIAL_ENTRY_KIND]; }
-  void SetKind(std::uint8_t v) { bytes_[PT_DIAL_ENTRY_KIND] = v; }
-
-  std::string Number() const { return Text(PT_DIAL_ENTRY_NUMBER, 32); }
-  void SetNumber(std::string_view t) { SetText(PT_DIAL_ENTRY_NUMBER, 32, t); }
-  std::string Display() const { return Text(PT_DIAL_ENTRY_DISPLAY, 100); }
-  void SetDisplay(std::string_view t) { SetText(PT_DIAL_ENTRY_DISPLAY, 100, t); }
-  std::string Place() const { return Text(PT_DIAL_ENTRY_PLACE, 50); }
-  void SetPlace(std::string_view t) { SetText(PT_DIAL_ENTRY_PLACE, 50, t); }
-  std::string Display2() const { return Text(PT_DIAL_ENTRY_DISPLAY2, 50); }
-  void SetDisplay2(std::string_view t) { SetText(PT_DIAL_ENTRY_DISPLAY2, 50, t); }
-  std::string Name() const { return Text(PT_DIAL_ENTRY_NAME, 50); }
-  void SetName(std::string_view t) { SetText(PT_DIAL_ENTRY_NAME, 50, t); }
+  std::string Number() const { return Text(PT_DIAL_ENTRY_NUMBER, PT_DIAL_NUMBER_CHARS); }
+  void SetNumber(std::string_view t) { SetText(PT_DIAL_ENTRY_NUMBER, PT_DIAL_NUMBER_CHARS, t); }
+  std::string Display() const { return Text(PT_DIAL_ENTRY_DISPLAY, PT_DIAL_DISPLAY_CHARS); }
+  void SetDisplay(std::string_view t) { SetText(PT_DIAL_ENTRY_DISPLAY, PT_DIAL_DISPLAY_CHARS, t); }
+  std::string Place() const { return Text(PT_DIAL_ENTRY_PLACE, PT_DIAL_PLACE_CHARS); }
+  void SetPlace(std::string_view t) { SetText(PT_DIAL_ENTRY_PLACE, PT_DIAL_PLACE_CHARS, t); }
+  std::string Display2() const { return Text(PT_DIAL_ENTRY_DISPLAY2, PT_DIAL_DISPLAY2_CHARS); }
+  void SetDisplay2(std::string_view t) {
+    SetText(PT_DIAL_ENTRY_DISPLAY2, PT_DIAL_DISPLAY2_CHARS, t);
+  }
+  std::string Name() const { return Text(PT_DIAL_ENTRY_NAME, PT_DIAL_NAME_CHARS); }
+  void SetName(std::string_view t) { SetText(PT_DIAL_ENTRY_NAME, PT_DIAL_NAME_CHARS, t); }
 
  private:
-  std::int32_t I32(std::size_t at) const;
-  void SetI32(std::size_t at, std::int32_t v);
-  std::string Text(std::size_t at, std::size_t max_chars) const;
-  void SetText(std::size_t at, std::size_t max_chars, std::string_view text);
+  // The entry's bytes; const accessors only read through it.
+  RecordView View() const { return RecordView(const_cast<std::uint8_t*>(bytes_.data()), kSize); }
+  std::string Text(std::size_t at, std::size_t max_chars) const {
+    return View().ShortText(at, max_chars);
+  }
+  void SetText(std::size_t at, std::size_t max_chars, std::string_view text) {
+    View().SetShortText(at, max_chars, text);
+  }
 
-  Bytes bytes_;
+  std::array<std::uint8_t, kSize> bytes_{};
 };
 
 // Up to ten entries; travels to the host as the count and the whole area of eleven entries.
@@ -67,10 +76,19 @@ class tRMTDialAddressList {
   void Clear() { count_ = 0; }
   // Appends while fewer than ten entries are held; a full list ignores the entry.
   void Add(const DialAddressEntry& entry);
-  // The 4415 wire bytes: count, then the eleven-entry area as held.
-  void WriteTo(std::uint8_t* out) const;
+  // The 4415 wire bytes into `out`: count, then the eleven-entry area as held.
+  void WriteTo(RecordView out) const;
 
  private:
+  RecordView Area() const {
+    return RecordView(const_cast<std::uint8_t*>(area_.data()),
+                      static_cast<std::uint32_t>(area_.size()));
+  }
+  RecordView Slot(int index) const {
+    return Area().Sub(static_cast<std::size_t>(index) * DialAddressEntry::kSize,
+                      DialAddressEntry::kSize);
+  }
+
   std::int32_t count_ = 0;
   std::array<std::uint8_t, PT_DIAL_LIST_CAPACITY * DialAddressEntry::kSize> area_{};
 };

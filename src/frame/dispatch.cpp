@@ -1,7 +1,6 @@
 #include "frame/dispatch.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -109,8 +108,8 @@ bool MacroValue(RecordView record, std::int32_t* result) {
     return false;
   }
   const auto room = record.Size() - static_cast<std::uint32_t>(area_offset);
-  const RecordView area(record.Data() + area_offset,
-                        std::min(static_cast<std::uint32_t>(area_size), room));
+  const RecordView area = record.Sub(static_cast<std::size_t>(area_offset),
+                                     std::min(static_cast<std::uint32_t>(area_size), room));
   std::string name = record.FixedText(PT_MACRO_NAME, PT_MACRO_NAME_SIZE);
   name.resize(std::min<std::size_t>(name.size(), PT_MACRO_NAME_SIZE - 1));
   const std::int32_t kind_id = record.I32(PT_MACRO_KIND_ID);
@@ -134,17 +133,19 @@ bool BlankKinds(RecordView record, std::int32_t* result) {
     return false;
   }
   // The buffer the host declares, cut to what its record holds.
-  const std::int32_t declared = record.I32(PT_KINDS_SIZE) / 4;
-  const auto room = static_cast<std::int32_t>((record.Size() - PT_KINDS_BUFFER) / 4);
+  const std::int32_t declared = record.I32(PT_KINDS_SIZE) / PT_KIND_ID_SIZE;
+  const auto room = static_cast<std::int32_t>((record.Size() - PT_KINDS_BUFFER) / PT_KIND_ID_SIZE);
   std::int32_t count = std::min(declared, room);
   std::vector<std::int32_t> kinds(static_cast<std::size_t>(std::max(count, 0)));
   const bool ok = blank_class->GetBlankKinds(kinds.empty() ? nullptr : kinds.data(), count);
   if (ok) {
     const auto written =
         std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), kinds.size());
-    record.CopyIn(PT_KINDS_BUFFER, kinds.data(), written * sizeof(std::int32_t));
+    for (std::size_t i = 0; i < written; ++i) {
+      record.SetI32(PT_KINDS_BUFFER + i * PT_KIND_ID_SIZE, kinds[i]);
+    }
   }
-  record.SetI32(PT_KINDS_SIZE, count * 4);
+  record.SetI32(PT_KINDS_SIZE, count * PT_KIND_ID_SIZE);
   SetResult(result, ok ? PT_RESULT_DONE : PT_RESULT_FAILED);
   return ok;
 }
@@ -251,31 +252,34 @@ class BlankMessage {
 bool BlankMessage::DataText() {
   if (!Size(PT_DATA_TEXT_MIN_SIZE)) return false;
   const std::int32_t capacity = record_.I32(PT_DATA_TEXT_CAPACITY);
-  std::int32_t size = capacity;
+  std::int32_t length = 0;
   if (capacity > 0 && !record_.Fits(PT_DATA_TEXT_BUFFER, capacity)) {
     // The declared buffer leaves the record: report the needed length and copy nothing.
-    size = 0;
-    blank_.WriteDataText(nullptr, size, nullptr);
-    record_.SetI32(PT_DATA_TEXT_CAPACITY, size);
+    blank_.WriteDataText(RecordView(), length, nullptr);
+    record_.SetI32(PT_DATA_TEXT_CAPACITY, length);
     SetResult(result_, PT_RESULT_TOO_SMALL);
     return false;
   }
-  const bool ok = blank_.WriteDataText(record_.Data() + PT_DATA_TEXT_BUFFER, size, result_);
-  record_.SetI32(PT_DATA_TEXT_CAPACITY, size);
+  // A negative capacity offers no buffer at all.
+  const RecordView buffer =
+      capacity >= 0 ? record_.Sub(PT_DATA_TEXT_BUFFER, static_cast<std::size_t>(capacity))
+                    : RecordView();
+  const bool ok = blank_.WriteDataText(buffer, length, result_);
+  record_.SetI32(PT_DATA_TEXT_CAPACITY, length);
   return ok;
 }
 
 bool BlankMessage::IntArray() {
   if (!Size(PT_INT_ARRAY_MIN_SIZE)) return false;
   const std::int32_t count = record_.I32(PT_INT_ARRAY_COUNT);
-  if (count < 0 || !record_.Fits(PT_INT_ARRAY_VALUES, static_cast<std::int64_t>(count) * 4)) {
+  constexpr std::size_t kValueSize = sizeof(std::int32_t);
+  if (count < 0 || !record_.Fits(PT_INT_ARRAY_VALUES, std::int64_t{count} * kValueSize)) {
     SetResult(result_, PT_RESULT_TOO_SMALL);
     return false;
   }
   std::vector<std::int32_t> values(static_cast<std::size_t>(count));
-  if (count > 0) {
-    std::memcpy(values.data(), record_.Bytes(PT_INT_ARRAY_VALUES, values.size() * 4).data(),
-                values.size() * 4);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    values[i] = record_.I32(PT_INT_ARRAY_VALUES + i * kValueSize);
   }
   blank_.OnHostIntArray(record_.I32(PT_BLANK_ARG), values, record_.U8(PT_INT_ARRAY_BYTE));
   return true;
@@ -298,10 +302,10 @@ bool BlankMessage::Run(std::int32_t code) {
       return Size(PT_BLANK_FLAG_MIN_SIZE) && Flag(b.HasCall(Side()));
     case PT_MSG_RESOLVE_NUMBER: {
       if (!Size(PT_RESOLVE_MIN_SIZE)) return false;
-      const ResolvedNumber texts =
+      const ResolvedNumber forms =
           b.ResolveNumber(record_.ShortText(PT_RESOLVE_NUMBER, PT_RESOLVE_TEXT_WIDTH));
-      record_.SetShortText(PT_RESOLVE_FIRST, PT_RESOLVE_TEXT_WIDTH, texts.first);
-      record_.SetShortText(PT_RESOLVE_SECOND, PT_RESOLVE_TEXT_WIDTH, texts.second);
+      record_.SetShortText(PT_RESOLVE_TARIFF_FORM, PT_RESOLVE_TEXT_WIDTH, forms.tariff_form);
+      record_.SetShortText(PT_RESOLVE_HOST_FORM, PT_RESOLVE_TEXT_WIDTH, forms.host_form);
       return true;
     }
     case PT_MSG_UPDATE_FORM_STATE:
@@ -354,9 +358,9 @@ bool BlankMessage::Run(std::int32_t code) {
       if (!Size(PT_DIAL_MIN_SIZE)) return false;
       const tRMTDialAddressList* list = b.GetDialAddressList(Side());
       if (list != nullptr) {
-        list->WriteTo(record_.Bytes(PT_DIAL_LIST, PT_DIAL_LIST_SIZE).data());
+        list->WriteTo(record_.Sub(PT_DIAL_LIST, PT_DIAL_LIST_SIZE));
       } else {
-        record_.SetI32(PT_DIAL_LIST, 0);
+        record_.Sub(PT_DIAL_LIST, PT_DIAL_LIST_SIZE).SetI32(PT_DIAL_LIST_COUNT, 0);
       }
       return true;
     }

@@ -26,14 +26,14 @@ struct Request {
 };
 
 std::int32_t AskInt(WireHandle handle, std::int32_t code, std::int32_t fallback) {
-  Request request(13);
-  return request.Send(handle, code) ? request.View().I32(9) : fallback;
+  Request request(PT_ASK_INT_SIZE);
+  return request.Send(handle, code) ? request.View().I32(PT_ASK_VALUE) : fallback;
 }
 
 std::optional<double> AskDouble(WireHandle handle, std::int32_t code) {
-  Request request(17);
+  Request request(PT_ASK_DOUBLE_SIZE);
   if (!request.Send(handle, code)) return std::nullopt;
-  return request.View().F64(9);
+  return request.View().F64(PT_ASK_VALUE);
 }
 
 tRMTCall* CallOf(WireHandle handle) {
@@ -58,12 +58,12 @@ bool CallHost(WireHandle handle, std::int32_t code, RecordView record, std::int3
 }
 
 bool ForwardKey(std::uint16_t& key, std::int32_t shift) {
-  Request request(16);
-  request.View().SetU16(9, key);
-  request.View().SetI32(11, shift);
+  Request request(PT_KEY_SIZE);
+  request.View().SetU16(PT_KEY_CODE, key);
+  request.View().SetI32(PT_KEY_SHIFT, shift);
   if (!request.Send(0, PT_REQ_FORWARD_KEY)) return false;
-  key = request.View().U16(9);
-  return request.View().U8(15) == 1;
+  key = request.View().U16(PT_KEY_CODE);
+  return request.View().U8(PT_KEY_HANDLED) == 1;
 }
 
 bool IsActivationRefused() {
@@ -71,31 +71,29 @@ bool IsActivationRefused() {
 }
 
 tRMTSession* GetCurrentSession() {
-  Request request(13);
+  Request request(PT_ASK_INT_SIZE);
   if (!request.Send(0, PT_REQ_CURRENT_SESSION)) return nullptr;
   auto* manager = ObjectManager();
-  return manager != nullptr ? manager->SessionFor(request.View().U32(9)) : nullptr;
+  return manager != nullptr ? manager->SessionFor(request.View().U32(PT_ASK_VALUE)) : nullptr;
 }
 
 std::int32_t GetHostParamInt(std::int32_t id, std::int32_t fallback) {
-  Request request(21);
-  request.View().SetI32(9, id);
-  request.View().SetI32(13, 4);
-  return request.Send(0, PT_REQ_HOST_PARAM) ? request.View().I32(17) : fallback;
+  Request request(PT_HPARAM_INT_SIZE);
+  request.View().SetI32(PT_HPARAM_ID, id);
+  request.View().SetI32(PT_HPARAM_WIDTH, PT_HPARAM_INT_WIDTH);
+  return request.Send(0, PT_REQ_HOST_PARAM) ? request.View().I32(PT_HPARAM_VALUE) : fallback;
 }
 
 std::string GetHostParamText(std::int32_t id, std::string_view fallback) {
-  constexpr std::uint32_t kSize = 32790;
-  constexpr std::int32_t kCapacity = 32768;
-  Request request(kSize);
+  Request request(PT_HPARAM_TEXT_SIZE);
   RecordView view = request.View();
-  view.SetI32(9, id);
-  view.SetI32(13, kCapacity);
+  view.SetI32(PT_HPARAM_ID, id);
+  view.SetI32(PT_HPARAM_WIDTH, PT_HPARAM_TEXT_CAPACITY);
   const bool ok = request.Send(0, PT_REQ_HOST_PARAM);
-  // The last four bytes stay zero, so the text ends inside the record whatever the host wrote.
-  view.SetU32(kSize - 4, 0);
+  // The last bytes stay zero, so the text ends inside the record whatever the host wrote.
+  view.Fill(PT_HPARAM_TEXT_SIZE - PT_HPARAM_TEXT_TAIL, PT_HPARAM_TEXT_TAIL, 0);
   if (!ok) return std::string(fallback);
-  return view.FixedText(17, kSize - 17);
+  return view.FixedText(PT_HPARAM_VALUE, PT_HPARAM_TEXT_SIZE - PT_HPARAM_VALUE);
 }
 
 std::string LongDistancePrefix() {
@@ -110,15 +108,15 @@ bool NotifyFormHidden() {
 }
 
 std::int32_t LookupCode(std::string_view text) {
-  Request request(78);
-  request.View().SetFixedText(9, 65, text);
-  return request.Send(0, PT_REQ_LOOKUP_CODE) ? request.View().I32(74) : -1;
+  Request request(PT_LOOKUP_SIZE);
+  request.View().SetFixedText(PT_LOOKUP_TEXT, PT_LOOKUP_TEXT_SIZE, text);
+  return request.Send(0, PT_REQ_LOOKUP_CODE) ? request.View().I32(PT_LOOKUP_ANSWER) : -1;
 }
 
 bool RequestPrint(WireHandle blank, WireHandle reference, std::int32_t value, std::int32_t code) {
-  Request request(17);
-  request.View().SetU32(9, reference);
-  request.View().SetI32(13, value);
+  Request request(PT_PRINT_SIZE);
+  request.View().SetU32(PT_PRINT_BLANK, reference);
+  request.View().SetI32(PT_PRINT_VALUE, value);
   return request.Send(blank, code);
 }
 
@@ -135,38 +133,39 @@ bool RequestHostChanged(WireHandle blank) {
 }
 
 std::optional<std::string> RequestReload(WireHandle blank) {
-  constexpr std::uint32_t kSize = 8206;
-  Request request(kSize);
-  request.View().SetI32(9, 2);
+  Request request(PT_RELOAD_SIZE);
+  request.View().SetI32(PT_RELOAD_LENGTH, PT_RELOAD_ASK);
   if (!request.Send(blank, PT_REQ_RELOAD)) return std::nullopt;
-  const std::int32_t length = std::clamp<std::int32_t>(request.View().I32(9), 0, kSize - 13);
-  const auto bytes = request.View().Bytes(13, static_cast<std::size_t>(length));
+  const std::int32_t length = std::clamp<std::int32_t>(request.View().I32(PT_RELOAD_LENGTH), 0,
+                                                       PT_RELOAD_SIZE - PT_RELOAD_TEXT);
+  const auto bytes = request.View().Bytes(PT_RELOAD_TEXT, static_cast<std::size_t>(length));
   return std::string(bytes.begin(), bytes.end());
 }
 
 bool RequestShowText(WireHandle blank, std::string_view text) {
-  constexpr std::size_t kMaxChars = 256;
-  Request request(274);
+  constexpr std::size_t kMaxChars = PT_SHOW_TEXT_MAX_CHARS;
+  Request request(PT_SHOW_TEXT_SIZE);
   const std::size_t n = std::min(text.size(), kMaxChars);
-  request.View().SetI32(9, static_cast<std::int32_t>(std::min(text.size() + 1, kMaxChars)));
-  request.View().CopyIn(13, text.data(), n);
-  request.View().SetU8(13 + n, 0);
-  request.View().SetI32(270, 0);
+  request.View().SetI32(PT_SHOW_TEXT_LENGTH,
+                        static_cast<std::int32_t>(std::min(text.size() + 1, kMaxChars)));
+  request.View().CopyIn(PT_SHOW_TEXT_TEXT, text.data(), n);
+  request.View().SetU8(PT_SHOW_TEXT_TEXT + n, 0);
+  request.View().SetI32(PT_SHOW_TEXT_END, 0);
   return request.Send(blank, PT_REQ_SHOW_TEXT);
 }
 
 tRMTCall* RequestCall(WireHandle blank, char side) {
-  Request request(14);
-  request.View().SetU8(9, static_cast<std::uint8_t>(side));
+  Request request(PT_GET_CALL_SIZE);
+  request.View().SetU8(PT_GET_CALL_SIDE, static_cast<std::uint8_t>(side));
   if (!request.Send(blank, PT_REQ_GET_CALL)) return nullptr;
-  return CallOf(request.View().U32(10));
+  return CallOf(request.View().U32(PT_GET_CALL_HANDLE));
 }
 
 tRMTConn* RequestConn(WireHandle blank) {
-  Request request(13);
+  Request request(PT_ASK_INT_SIZE);
   if (!request.Send(blank, PT_REQ_GET_CONN)) return nullptr;
   auto* manager = ObjectManager();
-  return manager != nullptr ? manager->ConnFor(request.View().U32(9)) : nullptr;
+  return manager != nullptr ? manager->ConnFor(request.View().U32(PT_ASK_VALUE)) : nullptr;
 }
 
 bool RequestStatusChange(WireHandle blank, std::int32_t code) {
@@ -174,8 +173,8 @@ bool RequestStatusChange(WireHandle blank, std::int32_t code) {
 }
 
 WireHandle RequestDuplicate(WireHandle blank) {
-  Request request(13);
-  return request.Send(blank, PT_REQ_DUPLICATE) ? request.View().U32(9) : 0;
+  Request request(PT_ASK_INT_SIZE);
+  return request.Send(blank, PT_REQ_DUPLICATE) ? request.View().U32(PT_ASK_VALUE) : 0;
 }
 
 std::int32_t RequestTarCode(WireHandle blank) {
@@ -186,9 +185,11 @@ std::int32_t RequestTarNumber(WireHandle blank) {
 }
 
 std::string RequestTarText(WireHandle blank) {
-  Request request(82);
-  request.View().SetI32(9, 64);
-  return request.Send(blank, PT_REQ_TAR_TEXT) ? request.View().FixedText(13, 65) : std::string();
+  Request request(PT_TARTEXT_SIZE);
+  request.View().SetI32(PT_TARTEXT_CAPACITY, PT_TARTEXT_CHARS);
+  return request.Send(blank, PT_REQ_TAR_TEXT)
+             ? request.View().FixedText(PT_TARTEXT_TEXT, PT_TARTEXT_TEXT_SIZE)
+             : std::string();
 }
 
 std::optional<double> RequestHostDateTime(WireHandle blank) {
@@ -196,12 +197,12 @@ std::optional<double> RequestHostDateTime(WireHandle blank) {
 }
 
 BlankId RequestBlankId(WireHandle blank) {
-  Request request(25);
-  request.View().SetI32(9, 8);
-  request.View().SetI32(13, -1);
-  request.View().SetI32(17, -1);
+  Request request(PT_BLANK_ID_SIZE);
+  request.View().SetI32(PT_BLANK_ID_WIDTH, PT_BLANK_ID_VALUE_WIDTH);
+  request.View().SetI32(PT_BLANK_ID_LOW, -1);
+  request.View().SetI32(PT_BLANK_ID_HIGH, -1);
   if (!request.Send(blank, PT_REQ_BLANK_ID)) return {};
-  return {request.View().I32(13), request.View().I32(17)};
+  return {request.View().I32(PT_BLANK_ID_LOW), request.View().I32(PT_BLANK_ID_HIGH)};
 }
 
 }  // namespace transit

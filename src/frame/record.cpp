@@ -21,6 +21,11 @@ void RecordView::Check(std::size_t offset, std::size_t length) const {
   }
 }
 
+RecordView RecordView::Sub(std::size_t offset, std::size_t length) const {
+  Check(offset, length);
+  return RecordView(bytes_ + offset, static_cast<std::uint32_t>(length));
+}
+
 std::span<std::uint8_t> RecordView::Bytes(std::size_t offset, std::size_t length) const {
   Check(offset, length);
   return {bytes_ + offset, length};
@@ -29,6 +34,16 @@ std::span<std::uint8_t> RecordView::Bytes(std::size_t offset, std::size_t length
 void RecordView::CopyIn(std::size_t offset, const void* source, std::size_t length) const {
   Check(offset, length);
   if (length > 0) std::memcpy(bytes_ + offset, source, length);
+}
+
+void RecordView::CopyIn(std::size_t offset, RecordView source) const {
+  Check(offset, source.size_);
+  if (source.size_ > 0) std::memmove(bytes_ + offset, source.bytes_, source.size_);
+}
+
+void RecordView::Fill(std::size_t offset, std::size_t length, std::uint8_t value) const {
+  Check(offset, length);
+  if (length > 0) std::memset(bytes_ + offset, value, length);
 }
 
 std::string RecordView::FixedText(std::size_t offset, std::size_t width) const {
@@ -58,6 +73,7 @@ void RecordView::SetShortText(std::size_t offset, std::size_t max_chars,
   const std::size_t n = std::min({text.size(), max_chars, std::size_t{255}});
   bytes_[offset] = static_cast<std::uint8_t>(n);
   if (n > 0) std::memcpy(bytes_ + offset + 1, text.data(), n);
+  std::memset(bytes_ + offset + 1 + n, 0, max_chars - n);
 }
 
 OwnedRecord::OwnedRecord(std::uint32_t size, std::uint32_t allocated)
@@ -152,15 +168,15 @@ bool WriteText(RecordView record, std::string_view text, std::int32_t* result) {
 void WriteMacroValue(RecordView area, std::uint8_t type, const void* source, std::size_t length) {
   if (!area) return;
   try {
-    area.SetU8(0, type);
+    area.SetU8(PT_VALUE_AREA_TYPE, type);
     std::size_t n = 0;
     if (source != nullptr) {
       const std::size_t room =
           area.Size() >= PT_VALUE_AREA_HEADER ? area.Size() - PT_VALUE_AREA_HEADER : 0;
-      n = std::min<std::size_t>({length, area.U16(1), room});
+      n = std::min<std::size_t>({length, area.U16(PT_VALUE_AREA_LENGTH), room});
       area.CopyIn(PT_VALUE_AREA_HEADER, source, n);
     }
-    area.SetU16(1, static_cast<std::uint16_t>(n));
+    area.SetU16(PT_VALUE_AREA_LENGTH, static_cast<std::uint16_t>(n));
   } catch (const RecordError&) {
     // An area cut by the record's end takes what fits and leaves the rest.
   }

@@ -23,6 +23,7 @@ using WireHandle = std::uint32_t;
 class RecordView {
  public:
   RecordView() = default;
+  // A view over `size` bytes at `bytes`, which outlive the view.
   RecordView(std::uint8_t* bytes, std::uint32_t size) : bytes_(bytes), size_(size) {}
 
   // The view of a host record, sized by its own Size field. Null for a null record.
@@ -30,7 +31,7 @@ class RecordView {
 
   explicit operator bool() const { return bytes_ != nullptr; }
   std::uint32_t Size() const { return size_; }
-  std::uint8_t* Data() const { return bytes_; }
+  // The record as the exports and the host callback take it.
   PT_MessageRecord* Raw() const { return reinterpret_cast<PT_MessageRecord*>(bytes_); }
 
   // Whether [offset, offset + length) lies inside the record; negative values never fit.
@@ -42,16 +43,25 @@ class RecordView {
   std::uint16_t U16(std::size_t offset) const { return Read<std::uint16_t>(offset); }
   std::int32_t I32(std::size_t offset) const { return Read<std::int32_t>(offset); }
   std::uint32_t U32(std::size_t offset) const { return Read<std::uint32_t>(offset); }
+  std::int64_t I64(std::size_t offset) const { return Read<std::int64_t>(offset); }
+  std::uint64_t U64(std::size_t offset) const { return Read<std::uint64_t>(offset); }
   double F64(std::size_t offset) const { return Read<double>(offset); }
 
   void SetU8(std::size_t offset, std::uint8_t v) const { Write(offset, v); }
   void SetU16(std::size_t offset, std::uint16_t v) const { Write(offset, v); }
   void SetI32(std::size_t offset, std::int32_t v) const { Write(offset, v); }
   void SetU32(std::size_t offset, std::uint32_t v) const { Write(offset, v); }
+  void SetI64(std::size_t offset, std::int64_t v) const { Write(offset, v); }
+  void SetU64(std::size_t offset, std::uint64_t v) const { Write(offset, v); }
   void SetF64(std::size_t offset, double v) const { Write(offset, v); }
 
+  // The bytes [offset, offset + length) as a view of their own, which cannot reach past them.
+  RecordView Sub(std::size_t offset, std::size_t length) const;
   std::span<std::uint8_t> Bytes(std::size_t offset, std::size_t length) const;
   void CopyIn(std::size_t offset, const void* source, std::size_t length) const;
+  // Copies the whole of `source` to offset; the two may overlap.
+  void CopyIn(std::size_t offset, RecordView source) const;
+  void Fill(std::size_t offset, std::size_t length, std::uint8_t value) const;
 
   // Zero-terminated text in char[width]: the bytes up to the first zero, never beyond width.
   std::string FixedText(std::size_t offset, std::size_t width) const;
@@ -59,6 +69,8 @@ class RecordView {
   void SetFixedText(std::size_t offset, std::size_t width, std::string_view text) const;
   // Short text: a length byte, then `max_chars` bytes; the length is capped at max_chars.
   std::string ShortText(std::size_t offset, std::size_t max_chars) const;
+  // Writes at most max_chars characters (and 255) after their length; the rest of the field
+  // is zeroed.
   void SetShortText(std::size_t offset, std::size_t max_chars, std::string_view text) const;
 
  private:

@@ -1,7 +1,6 @@
 #include "frame/wrappers.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "frame/host.h"
 #include "frame/registry.h"
@@ -10,9 +9,10 @@ namespace transit {
 
 namespace {
 
-constexpr std::uint32_t kTextRecordSize = 146;
-constexpr std::int32_t kTextCapacity = 128;
-constexpr std::uint32_t kAddressRecordSize = 411;
+// The call types whose address the host takes without a channel.
+bool AddressWithoutChannel(std::int32_t call_type) {
+  return call_type == 0 || call_type == 11 || call_type == 12;
+}
 
 tRMTCall* CallOf(WireHandle handle) {
   auto* manager = ObjectManager();
@@ -20,20 +20,20 @@ tRMTCall* CallOf(WireHandle handle) {
 }
 
 bool SendInt(WireHandle handle, std::int32_t code, std::int32_t value) {
-  OwnedRecord record(13);
-  record.View().SetI32(9, value);
+  OwnedRecord record(PT_ASK_INT_SIZE);
+  record.View().SetI32(PT_ASK_VALUE, value);
   return CallHost(handle, code, record.View(), nullptr);
 }
 
 std::uint8_t AskByte(WireHandle handle, std::int32_t code, std::uint8_t fallback) {
-  OwnedRecord record(13);
-  return CallHost(handle, code, record.View(), nullptr) ? record.View().U8(9) : fallback;
+  OwnedRecord record(PT_ASK_INT_SIZE);
+  return CallHost(handle, code, record.View(), nullptr) ? record.View().U8(PT_ASK_VALUE) : fallback;
 }
 
 tRMTCall* AskCall(WireHandle handle, std::int32_t code) {
-  OwnedRecord record(13);
+  OwnedRecord record(PT_ASK_INT_SIZE);
   if (!CallHost(handle, code, record.View(), nullptr)) return nullptr;
-  return CallOf(record.View().U32(9));
+  return CallOf(record.View().U32(PT_ASK_VALUE));
 }
 
 }  // namespace
@@ -41,15 +41,16 @@ tRMTCall* AskCall(WireHandle handle, std::int32_t code) {
 // ---- tRMTCall ---------------------------------------------------------------------------
 
 std::int32_t tRMTCall::AskInt(std::int32_t code, std::int32_t fallback) {
-  OwnedRecord record(13);
-  return CallHost(Handle(), code, record.View(), nullptr) ? record.View().I32(9) : fallback;
+  OwnedRecord record(PT_ASK_INT_SIZE);
+  return CallHost(Handle(), code, record.View(), nullptr) ? record.View().I32(PT_ASK_VALUE)
+                                                          : fallback;
 }
 
 std::string tRMTCall::AskText(std::int32_t code) {
-  OwnedRecord record(kTextRecordSize);
-  record.View().SetI32(9, kTextCapacity);
+  OwnedRecord record(PT_CALL_TEXT_SIZE);
+  record.View().SetI32(PT_CALL_TEXT_CAPACITY, PT_CALL_TEXT_MAX_CHARS);
   if (!CallHost(Handle(), code, record.View(), nullptr)) return {};
-  return record.View().FixedText(13, kTextRecordSize - 13);
+  return record.View().FixedText(PT_CALL_TEXT_TEXT, PT_CALL_TEXT_SIZE - PT_CALL_TEXT_TEXT);
 }
 
 std::int32_t tRMTCall::GetCallType() {
@@ -69,8 +70,10 @@ std::int32_t tRMTCall::GetCallValueB() {
 }
 
 double tRMTCall::GetCallTime() {
-  OwnedRecord record(17);
-  return CallHost(Handle(), PT_REQ_CALL_TIME, record.View(), nullptr) ? record.View().F64(9) : -1.0;
+  OwnedRecord record(PT_ASK_DOUBLE_SIZE);
+  return CallHost(Handle(), PT_REQ_CALL_TIME, record.View(), nullptr)
+             ? record.View().F64(PT_ASK_VALUE)
+             : -1.0;
 }
 
 std::int32_t tRMTCall::GetChannel() {
@@ -90,28 +93,25 @@ bool tRMTCall::SetCallValue(std::int32_t value) {
 }
 
 std::optional<DialAddressEntry> tRMTCall::GetAddress() {
-  OwnedRecord record(kAddressRecordSize);
-  if (!CallHost(Handle(), PT_REQ_GET_ADDRESS, record.View(), nullptr) || record.View().U8(9) != 0) {
+  OwnedRecord record(PT_ADDRESS_SIZE);
+  if (!CallHost(Handle(), PT_REQ_GET_ADDRESS, record.View(), nullptr) ||
+      record.View().U8(PT_ADDRESS_ABSENT) != 0) {
     return std::nullopt;
   }
-  DialAddressEntry entry;
-  std::memcpy(entry.Raw().data(), record.View().Bytes(10, DialAddressEntry::kSize).data(),
-              DialAddressEntry::kSize);
-  address_ = entry;
-  return entry;
+  address_ = DialAddressEntry::From(record.View().Sub(PT_ADDRESS_ENTRY, DialAddressEntry::kSize));
+  return address_;
 }
 
 bool tRMTCall::SetAddress(const std::optional<DialAddressEntry>& entry) {
-  OwnedRecord record(kAddressRecordSize);
+  OwnedRecord record(PT_ADDRESS_SIZE);
   if (entry) {
     DialAddressEntry sent = *entry;
-    const std::int32_t type = GetCallType();
-    sent.SetChannel(type == 0 || type == 11 || type == 12 ? -1 : GetChannel());
-    record.View().SetU8(9, 0);
-    record.View().CopyIn(10, sent.Raw().data(), DialAddressEntry::kSize);
+    sent.SetChannel(AddressWithoutChannel(GetCallType()) ? PT_DIAL_NO_CHANNEL : GetChannel());
+    record.View().SetU8(PT_ADDRESS_ABSENT, 0);
+    sent.WriteTo(record.View().Sub(PT_ADDRESS_ENTRY, DialAddressEntry::kSize));
     address_ = sent;
   } else {
-    record.View().SetU8(9, 1);
+    record.View().SetU8(PT_ADDRESS_ABSENT, 1);
     address_.reset();
   }
   return CallHost(Handle(), PT_REQ_SET_ADDRESS, record.View(), nullptr);
@@ -143,24 +143,25 @@ std::string tRMTCall::GetCallerNumber() {
 }
 
 CallTarValues tRMTCall::GetCallTarValues() {
-  OwnedRecord record(33);
+  OwnedRecord record(PT_CALL_TAR_SIZE);
   if (!CallHost(Handle(), PT_REQ_CALL_TAR_VALUES, record.View(), nullptr)) return {};
+  const RecordView view = record.View();
   CallTarValues values;
-  values.a = record.View().I32(9);
-  values.b = record.View().I32(13);
-  std::memcpy(values.c.data(), record.View().Bytes(17, 8).data(), 8);
-  std::memcpy(values.d.data(), record.View().Bytes(25, 8).data(), 8);
+  values.ident_value = view.I32(PT_CALL_TAR_IDENT_VALUE);
+  values.close_value = view.I32(PT_CALL_TAR_CLOSE_VALUE);
+  values.call_time = view.F64(PT_CALL_TAR_CALL_TIME);
+  values.close_data = view.U64(PT_CALL_TAR_CLOSE_DATA);
   return values;
 }
 
 std::string tRMTCall::GetCallInfo() {
   // The record says 14 bytes; the capacity field offers the host the whole allocation.
-  constexpr std::int32_t kCapacity = 32769;
-  OwnedRecord record(14, 13 + kCapacity);
-  record.View().SetI32(9, kCapacity);
+  OwnedRecord record(PT_CALL_INFO_SIZE, PT_CALL_INFO_ALLOCATED);
+  record.View().SetI32(PT_CALL_INFO_LENGTH, PT_CALL_INFO_CAPACITY);
   if (!CallHost(Handle(), PT_REQ_CALL_INFO, record.View(), nullptr)) return {};
-  const std::int32_t length = std::clamp<std::int32_t>(record.View().I32(9), 0, kCapacity);
-  const auto bytes = record.View().Bytes(13, static_cast<std::size_t>(length));
+  const std::int32_t length =
+      std::clamp<std::int32_t>(record.View().I32(PT_CALL_INFO_LENGTH), 0, PT_CALL_INFO_CAPACITY);
+  const auto bytes = record.View().Bytes(PT_CALL_INFO_TEXT, static_cast<std::size_t>(length));
   const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
   return std::string(bytes.begin(), end);
 }
@@ -168,8 +169,10 @@ std::string tRMTCall::GetCallInfo() {
 // ---- tRMTConn ---------------------------------------------------------------------------
 
 std::int32_t tRMTConn::GetConnState() {
-  OwnedRecord record(13);
-  return CallHost(Handle(), PT_REQ_CONN_STATE, record.View(), nullptr) ? record.View().I32(9) : -1;
+  OwnedRecord record(PT_ASK_INT_SIZE);
+  return CallHost(Handle(), PT_REQ_CONN_STATE, record.View(), nullptr)
+             ? record.View().I32(PT_ASK_VALUE)
+             : -1;
 }
 
 bool tRMTConn::SetTalkWarning(bool warn) {
@@ -206,9 +209,9 @@ bool tRMTSession::ReturnToOpenQueue() {
 }
 
 bool tRMTSession::AttachCall(tRMTCall* call, char side) {
-  OwnedRecord record(14);
-  record.View().SetU8(9, static_cast<std::uint8_t>(side));
-  record.View().SetU32(10, call != nullptr ? call->Handle() : 0);
+  OwnedRecord record(PT_ATTACH_SIZE);
+  record.View().SetU8(PT_ATTACH_SIDE, static_cast<std::uint8_t>(side));
+  record.View().SetU32(PT_ATTACH_CALL, call != nullptr ? call->Handle() : 0);
   return CallHost(Handle(), PT_REQ_ATTACH_CALL, record.View(), nullptr);
 }
 

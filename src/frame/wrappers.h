@@ -11,12 +11,13 @@
 
 namespace transit {
 
-// The four tariff values a call carries for caller identification.
+// The four tariff values the host reports for a call; all zero when it refuses.
 struct CallTarValues {
-  std::int32_t a = 0;
-  std::int32_t b = 0;
-  std::array<std::uint8_t, 8> c{};
-  std::array<std::uint8_t, 8> d{};
+  std::int32_t ident_value = 0;  // value A
+  std::int32_t close_value = 0;  // value B: handed to the engine when the talk's service closes
+  double call_time = 0;          // value C: the call's date-time
+  std::uint64_t close_data = 0;  // value D: eight bytes handed on unread with the close
+  friend bool operator==(const CallTarValues&, const CallTarValues&) = default;
 };
 
 class tRMTCall : public tInternalClass {
@@ -24,7 +25,7 @@ class tRMTCall : public tInternalClass {
   explicit tRMTCall(WireHandle handle) : tInternalClass(ObjectKind::kCall, handle) {}
 
   std::int32_t GetCallType();
-  std::uint8_t GetCallState();  // 2: the party is connected
+  std::uint8_t GetCallState();  // PT_CALL_STATE_*
   std::uint8_t GetCallFlag();
   char GetCallSide();  // 'A', 'B', or a blank when unknown
   std::int32_t GetCallValueB();
@@ -63,7 +64,7 @@ class tRMTConn : public tInternalClass {
  public:
   explicit tRMTConn(WireHandle handle) : tInternalClass(ObjectKind::kConn, handle) {}
 
-  std::int32_t GetConnState();  // 1: the talk is in progress; -1 when refused
+  std::int32_t GetConnState();  // PT_CONN_STATE_*; -1 when refused
   bool SetTalkWarning(bool warn);
   bool ReleaseConn();
 };

@@ -1,8 +1,9 @@
 // The library's whole interface: three C entry points.
 #include "frame/entry.h"
+#include "transit_export.h"
 #include "transit_host.h"
 
-#define PT_EXPORT extern "C" __attribute__((visibility("default")))
+#define PT_EXPORT extern "C" TRANSIT_EXPORT
 
 PT_EXPORT PT_Bool PT_CALL PT_Initialize(PT_Handle main_window, int32_t* type_id,
                                         const char** type_name, PT_HostCallback callback,

@@ -1,7 +1,5 @@
 #include "tariff/tar_service.h"
 
-#include <cstring>
-
 #include "blank/blank.h"
 #include "frame/record.h"
 #include "tariff/tariff_record.h"
@@ -10,63 +8,11 @@ namespace transit {
 
 namespace {
 
-using namespace tariff;
+using tariff::kStatusDone;
+using tariff::PutText;
 
-constexpr std::size_t kNumberWidth = 69;
-constexpr std::size_t kNumberChars = 64;
-constexpr std::size_t kServiceWidth = 1025;
-constexpr std::size_t kServiceChars = 1024;
-
-// Creation (kind 30).
-constexpr std::size_t kCrValue = 48;
-constexpr std::size_t kCrClass = 52;
-constexpr std::size_t kCrStart = 56;
-constexpr std::size_t kCrNumber = 64;
-constexpr std::size_t kCrService = 133;
-constexpr std::size_t kCrChannel = 1162;
-constexpr std::size_t kCrValues = 1166;  // five engine values
-constexpr std::size_t kCrCallNumber = 1190;
-
-// Start (kind 40).
-constexpr std::size_t kStId = 48;
-constexpr std::size_t kStNow = 52;
-constexpr std::size_t kStChannel = 60;
-constexpr std::size_t kStStart = 68;
-constexpr std::size_t kStValue = 76;
-constexpr std::size_t kStNumber = 80;
-constexpr std::size_t kStService = 149;
-constexpr std::size_t kStValues = 1178;  // engine values 3, 4, 5
-
-// Progress report (kind 50).
-constexpr std::size_t kRpId = 48;
-constexpr std::size_t kRpDuration = 52;
-constexpr std::size_t kRpNow = 56;
-constexpr std::size_t kRpFinal = 64;
-constexpr std::size_t kRpPrevious = 65;
-constexpr std::size_t kRpService = 73;
-constexpr std::size_t kRpValue = 1102;
-constexpr std::size_t kRpValues = 1110;  // engine values 3, 4, 5
-constexpr std::size_t kRpCost = 1126;
-constexpr std::size_t kRpResult = 1134;
-
-// Close (kind 60).
-constexpr std::size_t kClId = 48;
-constexpr std::size_t kClDuration = 52;
-constexpr std::size_t kClTime = 56;
-constexpr std::size_t kClCode = 64;
-constexpr std::size_t kClValue = 68;
-constexpr std::size_t kClService = 72;
-constexpr std::size_t kClCost = 1105;
-constexpr std::size_t kClResult = 1113;
-constexpr std::size_t kClValueD = 1129;
-constexpr std::size_t kClCallTime = 1137;
-constexpr std::size_t kClValueB = 1145;
-
-Money ReadMoney(RecordView view, std::size_t offset) {
-  std::int64_t raw = 0;
-  std::memcpy(&raw, view.Bytes(offset, sizeof raw).data(), sizeof raw);
-  return Money::FromRaw(raw);
-}
+// The time a start sends when the caller asks to send no current time.
+constexpr double kNoCurrentTime = -1.0;
 
 TariffKey KeyOfBlank(tRMTBlank& blank) {
   const BlankId id = blank.GetBlankId();
@@ -80,22 +26,22 @@ tBlankTarService::tBlankTarService(tRMTBlank& blank, std::int32_t value, std::in
                                    std::string_view call_number, std::string_view service_text,
                                    std::int32_t channel) {
   const TDateTime start = ToWholeSecond(start_time);
-  OwnedRecord record(kServiceCreateSize);
+  OwnedRecord record(PT_TAR_CREATE_SIZE);
   RecordView view = record.View();
-  view.SetI32(kCrValue, value);
-  view.SetI32(kCrClass, tariff_class);
-  view.SetF64(kCrStart, start);
-  PutText(view, kCrNumber, kNumberWidth, kNumberChars, number_text);
-  PutText(view, kCrService, kServiceWidth, kServiceChars, service_text);
-  view.SetI32(kCrChannel, channel);
-  PutText(view, kCrCallNumber, kNumberWidth, kNumberChars, call_number);
-  if (ExecTariffRequest(kKindServiceCreate, view, KeyOfBlank(blank)) != kStatusDone) return;
+  view.SetI32(PT_TAR_CREATE_VALUE, value);
+  view.SetI32(PT_TAR_CREATE_CLASS, tariff_class);
+  view.SetF64(PT_TAR_CREATE_START, start);
+  PutText(view, PT_TAR_CREATE_NUMBER, PT_TAR_NUMBER_SIZE, PT_TAR_NUMBER_CHARS, number_text);
+  PutText(view, PT_TAR_CREATE_SERVICE, PT_TAR_SERVICE_SIZE, PT_TAR_SERVICE_CHARS, service_text);
+  view.SetI32(PT_TAR_CREATE_CHANNEL, channel);
+  PutText(view, PT_TAR_CREATE_CALL_NUMBER, PT_TAR_NUMBER_SIZE, PT_TAR_NUMBER_CHARS, call_number);
+  if (ExecTariffRequest(PT_TAR_KIND_CREATE, view, KeyOfBlank(blank)) != kStatusDone) return;
   blank_ = &blank;
-  service_id_ = view.I32(kCrValues);
-  report_period_ = view.I32(kCrValues + 4);
-  engine_value3_ = view.I32(kCrValues + 8);
-  engine_value4_ = view.I32(kCrValues + 12);
-  remaining_time_ = view.I32(kCrValues + 16);
+  service_id_ = view.I32(PT_TAR_CREATE_SERVICE_ID);
+  report_period_ = view.I32(PT_TAR_CREATE_REPORT_PERIOD);
+  engine_value3_ = view.I32(PT_TAR_CREATE_VALUE3);
+  engine_value4_ = view.I32(PT_TAR_CREATE_VALUE4);
+  remaining_time_ = view.I32(PT_TAR_CREATE_REMAINING);
   state_ = service_state::kCreated;
   report_time_ = start;
   last_exchange_time_ = Now();
@@ -103,39 +49,34 @@ tBlankTarService::tBlankTarService(tRMTBlank& blank, std::int32_t value, std::in
 
 tBlankTarService::~tBlankTarService() = default;
 
-void tBlankTarService::SetCallData(std::int32_t value_b, std::int32_t value_a,
-                                   const std::array<std::uint8_t, 8>& value_d,
-                                   TDateTime call_time) {
-  call_value_b_ = value_b;
-  call_value_a_ = value_a;
-  call_value_d_ = value_d;
-  call_time_ = call_time;
+void tBlankTarService::SetCallData(const CallTarValues& values) {
+  call_values_ = values;
 }
 
 void tBlankTarService::MarkTalkEnd() {
-  call_time_ = Now();
+  call_values_.call_time = Now();
 }
 
 bool tBlankTarService::Start(std::int32_t channel, std::int32_t value, TDateTime start_time,
                              std::string_view number_text, std::string_view service_text,
                              bool no_current_time) {
   if (state_ != service_state::kCreated || blank_ == nullptr) return false;
-  OwnedRecord record(kServiceStartSize);
+  OwnedRecord record(PT_TAR_START_SIZE);
   RecordView view = record.View();
-  view.SetI32(kStId, service_id_);
-  view.SetF64(kStNow, no_current_time ? -1.0 : ToWholeSecond(Now()));
-  view.SetI32(kStChannel, channel);
-  view.SetF64(kStStart, ToWholeSecond(start_time));
-  view.SetI32(kStValue, value);
-  PutText(view, kStNumber, kNumberWidth, kNumberChars, number_text);
-  PutText(view, kStService, kServiceWidth, kServiceChars, service_text);
-  if (ExecTariffRequest(kKindServiceStart, view, KeyOfBlank(*blank_)) != kStatusDone) {
+  view.SetI32(PT_TAR_START_SERVICE_ID, service_id_);
+  view.SetF64(PT_TAR_START_NOW, no_current_time ? kNoCurrentTime : ToWholeSecond(Now()));
+  view.SetI32(PT_TAR_START_CHANNEL, channel);
+  view.SetF64(PT_TAR_START_TIME, ToWholeSecond(start_time));
+  view.SetI32(PT_TAR_START_VALUE, value);
+  PutText(view, PT_TAR_START_NUMBER, PT_TAR_NUMBER_SIZE, PT_TAR_NUMBER_CHARS, number_text);
+  PutText(view, PT_TAR_START_SERVICE, PT_TAR_SERVICE_SIZE, PT_TAR_SERVICE_CHARS, service_text);
+  if (ExecTariffRequest(PT_TAR_KIND_START, view, KeyOfBlank(*blank_)) != kStatusDone) {
     return false;
   }
   state_ = service_state::kStarted;
-  engine_value3_ = view.I32(kStValues);
-  engine_value4_ = view.I32(kStValues + 4);
-  remaining_time_ = view.I32(kStValues + 8);
+  engine_value3_ = view.I32(PT_TAR_START_VALUE3);
+  engine_value4_ = view.I32(PT_TAR_START_VALUE4);
+  remaining_time_ = view.I32(PT_TAR_START_REMAINING);
   last_exchange_time_ = Now();
   service_text_ = service_text;
   return true;
@@ -151,16 +92,16 @@ bool tBlankTarService::Report(std::int32_t duration, bool final, std::string_vie
     return last_result_;
   }
   const TDateTime now = ToWholeSecond(Now());
-  OwnedRecord record(kServiceReportSize);
+  OwnedRecord record(PT_TAR_REPORT_SIZE);
   RecordView view = record.View();
-  view.SetI32(kRpId, service_id_);
-  view.SetI32(kRpDuration, duration);
-  view.SetF64(kRpNow, now);
-  view.SetU8(kRpFinal, final ? 1 : 0);
-  view.SetF64(kRpPrevious, report_time_);
-  PutText(view, kRpService, kServiceWidth, kServiceChars, service_text);
-  view.SetI32(kRpValue, value);
-  const bool done = ExecTariffRequest(kKindServiceReport, view, KeyOfBlank(*blank_)) == kStatusDone;
+  view.SetI32(PT_TAR_REPORT_SERVICE_ID, service_id_);
+  view.SetI32(PT_TAR_REPORT_DURATION, duration);
+  view.SetF64(PT_TAR_REPORT_NOW, now);
+  view.SetU8(PT_TAR_REPORT_FINAL, final ? 1 : 0);
+  view.SetF64(PT_TAR_REPORT_PREVIOUS, report_time_);
+  PutText(view, PT_TAR_REPORT_SERVICE, PT_TAR_SERVICE_SIZE, PT_TAR_SERVICE_CHARS, service_text);
+  view.SetI32(PT_TAR_REPORT_VALUE, value);
+  const bool done = ExecTariffRequest(PT_TAR_KIND_REPORT, view, KeyOfBlank(*blank_)) == kStatusDone;
   last_duration_ = duration;
   last_final_ = final;
   service_text_ = service_text;
@@ -169,11 +110,11 @@ bool tBlankTarService::Report(std::int32_t duration, bool final, std::string_vie
   if (!done) return false;
   report_time_ = now;
   state_ = final ? service_state::kFinal : service_state::kStarted;
-  engine_value3_ = view.I32(kRpValues);
-  engine_value4_ = view.I32(kRpValues + 4);
-  remaining_time_ = view.I32(kRpValues + 8);
-  cost_ = ReadMoney(view, kRpCost);
-  result_value_ = view.I32(kRpResult);
+  engine_value3_ = view.I32(PT_TAR_REPORT_VALUE3);
+  engine_value4_ = view.I32(PT_TAR_REPORT_VALUE4);
+  remaining_time_ = view.I32(PT_TAR_REPORT_REMAINING);
+  cost_ = Money::FromRaw(view.I64(PT_TAR_REPORT_COST));
+  result_value_ = view.I32(PT_TAR_REPORT_RESULT);
   last_exchange_time_ = Now();
   return true;
 }
@@ -182,22 +123,22 @@ bool tBlankTarService::Close(std::int32_t duration, std::int32_t close_code,
                              std::string_view service_text, std::int32_t value) {
   // A service the engine never opened has no blank to name in the request.
   if (blank_ == nullptr) return false;
-  OwnedRecord record(kServiceCloseSize);
+  OwnedRecord record(PT_TAR_CLOSE_SIZE);
   RecordView view = record.View();
-  view.SetI32(kClId, service_id_);
-  view.SetI32(kClDuration, duration);
-  view.SetF64(kClTime, duration == last_duration_ ? report_time_ : ToWholeSecond(Now()));
-  view.SetI32(kClCode, close_code);
-  view.SetI32(kClValue, value);
-  PutText(view, kClService, kServiceWidth, kServiceChars, service_text);
-  view.CopyIn(kClValueD, call_value_d_.data(), call_value_d_.size());
-  view.SetF64(kClCallTime, call_time_ == 0 ? Now() : call_time_);
-  view.SetI32(kClValueB, call_value_b_);
-  if (ExecTariffRequest(kKindServiceClose, view, KeyOfBlank(*blank_)) != kStatusDone) {
+  view.SetI32(PT_TAR_CLOSE_SERVICE_ID, service_id_);
+  view.SetI32(PT_TAR_CLOSE_DURATION, duration);
+  view.SetF64(PT_TAR_CLOSE_TIME, duration == last_duration_ ? report_time_ : ToWholeSecond(Now()));
+  view.SetI32(PT_TAR_CLOSE_CODE, close_code);
+  view.SetI32(PT_TAR_CLOSE_VALUE, value);
+  PutText(view, PT_TAR_CLOSE_SERVICE, PT_TAR_SERVICE_SIZE, PT_TAR_SERVICE_CHARS, service_text);
+  view.SetU64(PT_TAR_CLOSE_CALL_DATA, call_values_.close_data);
+  view.SetF64(PT_TAR_CLOSE_CALL_TIME, call_values_.call_time == 0 ? Now() : call_values_.call_time);
+  view.SetI32(PT_TAR_CLOSE_CALL_VALUE, call_values_.close_value);
+  if (ExecTariffRequest(PT_TAR_KIND_CLOSE, view, KeyOfBlank(*blank_)) != kStatusDone) {
     return false;
   }
-  cost_ = ReadMoney(view, kClCost);
-  result_value_ = view.I32(kClResult);
+  cost_ = Money::FromRaw(view.I64(PT_TAR_CLOSE_COST));
+  result_value_ = view.I32(PT_TAR_CLOSE_RESULT);
   last_exchange_time_ = Now();
   service_text_ = service_text;
   return true;

@@ -16,6 +16,7 @@
 
 #include "base/datetime.h"
 #include "base/money.h"
+#include "frame/wrappers.h"
 
 namespace transit {
 
@@ -40,9 +41,8 @@ class tBlankTarService {
   tBlankTarService(const tBlankTarService&) = delete;
   tBlankTarService& operator=(const tBlankTarService&) = delete;
 
-  // The values the host reports for the called side's call; sent with Close.
-  void SetCallData(std::int32_t value_b, std::int32_t value_a,
-                   const std::array<std::uint8_t, 8>& value_d, TDateTime call_time);
+  // The tariff values the host reports for the called side's call; sent with Close.
+  void SetCallData(const CallTarValues& values);
   // Stamps the call time with the current time.
   void MarkTalkEnd();
 
@@ -71,10 +71,8 @@ class tBlankTarService {
   std::uint8_t State() const { return state_; }
   Money Cost() const { return cost_; }
   std::int32_t ResultValue() const { return result_value_; }
-  const std::array<std::uint8_t, 8>& CallValueD() const { return call_value_d_; }
-  TDateTime CallTime() const { return call_time_; }
-  std::int32_t CallValueB() const { return call_value_b_; }
-  std::int32_t CallValueA() const { return call_value_a_; }
+  // The tariff values of the called side's call as last reported; MarkTalkEnd stamps the time.
+  const CallTarValues& CallValues() const { return call_values_; }
   std::int32_t LastDuration() const { return last_duration_; }
   bool LastFinal() const { return last_final_; }
   const std::string& ServiceText() const { return service_text_; }
@@ -93,10 +91,7 @@ class tBlankTarService {
   std::uint8_t state_ = service_state::kRefused;
   Money cost_;
   std::int32_t result_value_ = -1;
-  std::array<std::uint8_t, 8> call_value_d_{};
-  TDateTime call_time_ = 0;
-  std::int32_t call_value_b_ = 0;
-  std::int32_t call_value_a_ = 0;
+  CallTarValues call_values_;
   std::int32_t last_duration_ = -1;
   bool last_final_ = false;
   std::string service_text_;

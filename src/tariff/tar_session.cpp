@@ -1,7 +1,6 @@
 #include "tariff/tar_session.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "base/cp1251.h"
 #include "base/numbers.h"
@@ -11,95 +10,12 @@ namespace transit {
 
 namespace {
 
-using namespace tariff;
+using tariff::GetText;
+using tariff::kStatusDone;
+using tariff::PutText;
 
-constexpr std::size_t kNumberWidth = 69;  // number texts: at most 64 characters
-constexpr std::size_t kNumberChars = 64;
-constexpr std::size_t kServiceWidth = 1025;  // service texts: at most 1024 characters
-constexpr std::size_t kServiceChars = 1024;
-
-// Caller identification (kind 5).
-constexpr std::size_t kIdTime = 48;
-constexpr std::size_t kIdValueA = 56;
-constexpr std::size_t kIdChannel = 60;
-constexpr std::size_t kIdNumber = 64;
-constexpr std::size_t kIdNumberWidth = 33;
-constexpr std::size_t kIdWorkstation = 101;
-constexpr std::size_t kIdValueB = 105;
-constexpr std::size_t kIdText = 109;
-constexpr std::size_t kIdTextWidth = 65;
-constexpr std::size_t kIdZero = 178;
-constexpr std::size_t kIdTarNumber = 182;
-constexpr std::size_t kIdTarText = 190;
-constexpr std::size_t kIdTarTextWidth = 65;
-
-// Open (kind 20).
-constexpr std::size_t kOpenTime = 48;
-constexpr std::size_t kOpenMode = 56;
-constexpr std::size_t kOpenTypeId = 60;
-constexpr std::size_t kOpenItemSizes = 109;  // two ints of 4
-constexpr std::size_t kOpenItemOffset = 117;
-constexpr std::int32_t kOpenItem = 133;
-
-// Services cost (kind 31).
-constexpr std::size_t kScKeyLow = 48;
-constexpr std::size_t kScClass = 52;
-constexpr std::size_t kScTime = 56;
-constexpr std::size_t kScNumber = 64;
-constexpr std::size_t kScService = 133;
-constexpr std::size_t kScValue2 = 1162;
-constexpr std::size_t kScValue1 = 1166;
-constexpr std::size_t kScCost = 1178;
-
-// Service list (kind 70).
-constexpr std::size_t kListRequest = 48;
-constexpr std::size_t kListCount = 52;
-constexpr std::size_t kListFirstOffset = 56;
-constexpr std::uint32_t kListEntries = 60;
-constexpr std::uint32_t kListEntrySize = 76;
-constexpr std::int32_t kListCapacity = 100;
-constexpr std::size_t kListCode = 4;
-constexpr std::size_t kListKey = 8;
-constexpr std::size_t kListKeyWidth = 12;
-constexpr std::size_t kListName = 24;
-constexpr std::size_t kListNameWidth = 48;
-
-// Limit (kind 71).
-constexpr std::size_t kLimClass = 48;
-constexpr std::size_t kLimTime = 52;
-constexpr std::size_t kLimService = 60;
-constexpr std::size_t kLimNumber = 1089;
-constexpr std::size_t kLimMode = 1158;
-constexpr std::size_t kLimAnswer = 1162;
-constexpr std::size_t kLimValue = 1170;
-
-// Order cost (kind 72).
-constexpr std::size_t kOcClass = 48;
-constexpr std::size_t kOcMode = 52;
-constexpr std::size_t kOcNumber = 56;
-constexpr std::size_t kOcService = 125;
-constexpr std::size_t kOcOnes = 1162;  // two ints of 1
-constexpr std::size_t kOcValue = 1170;
-constexpr std::size_t kOcOffsets = 1174;  // the offsets of the three fields that follow
-constexpr std::size_t kOcTime = 1186;
-constexpr std::size_t kOcDuration = 1194;
-constexpr std::size_t kOcCost = 1198;
-
-// Two parts (kind 80).
-constexpr std::size_t kTpKeyLow = 48;
-constexpr std::size_t kTpClass = 52;
-constexpr std::size_t kTpTime = 56;
-constexpr std::size_t kTpAnswer = 64;
-constexpr std::size_t kTpCount = 72;
-constexpr std::size_t kTpFirstOffset = 76;
-constexpr std::uint32_t kTpParts = 80;
-constexpr std::uint32_t kTpPartSize = 1110;
-constexpr std::size_t kTpNumber = 4;
-constexpr std::size_t kTpService = 73;
-constexpr std::size_t kTpValue2 = 1102;
-constexpr std::size_t kTpValue1 = 1106;
-
-constexpr std::int64_t kNoCost = -10000;  // minus one currency unit
+// The one tariff class whose order is priced by its duration even without a number.
+constexpr std::int32_t kClassPricedWithoutNumber = 14;
 
 // Flags and number of a service name: "!" and a digit run gives the number; leading "@", "^"
 // and "~" set bits 0, 1 and 2.
@@ -133,7 +49,7 @@ std::int32_t PackServiceItem(std::string_view raw_name, std::uint16_t code) {
 }  // namespace
 
 tBlankTarSession::tBlankTarSession(tRMTBlank& blank)
-    : blank_(blank), session_record_(kSessionRecordSize) {}
+    : blank_(blank), session_record_(PT_TAR_SESSION_SIZE) {}
 
 tBlankTarSession::~tBlankTarSession() = default;
 
@@ -174,19 +90,20 @@ bool tBlankTarSession::IdentifyCaller(std::int32_t channel, std::string_view cal
   ClearCaches();
   const TariffKey key = GetKey();
   if (key == kNoTariffKey) return false;
-  OwnedRecord record(kIdentifyCallerSize);
+  OwnedRecord record(PT_TAR_IDENTIFY_SIZE);
   RecordView view = record.View();
-  view.SetF64(kIdTime, call_time > 0 ? call_time : Now());
-  view.SetI32(kIdValueA, call_value_a);
-  view.SetI32(kIdChannel, channel);
-  PutText(view, kIdNumber, kIdNumberWidth, kIdNumberWidth - 1, calling_number);
-  view.SetI32(kIdWorkstation, workstation_value);
-  view.SetI32(kIdValueB, call_value_b);
-  PutText(view, kIdText, kIdTextWidth, kIdTextWidth - 1, call_text);
-  view.SetI32(kIdZero, zero);
-  if (ExecTariffRequest(kKindIdentifyCaller, view, key) != kStatusDone) return false;
-  caller_tar_number_ = view.I32(kIdTarNumber);
-  caller_tar_text_ = GetText(view, kIdTarText, kIdTarTextWidth);
+  view.SetF64(PT_TAR_IDENT_TIME, call_time > 0 ? call_time : Now());
+  view.SetI32(PT_TAR_IDENT_VALUE_A, call_value_a);
+  view.SetI32(PT_TAR_IDENT_CHANNEL, channel);
+  PutText(view, PT_TAR_IDENT_NUMBER, PT_TAR_IDENT_NUMBER_SIZE, PT_TAR_IDENT_NUMBER_SIZE - 1,
+          calling_number);
+  view.SetI32(PT_TAR_IDENT_WORKSTATION, workstation_value);
+  view.SetI32(PT_TAR_IDENT_VALUE_B, call_value_b);
+  PutText(view, PT_TAR_IDENT_TEXT, PT_TAR_IDENT_TEXT_SIZE, PT_TAR_IDENT_TEXT_SIZE - 1, call_text);
+  view.SetI32(PT_TAR_IDENT_ZERO, zero);
+  if (ExecTariffRequest(PT_TAR_KIND_IDENTIFY, view, key) != kStatusDone) return false;
+  caller_tar_number_ = view.I32(PT_TAR_IDENT_TAR_NUMBER);
+  caller_tar_text_ = GetText(view, PT_TAR_IDENT_CODE, PT_TAR_IDENT_CODE_SIZE);
   return true;
 }
 
@@ -194,16 +111,16 @@ bool tBlankTarSession::ReadSessionRecord(RecordView buffer) {
   const TariffKey key = GetKey();
   if (key == kNoTariffKey) return false;
   RecordView own = session_record_.View();
-  if (ExecTariffRequest(kKindSessionRecord, own, key) != kStatusDone) return false;
-  if (buffer && buffer.Fits(0, 4)) {
+  if (ExecTariffRequest(PT_TAR_KIND_SESSION, own, key) != kStatusDone) return false;
+  if (buffer && buffer.Fits(PT_TAR_SIZE, sizeof(std::int32_t))) {
     // Both size fields may say anything after the engine's answer; neither record is left.
-    const std::int64_t wanted = std::min(own.I32(0), buffer.I32(0));
+    const std::int32_t buffer_size = buffer.I32(PT_TAR_SIZE);
+    const std::int64_t wanted = std::min(own.I32(PT_TAR_SIZE), buffer_size);
     const std::int64_t length =
         std::clamp<std::int64_t>(wanted, 0, std::min(own.Size(), buffer.Size()));
-    const std::int32_t buffer_size = buffer.I32(0);
-    std::memmove(buffer.Data(), own.Data(), static_cast<std::size_t>(length));
+    buffer.CopyIn(0, own.Sub(0, static_cast<std::size_t>(length)));
     // A smaller buffer keeps its own size, so it never claims more bytes than it holds.
-    if (buffer.I32(0) > buffer_size) buffer.SetI32(0, buffer_size);
+    if (buffer.I32(PT_TAR_SIZE) > buffer_size) buffer.SetI32(PT_TAR_SIZE, buffer_size);
   }
   return true;
 }
@@ -213,23 +130,28 @@ bool tBlankTarSession::GetServiceItems(std::int32_t request_value,
   if (items == nullptr) return false;
   const TariffKey key = GetKey();
   if (key == kNoTariffKey) return false;
-  OwnedRecord record(kServiceListSize);
+  OwnedRecord record(PT_TAR_LIST_SIZE);
   RecordView view = record.View();
-  view.SetI32(kListRequest, request_value);
-  view.SetI32(kListCount, kListCapacity);
-  view.SetI32(kListFirstOffset, static_cast<std::int32_t>(kListEntries));
-  for (std::int32_t i = 0; i < kListCapacity; ++i) {
-    view.SetU32(kListEntries + static_cast<std::size_t>(i) * kListEntrySize, kListEntrySize);
+  view.SetI32(PT_TAR_LIST_REQUEST, request_value);
+  view.SetI32(PT_TAR_LIST_COUNT, PT_TAR_LIST_CAPACITY);
+  view.SetI32(PT_TAR_LIST_FIRST, PT_TAR_LIST_ENTRIES);
+  const auto entry_at = [&view](std::int32_t i) {
+    return view.Sub(PT_TAR_LIST_ENTRIES + static_cast<std::size_t>(i) * PT_TAR_LIST_ENTRY_SIZE,
+                    PT_TAR_LIST_ENTRY_SIZE);
+  };
+  for (std::int32_t i = 0; i < PT_TAR_LIST_CAPACITY; ++i) {
+    entry_at(i).SetU32(PT_TAR_LIST_E_SIZE, PT_TAR_LIST_ENTRY_SIZE);
   }
-  if (ExecTariffRequest(kKindServiceList, view, key) != kStatusDone) return false;
+  if (ExecTariffRequest(PT_TAR_KIND_LIST, view, key) != kStatusDone) return false;
   items->clear();
-  const std::int32_t count = std::clamp(view.I32(kListCount), 0, kListCapacity);
+  const std::int32_t count =
+      std::clamp<std::int32_t>(view.I32(PT_TAR_LIST_COUNT), 0, PT_TAR_LIST_CAPACITY);
   for (std::int32_t i = 0; i < count; ++i) {
-    const std::size_t entry = kListEntries + static_cast<std::size_t>(i) * kListEntrySize;
+    const RecordView entry = entry_at(i);
     // Key and name fill their fields; the engine need not end them with a zero byte.
-    items->push_back({view.FixedText(entry + kListKey, kListKeyWidth),
-                      PackServiceItem(view.FixedText(entry + kListName, kListNameWidth),
-                                      view.U16(entry + kListCode))});
+    items->push_back({entry.FixedText(PT_TAR_LIST_E_KEY, PT_TAR_LIST_E_KEY_SIZE),
+                      PackServiceItem(entry.FixedText(PT_TAR_LIST_E_NAME, PT_TAR_LIST_E_NAME_SIZE),
+                                      entry.U16(PT_TAR_LIST_E_CODE))});
   }
   return true;
 }
@@ -248,19 +170,19 @@ std::int32_t tBlankTarSession::QueryLimit(std::int32_t tariff_class, std::string
                       limit_.mode == mode;
   std::int32_t answer = limit_.answer;
   if (!cached) {
-    OwnedRecord record(kLimitSize);
+    OwnedRecord record(PT_TAR_LIMIT_SIZE);
     RecordView view = record.View();
-    view.SetI32(kLimClass, tariff_class);
-    view.SetF64(kLimTime, time);
-    PutText(view, kLimService, kServiceWidth, kServiceChars, service_text);
-    PutText(view, kLimNumber, kNumberWidth, kNumberChars, number_text);
-    view.SetI32(kLimMode, mode);
-    view.SetI32(kLimValue, value);
-    if (ExecTariffRequest(kKindLimit, view, key, &limit_.error_code) != kStatusDone) {
+    view.SetI32(PT_TAR_LIMIT_CLASS, tariff_class);
+    view.SetF64(PT_TAR_LIMIT_TIME, time);
+    PutText(view, PT_TAR_LIMIT_SERVICE, PT_TAR_SERVICE_SIZE, PT_TAR_SERVICE_CHARS, service_text);
+    PutText(view, PT_TAR_LIMIT_NUMBER, PT_TAR_NUMBER_SIZE, PT_TAR_NUMBER_CHARS, number_text);
+    view.SetI32(PT_TAR_LIMIT_MODE, mode);
+    view.SetI32(PT_TAR_LIMIT_VALUE, value);
+    if (ExecTariffRequest(PT_TAR_KIND_LIMIT, view, key, &limit_.error_code) != kStatusDone) {
       limit_.tariff_class = -1;
       answer = 0;
     } else {
-      answer = view.I32(kLimAnswer);
+      answer = view.I32(PT_TAR_LIMIT_ANSWER);
       if (answer > 0) {
         limit_.tariff_class = tariff_class;
         limit_.order_time = time;
@@ -289,28 +211,29 @@ std::int32_t tBlankTarSession::QueryTwoParts(std::int32_t tariff_class, std::int
   if (!part1 && !part2) return 0;
   const TariffKey key = GetKey();
   if (key == kNoTariffKey) return 0;
-  OwnedRecord record(kTwoPartsSize);
+  OwnedRecord record(PT_TAR_PARTS_SIZE);
   RecordView view = record.View();
-  view.SetI32(kTpKeyLow, KeyLow(key));
-  view.SetI32(kTpClass, tariff_class);
-  view.SetF64(kTpTime, ToMinuteMiddle(time));
-  view.SetI32(kTpFirstOffset, static_cast<std::int32_t>(kTpParts));
+  view.SetI32(PT_TAR_PARTS_KEY_LOW, KeyLow(key));
+  view.SetI32(PT_TAR_PARTS_CLASS, tariff_class);
+  view.SetF64(PT_TAR_PARTS_TIME, ToMinuteMiddle(time));
+  view.SetI32(PT_TAR_PARTS_FIRST, PT_TAR_PARTS_SLOTS);
   std::int32_t parts = 0;
   const auto add_part = [&](std::string_view number, std::string_view service, std::int32_t value1,
                             std::int32_t value2) {
-    const std::size_t at = kTpParts + static_cast<std::size_t>(parts) * kTpPartSize;
-    view.SetU32(at, kTpPartSize);
-    PutText(view, at + kTpNumber, kNumberWidth, kNumberChars, number);
-    PutText(view, at + kTpService, kServiceWidth, kServiceChars, service);
-    view.SetI32(at + kTpValue2, value2);
-    view.SetI32(at + kTpValue1, value1);
+    const RecordView part = view.Sub(
+        PT_TAR_PARTS_SLOTS + static_cast<std::size_t>(parts) * PT_TAR_PART_SIZE, PT_TAR_PART_SIZE);
+    part.SetU32(PT_TAR_PART_P_SIZE, PT_TAR_PART_SIZE);
+    PutText(part, PT_TAR_PART_NUMBER, PT_TAR_NUMBER_SIZE, PT_TAR_NUMBER_CHARS, number);
+    PutText(part, PT_TAR_PART_SERVICE, PT_TAR_SERVICE_SIZE, PT_TAR_SERVICE_CHARS, service);
+    part.SetI32(PT_TAR_PART_VALUE2, value2);
+    part.SetI32(PT_TAR_PART_VALUE1, value1);
     ++parts;
   };
   if (part1) add_part(number_text1, service_text1, value1a, value2a);
   if (part2) add_part(number_text2, service_text2, value1b, value2b);
-  view.SetI32(kTpCount, parts);
-  if (ExecTariffRequest(kKindTwoParts, view, key, error_code) != kStatusDone) return 0;
-  return view.I32(kTpAnswer);
+  view.SetI32(PT_TAR_PARTS_COUNT, parts);
+  if (ExecTariffRequest(PT_TAR_KIND_PARTS, view, key, error_code) != kStatusDone) return 0;
+  return view.I32(PT_TAR_PARTS_ANSWER);
 }
 
 Money tBlankTarSession::GetOrderCost(std::int32_t tariff_class, std::string_view service_text,
@@ -318,9 +241,10 @@ Money tBlankTarSession::GetOrderCost(std::int32_t tariff_class, std::string_view
                                      std::int32_t value, std::int32_t duration, std::int32_t mode,
                                      std::int32_t* error_code) {
   const TariffKey key = GetKey();
-  if (key == kNoTariffKey) return Money::FromRaw(kNoCost);
+  if (key == kNoTariffKey) return Money::FromRaw(PT_TAR_COST_NONE);
   const bool priced =
-      !service_text.empty() || (duration > 0 && (!number_text.empty() || tariff_class == 14));
+      !service_text.empty() ||
+      (duration > 0 && (!number_text.empty() || tariff_class == kClassPricedWithoutNumber));
   if (!priced) return Money();
   const TDateTime time = ToMinuteMiddle(order_time);
   const bool cached = cost_.tariff_class != -1 && cost_.tariff_class == tariff_class &&
@@ -329,30 +253,25 @@ Money tBlankTarSession::GetOrderCost(std::int32_t tariff_class, std::string_view
                       cost_.duration == duration && cost_.mode == mode;
   Money answer = cost_.answer;
   if (!cached) {
-    answer = Money::FromRaw(kNoCost);
-    OwnedRecord record(kOrderCostSize);
+    answer = Money::FromRaw(PT_TAR_COST_NONE);
+    OwnedRecord record(PT_TAR_COST_SIZE);
     RecordView view = record.View();
-    view.SetI32(kOcClass, tariff_class);
-    view.SetI32(kOcMode, mode);
-    PutText(view, kOcNumber, kNumberWidth, kNumberChars, number_text);
-    PutText(view, kOcService, kServiceWidth, kServiceChars, service_text);
-    view.SetI32(kOcOnes, 1);
-    view.SetI32(kOcOnes + 4, 1);
-    view.SetI32(kOcValue, value);
-    view.SetI32(kOcOffsets, static_cast<std::int32_t>(kOcTime));
-    view.SetI32(kOcOffsets + 4, static_cast<std::int32_t>(kOcDuration));
-    view.SetI32(kOcOffsets + 8, static_cast<std::int32_t>(kOcCost));
-    view.SetF64(kOcTime, time);
-    view.SetI32(kOcDuration, std::max(duration, 0));
-    std::int64_t preset = kNoCost;
-    view.CopyIn(kOcCost, &preset, sizeof preset);
+    view.SetI32(PT_TAR_COST_CLASS, tariff_class);
+    view.SetI32(PT_TAR_COST_MODE, mode);
+    PutText(view, PT_TAR_COST_NUMBER, PT_TAR_NUMBER_SIZE, PT_TAR_NUMBER_CHARS, number_text);
+    PutText(view, PT_TAR_COST_SERVICE, PT_TAR_SERVICE_SIZE, PT_TAR_SERVICE_CHARS, service_text);
+    view.SetI32(PT_TAR_COST_ONE1, 1);
+    view.SetI32(PT_TAR_COST_ONE2, 1);
+    view.SetI32(PT_TAR_COST_VALUE, value);
+    view.SetI32(PT_TAR_COST_TIME_OFFSET, PT_TAR_COST_TIME);
+    view.SetI32(PT_TAR_COST_DURATION_OFFSET, PT_TAR_COST_DURATION);
+    view.SetI32(PT_TAR_COST_COST_OFFSET, PT_TAR_COST_COST);
+    view.SetF64(PT_TAR_COST_TIME, time);
+    view.SetI32(PT_TAR_COST_DURATION, std::max(duration, 0));
+    view.SetI64(PT_TAR_COST_COST, PT_TAR_COST_NONE);
     const bool done =
-        ExecTariffRequest(kKindOrderCost, view, key, &cost_.error_code) == kStatusDone;
-    if (done) {
-      std::int64_t raw = 0;
-      std::memcpy(&raw, view.Bytes(kOcCost, sizeof raw).data(), sizeof raw);
-      answer = Money::FromRaw(raw);
-    }
+        ExecTariffRequest(PT_TAR_KIND_COST, view, key, &cost_.error_code) == kStatusDone;
+    if (done) answer = Money::FromRaw(view.I64(PT_TAR_COST_COST));
     if (done && answer.Raw() >= 0) {
       cost_.tariff_class = tariff_class;
       cost_.order_time = time;
@@ -376,19 +295,17 @@ Money tBlankTarSession::GetServicesCost(std::int32_t tariff_class, std::string_v
   if (service_text.empty() && number_text.empty()) return Money();
   const TariffKey key = GetKey();
   if (key == kNoTariffKey) return Money();
-  OwnedRecord record(kServicesCostSize);
+  OwnedRecord record(PT_TAR_SERVICES_COST_SIZE);
   RecordView view = record.View();
-  view.SetI32(kScKeyLow, KeyLow(key));
-  view.SetI32(kScClass, tariff_class);
-  view.SetF64(kScTime, ToMinuteMiddle(time));
-  PutText(view, kScNumber, kNumberWidth, kNumberChars, number_text);
-  PutText(view, kScService, kServiceWidth, kServiceChars, service_text);
-  view.SetI32(kScValue2, value2);
-  view.SetI32(kScValue1, value1);
-  if (ExecTariffRequest(kKindServicesCost, view, key) != kStatusDone) return Money();
-  std::int64_t raw = 0;
-  std::memcpy(&raw, view.Bytes(kScCost, sizeof raw).data(), sizeof raw);
-  return Money::FromRaw(raw);
+  view.SetI32(PT_TAR_SVCCOST_KEY_LOW, KeyLow(key));
+  view.SetI32(PT_TAR_SVCCOST_CLASS, tariff_class);
+  view.SetF64(PT_TAR_SVCCOST_TIME, ToMinuteMiddle(time));
+  PutText(view, PT_TAR_SVCCOST_NUMBER, PT_TAR_NUMBER_SIZE, PT_TAR_NUMBER_CHARS, number_text);
+  PutText(view, PT_TAR_SVCCOST_SERVICE, PT_TAR_SERVICE_SIZE, PT_TAR_SERVICE_CHARS, service_text);
+  view.SetI32(PT_TAR_SVCCOST_VALUE2, value2);
+  view.SetI32(PT_TAR_SVCCOST_VALUE1, value1);
+  if (ExecTariffRequest(PT_TAR_KIND_SERVICES_COST, view, key) != kStatusDone) return Money();
+  return Money::FromRaw(view.I64(PT_TAR_SVCCOST_COST));
 }
 
 bool tTransitBlankTarSession::Open(std::int32_t mode, std::int32_t type_id, TDateTime time) {
@@ -397,19 +314,19 @@ bool tTransitBlankTarSession::Open(std::int32_t mode, std::int32_t type_id, TDat
     state_ = session_state::kClosed;
     return false;
   }
-  OwnedRecord record(kOpenSize);
+  OwnedRecord record(PT_TAR_OPEN_SIZE);
   RecordView view = record.View();
-  view.SetF64(kOpenTime, time);
-  view.SetI32(kOpenMode, mode);
-  view.SetI32(kOpenTypeId, type_id);
-  view.SetI32(kOpenItemSizes, 4);
-  view.SetI32(kOpenItemSizes + 4, 4);
-  view.SetI32(kOpenItemOffset, kOpenItem);
-  if (ExecTariffRequest(kKindOpen, view, key) != kStatusDone) {
+  view.SetF64(PT_TAR_OPEN_TIME, time);
+  view.SetI32(PT_TAR_OPEN_MODE, mode);
+  view.SetI32(PT_TAR_OPEN_TYPE_ID, type_id);
+  view.SetI32(PT_TAR_OPEN_ITEM_SIZE1, PT_TAR_OPEN_ITEM_WIDTH);
+  view.SetI32(PT_TAR_OPEN_ITEM_SIZE2, PT_TAR_OPEN_ITEM_WIDTH);
+  view.SetI32(PT_TAR_OPEN_ITEM_OFFSET, PT_TAR_OPEN_ITEM);
+  if (ExecTariffRequest(PT_TAR_KIND_OPEN, view, key) != kStatusDone) {
     if (state_ != session_state::kActive) state_ = session_state::kClosed;
     return false;
   }
-  state_ = (mode & 1) != 0 ? session_state::kViewing : session_state::kActive;
+  state_ = (mode & PT_TAR_OPEN_VIEWING) != 0 ? session_state::kViewing : session_state::kActive;
   return true;
 }
 

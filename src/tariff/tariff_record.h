@@ -5,10 +5,12 @@
 // decides the rest. Records are built zero-filled with their size set (OwnedRecord), filled,
 // and sent:
 //
-//   OwnedRecord record(tariff::kLimitSize);
-//   record.View().SetI32(48, tariff_class);
+//   OwnedRecord record(PT_TAR_LIMIT_SIZE);
+//   record.View().SetI32(PT_TAR_LIMIT_CLASS, tariff_class);
 //   std::int32_t error = 0;
-//   if (ExecTariffRequest(tariff::kKindLimit, record.View(), key, &error) == 0) { ... }
+//   if (ExecTariffRequest(PT_TAR_KIND_LIMIT, record.View(), key, &error) == 0) { ... }
+//
+// The layouts are in the host header (PT_TAR_*).
 #pragma once
 
 #include <cstdint>
@@ -28,62 +30,13 @@ inline constexpr TariffKey kNoTariffKey = ~TariffKey{0};
 
 namespace tariff {
 
-// ---- common head ----
-inline constexpr std::uint32_t kHeadSize = 48;
-inline constexpr std::size_t kHeadSizeField = 0;
-inline constexpr std::size_t kHeadKind = 4;
-inline constexpr std::size_t kHeadMaxValue = 12;  // always 0x7FFFFFFF
-inline constexpr std::size_t kHeadKeyLow = 16;
-inline constexpr std::size_t kHeadKeyHigh = 20;
-inline constexpr std::size_t kHeadErrorCode = 24;  // in 1, out the engine's error code
-inline constexpr std::size_t kHeadStatus = 28;     // in 3, out 0 when done
-
-// ---- record kinds and their sizes ----
-inline constexpr std::int32_t kKindIdentifyCaller = 5;
-inline constexpr std::int32_t kKindOpen = 20;
-inline constexpr std::int32_t kKindSessionRecord = 21;
-inline constexpr std::int32_t kKindNumberForms = 25;
-inline constexpr std::int32_t kKindServiceCreate = 30;
-inline constexpr std::int32_t kKindServicesCost = 31;
-inline constexpr std::int32_t kKindServiceStart = 40;
-inline constexpr std::int32_t kKindServiceReport = 50;
-inline constexpr std::int32_t kKindServiceClose = 60;
-inline constexpr std::int32_t kKindServiceList = 70;
-inline constexpr std::int32_t kKindLimit = 71;
-inline constexpr std::int32_t kKindOrderCost = 72;
-inline constexpr std::int32_t kKindTwoParts = 80;
-inline constexpr std::int32_t kKindDirectory = 300;
-
-inline constexpr std::uint32_t kIdentifyCallerSize = 263;
-inline constexpr std::uint32_t kOpenSize = 137;
-inline constexpr std::uint32_t kSessionRecordSize = 109;
-inline constexpr std::uint32_t kNumberFormsSize = 401;
-inline constexpr std::uint32_t kServiceCreateSize = 1328;
-inline constexpr std::uint32_t kServicesCostSize = 1190;
-inline constexpr std::uint32_t kServiceStartSize = 1194;
-inline constexpr std::uint32_t kServiceReportSize = 1146;
-inline constexpr std::uint32_t kServiceCloseSize = 1270;
-inline constexpr std::uint32_t kServiceListSize = 7660;
-inline constexpr std::uint32_t kLimitSize = 1174;
-inline constexpr std::uint32_t kOrderCostSize = 1206;
-inline constexpr std::uint32_t kTwoPartsSize = 2300;
-
-// ---- request 0x50001: the message around the record ----
-inline constexpr std::size_t kMessageLength = 9;  // the record's length; the host may rewrite it
-inline constexpr std::size_t kMessageRecord = 13;
-inline constexpr std::uint32_t kMessageOverhead = 14;  // head, length and one spare byte
-
-// ---- request 0x50002 ----
-inline constexpr std::uint32_t kErrorTextSize = 1046;
-inline constexpr std::size_t kErrorTextIndex = 9;
-inline constexpr std::size_t kErrorTextCode = 13;
-inline constexpr std::size_t kErrorTextText = 17;
-inline constexpr std::size_t kErrorTextWidth = 1025;
-
 // ---- statuses of ExecTariffRequest besides the engine's own ----
-inline constexpr std::int32_t kStatusDone = 0;
+inline constexpr std::int32_t kStatusDone = PT_TAR_STATUS_DONE;
 inline constexpr std::int32_t kStatusTooSmall = 1;  // error code 4
 inline constexpr std::int32_t kStatusFailed = 3;    // host refused or record unreadable; code 1
+// The error codes that go with the plug-in's own refusals.
+inline constexpr std::int32_t kErrorTooSmall = 4;
+inline constexpr std::int32_t kErrorFailed = 1;
 
 // Writes at most `max_chars` characters of `text` and a zero byte into char[width] at offset.
 void PutText(RecordView record, std::size_t offset, std::size_t width, std::size_t max_chars,

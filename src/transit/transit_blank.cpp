@@ -1,6 +1,5 @@
 #include "transit/transit_blank.h"
 
-#include <cstring>
 #include <limits>
 
 #include "base/cp1251.h"
@@ -92,16 +91,15 @@ std::int32_t tTransitMTF::GetTalkLimit() {
   return ordered > 0 && ordered < kNoTalkLimit ? ordered : kNoTalkLimit;
 }
 
-bool tTransitMTF::WriteDataText(std::uint8_t* buffer, std::int32_t& size, std::int32_t* result) {
+bool tTransitMTF::WriteDataText(RecordView buffer, std::int32_t& length, std::int32_t* result) {
   const std::string text = GetDataText();
   if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     SetResult(result, PT_RESULT_FAILED);
     return false;
   }
-  const auto length = static_cast<std::int32_t>(text.size());
-  const bool fits = buffer != nullptr && size >= length;
-  if (fits && length > 0) std::memcpy(buffer, text.data(), text.size());
-  size = length;
+  length = static_cast<std::int32_t>(text.size());
+  const bool fits = buffer && buffer.Fits(0, length);
+  if (fits) buffer.CopyIn(0, text.data(), text.size());
   SetResult(result, fits ? PT_RESULT_DONE : PT_RESULT_TOO_SMALL);
   return fits;
 }

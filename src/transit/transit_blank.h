@@ -25,6 +25,8 @@ namespace transit {
 inline constexpr std::int32_t kTransitTypeId = 7;
 // "No limit" of talk limits.
 inline constexpr std::int32_t kNoTalkLimit = 2147483647;
+// Talk allowances from this value up count as no limit where the side texts show them.
+inline constexpr std::int32_t kUnlimitedAllowanceFrom = 2147483645;
 
 // The order categories, indexes 0 to 4.
 const std::vector<std::string>& CategoryList();
@@ -64,7 +66,7 @@ class tTransitMTF : public tRMTBlank {
   // The ordered duration when there is one (above 0), else no limit.
   std::int32_t GetTalkLimit() override;
   // The data text into buffer when `size` (its capacity) allows; `size` := the text's length.
-  bool WriteDataText(std::uint8_t* buffer, std::int32_t& size, std::int32_t* result) override;
+  bool WriteDataText(RecordView buffer, std::int32_t& length, std::int32_t* result) override;
   // Loads a non-empty text with SetDataText; a parse error reaches the caller.
   bool InitFromData(std::optional<std::string_view> text, std::int32_t* result) override;
   // The print template read from "Transit.fmt" in the current folder; FileError when missing.

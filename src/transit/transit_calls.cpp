@@ -1,7 +1,6 @@
 // Calls, connection and dialling of the transit blank: side B's dial address list, the called
 // and calling numbers, number forms and the reactions to the host's call events.
 #include <array>
-#include <cstring>
 
 #include "base/cp1251.h"
 #include "base/format.h"
@@ -21,6 +20,11 @@ const std::array<std::string_view, 4>& CodeListLabels() {
   static const std::array<std::string_view, 4> labels = {"(ВРМ"_cp, "(СПР"_cp, "(ТЕХ"_cp,
                                                          "(НАЧ"_cp};
   return labels;
+}
+
+// The types of side A's call whose hang-up the blank follows (archive or release side B).
+bool HangUpEndsTalk(std::int32_t call_type) {
+  return call_type == 0 || call_type == 11;
 }
 
 bool StartsWithDigit(std::string_view text) {
@@ -51,12 +55,12 @@ void tTransitMTF::LoadCodeLists() {
   code_number_lists_ = {};
   if (dest_code_.empty()) return;
   PointDetails details;
-  details.value2 = code_tag_;
+  details.code_tag = code_tag_;
   const std::int32_t status =
       QueryPointByCode(GetDatabaseIndex(), LongDistancePrefix() + dest_code_, nullptr, 1, details);
   if (status != 0) return;
-  code_number_lists_ = details.texts;
-  code_tag_ = details.value2;
+  code_number_lists_ = details.service_lists;
+  code_tag_ = details.code_tag;
 }
 
 tRMTDialAddressList* tTransitMTF::GetDialAddressList(char side) {
@@ -65,13 +69,13 @@ tRMTDialAddressList* tTransitMTF::GetDialAddressList(char side) {
   if (side != 'B') return list;
 
   DialAddressEntry blank_entry;
-  blank_entry.SetChannel(-1);
-  blank_entry.SetValue1(-2);
-  blank_entry.SetValue2(-2);
+  blank_entry.SetChannel(PT_DIAL_NO_CHANNEL);
+  blank_entry.SetCallerValueE(PT_DIAL_NO_CALLER_VALUE);
+  blank_entry.SetCallerValueF(PT_DIAL_NO_CALLER_VALUE);
   tRMTCall* caller = GetCall('A');
   if (caller != nullptr && caller->IsCallReady()) {
-    blank_entry.SetValue1(caller->GetCallValueE());
-    blank_entry.SetValue2(caller->GetCallValueF());
+    blank_entry.SetCallerValueE(caller->GetCallValueE());
+    blank_entry.SetCallerValueF(caller->GetCallValueF());
   }
 
   const auto full = [list] { return list->Count() >= tRMTDialAddressList::kMaxEntries; };
@@ -84,7 +88,7 @@ tRMTDialAddressList* tTransitMTF::GetDialAddressList(char side) {
     entry.SetDisplay2(phone);
     entry.SetPlace(dest_place_);
     entry.SetName(dest_name_);
-    entry.SetKind(0);
+    entry.SetKind(PT_DIAL_KIND_PHONE);
     // A phone is dialled with the long-distance prefix and the called code unless the host
     // knows it as a code of its own; a phone that begins with a digit always is.
     if (!dest_code_.empty() && (StartsWithDigit(phone) || LookupCode(phone) < 0)) {
@@ -104,7 +108,7 @@ tRMTDialAddressList* tTransitMTF::GetDialAddressList(char side) {
       entry.SetDisplay(display);
       entry.SetDisplay2(display);
       entry.SetPlace(dest_place_);
-      entry.SetKind(1);
+      entry.SetKind(PT_DIAL_KIND_SERVICE);
       list->Add(entry);
     }
   }
@@ -114,7 +118,7 @@ tRMTDialAddressList* tTransitMTF::GetDialAddressList(char side) {
 std::optional<std::string> tTransitMTF::DialledPhone(tRMTCall* called) {
   if (called == nullptr || called->IsCallReady()) return std::nullopt;
   const std::optional<DialAddressEntry> entry = called->GetAddress();
-  if (!entry || entry->Kind() != 0) return std::nullopt;
+  if (!entry || entry->Kind() != PT_DIAL_KIND_PHONE) return std::nullopt;
   return called->GetCallNumber();
 }
 
@@ -136,7 +140,7 @@ std::string tTransitMTF::TarCalledNumberOf(tRMTCall* called) {
     number = GetCommaItem(dest_phones_, 0);
     if (!dest_code_.empty()) number = LongDistancePrefix() + dest_code_ + number;
   }
-  return ResolveNumber(number).first;
+  return ResolveNumber(number).tariff_form;
 }
 
 std::string tTransitMTF::GetCalledNumber() {
@@ -177,7 +181,9 @@ std::string tTransitMTF::GetSideInfoText(char side, std::int32_t kind) {
         if (ordered > 0) text = MinutesSeconds(ordered);
         text += "/";
         const std::int32_t allowance = GetTalkAllowance();
-        if (allowance >= 0 && allowance < 2147483645) text += MinutesSeconds(allowance);
+        if (allowance >= 0 && allowance < kUnlimitedAllowanceFrom) {
+          text += MinutesSeconds(allowance);
+        }
         return text;
       }
       case 1:
@@ -207,31 +213,28 @@ ResolvedNumber tTransitMTF::ResolveNumber(std::string_view number) {
   const std::string trimmed(Trim(number));
   ResolvedNumber forms{trimmed, trimmed, trimmed};
   if (trimmed.empty()) return forms;
+  // A cache line holds the host form, the tariff form and the spare form, in that order.
   if (const std::optional<std::string_view> line = number_cache_.Value(trimmed)) {
     std::vector<std::string> items = ParseCommaList(*line);
     if (items.size() >= 3) {
-      forms.second = std::move(items[0]);
-      forms.first = std::move(items[1]);
-      forms.third = std::move(items[2]);
+      forms.host_form = std::move(items[0]);
+      forms.tariff_form = std::move(items[1]);
+      forms.spare_form = std::move(items[2]);
       return forms;
     }
     // A line that cannot be read is dropped and the number resolved afresh.
     number_cache_.Remove(trimmed);
   }
-  std::string form1 = trimmed;
-  std::string form2 = trimmed;
-  std::string form3 = trimmed;
-  GetNumberForms(tar_session_->GetTarNumber(), trimmed, form2, form3, form1);
-  form1 = std::string(Trim(form1));
-  number_cache_.Set(trimmed, JoinCommaList({form1, form2, form3}));
-  forms.first = std::move(form2);
-  forms.second = std::move(form1);
-  forms.third = std::move(form3);
+  GetNumberForms(tar_session_->GetTarNumber(), trimmed, forms);
+  forms.host_form = std::string(Trim(forms.host_form));
+  number_cache_.Set(trimmed, JoinCommaList({forms.host_form, forms.tariff_form, forms.spare_form}));
   return forms;
 }
 
 void tTransitMTF::ReleaseCalled(tRMTCall* call, tBlankTarService* service) {
-  if (call == nullptr || call->GetChannel() < 0 || call->GetCallState() == 0) return;
+  if (call == nullptr || call->GetChannel() < 0 || call->GetCallState() == PT_CALL_STATE_RELEASED) {
+    return;
+  }
   if (service != nullptr) service->MarkTalkEnd();
   call->ReleaseCall();
 }
@@ -251,10 +254,10 @@ void tTransitMTF::OnCallAttached(tRMTCall* call) {
         const std::string prefix = LongDistancePrefix();
         std::vector<std::string> names;
         PointDetails details;
-        details.value2 = code_tag_;
+        details.code_tag = code_tag_;
         const std::int32_t status =
             QueryPointByCode(GetDatabaseIndex(), prefix + source_code_, &names, 2, details);
-        code_tag_ = details.value2;
+        code_tag_ = details.code_tag;
         if (status == 0 && !names.empty()) SetSourcePlace(names.front());
         if (status != 0 && IsShown()) {
           ShowHostText(std::string("Код \""_cp) + std::string(Trim(prefix + source_code_)) +
@@ -272,16 +275,11 @@ void tTransitMTF::OnCallStateChanged(tRMTCall* call) {
   const char side = call->GetCallSide();
   if (side == 'B') {
     if (tar_service_) {
-      const CallTarValues values = call->GetCallTarValues();
-      const CallTarValues none;
       // A refused read answers all zeros; the values of an earlier read are kept then.
-      if (values.a != none.a || values.b != none.b || values.c != none.c || values.d != none.d) {
-        double call_time = 0;
-        std::memcpy(&call_time, values.c.data(), sizeof call_time);
-        tar_service_->SetCallData(values.b, values.a, values.d, call_time);
-      }
+      const CallTarValues values = call->GetCallTarValues();
+      if (values != CallTarValues{}) tar_service_->SetCallData(values);
     }
-    if (call->GetCallState() != 0) return;
+    if (call->GetCallState() != PT_CALL_STATE_RELEASED) return;
     // Side B hung up: the running talk is reported at once; a service that never started
     // has nothing to wait for.
     if (tBlankTarService* service = RunningService()) {
@@ -293,7 +291,7 @@ void tTransitMTF::OnCallStateChanged(tRMTCall* call) {
   }
   if (side != 'A') return;
   const std::int32_t type = call->GetCallType();
-  if ((type != 0 && type != 11) || !call->IsCallReady()) return;
+  if (!HangUpEndsTalk(type) || !call->IsCallReady()) return;
   if (talk_seconds_ > 0 && GetHostParamInt(PT_PARAM_ARCHIVE_ON_HANGUP, 0) == 1 &&
       GetConn() != nullptr) {
     Archive(false);
@@ -303,7 +301,9 @@ void tTransitMTF::OnCallStateChanged(tRMTCall* call) {
   call->SetAddress(GetDialAddressList('A')->Entry(0));
   if (talk_seconds_ > 0) {
     tRMTCall* called = GetCall('B');
-    if (called != nullptr && called->GetCallState() == 2) called->ReleaseCall();
+    if (called != nullptr && called->GetCallState() == PT_CALL_STATE_CONNECTED) {
+      called->ReleaseCall();
+    }
   }
 }
 
@@ -311,7 +311,7 @@ bool tTransitMTF::CanConnectCall(tRMTCall* call) {
   tRMTBlank::CanConnectCall(call);
   if (call == nullptr || call->GetCallSide() != 'B') return false;
   tRMTCall* caller = GetCall('A');
-  if (caller == nullptr || caller->GetCallState() != 2) {
+  if (caller == nullptr || caller->GetCallState() != PT_CALL_STATE_CONNECTED) {
     ShowHostText("Абонент А недоступен!"_cp);
     return false;
   }
@@ -333,7 +333,7 @@ bool tTransitMTF::CanConnectCall(tRMTCall* call) {
 void tTransitMTF::OnConnStart() {
   tRMTBlank::OnConnStart();
   tRMTCall* called = GetCall('B');
-  if (called != nullptr && called->GetCallState() == 0) {
+  if (called != nullptr && called->GetCallState() == PT_CALL_STATE_RELEASED) {
     const std::int32_t value = GetHostParamInt(PT_PARAM_CALLED_VALUE, -1);
     if (value >= 0) {
       called->SetCallValue(value);

@@ -59,12 +59,13 @@ bool tTransitMTF::CanExecute() {
   };
   if (!tRMTBlank::CanExecute()) return false;
   tRMTCall* caller = GetCall('A');
-  if (caller == nullptr || caller->GetCallState() != 2) return refuse(std::string(kNoCaller));
+  if (caller == nullptr || caller->GetCallState() != PT_CALL_STATE_CONNECTED)
+    return refuse(std::string(kNoCaller));
   if (dest_code_.empty()) return refuse(std::string("Не введен код вызываемого пункта!"_cp));
   if (Trim(dest_phones_).empty()) LoadCodeLists();
   tRMTCall* called = GetCall('B');
-  const bool reachable =
-      (called != nullptr && called->GetCallState() == 2) || GetDialAddressList('B')->Count() > 0;
+  const bool reachable = (called != nullptr && called->GetCallState() == PT_CALL_STATE_CONNECTED) ||
+                         GetDialAddressList('B')->Count() > 0;
   if (!reachable) return refuse(std::string("Не введен телефон вызываемого абонента!"_cp));
   const std::string number = CalledNumberOf(called);
   if (!number.empty()) {
@@ -80,7 +81,7 @@ bool tTransitMTF::CanExecute() {
 
 bool tTransitMTF::CanDuplicate() {
   tRMTConn* conn = GetConn();
-  return conn == nullptr || conn->GetConnState() != 1;
+  return conn == nullptr || conn->GetConnState() != PT_CONN_STATE_TALKING;
 }
 
 bool tTransitMTF::CanDialSide(char side) {
@@ -96,7 +97,7 @@ bool tTransitMTF::CheckAnnul(std::string& text) {
   const std::string items = JoinTarItems();
   if (tBlankTarService* service = RunningService()) {
     tRMTConn* conn = GetConn();
-    if (conn != nullptr && conn->GetConnState() == 1) {
+    if (conn != nullptr && conn->GetConnState() == PT_CONN_STATE_TALKING) {
       service->Report(talk_seconds_, false, items, 0, false);
     }
   }
@@ -137,7 +138,7 @@ bool tTransitMTF::Archive(bool from_duplication) {
   last_error_text_.clear();
   tRMTConn* conn = GetConn();
   const bool had_conn = conn != nullptr;
-  if (conn != nullptr && conn->GetConnState() != 1) conn->ReleaseConn();
+  if (conn != nullptr && conn->GetConnState() != PT_CONN_STATE_TALKING) conn->ReleaseConn();
   PassCallerToSession(GetCall('A'));
   if (!ChargeServices()) return false;
   if (had_conn) ReleaseCalled(GetCall('B'), tar_service_.get());
@@ -153,7 +154,7 @@ bool tTransitMTF::Annul(bool from_duplication) {
   last_error_text_.clear();
   tRMTConn* conn = GetConn();
   const bool had_conn = conn != nullptr;
-  if (conn != nullptr && conn->GetConnState() != 0) conn->ReleaseConn();
+  if (conn != nullptr && conn->GetConnState() != PT_CONN_STATE_IDLE) conn->ReleaseConn();
   const bool was_shown = IsShown();
   ReleaseForm();
   PassCallerToSession(GetCall('A'));
@@ -201,7 +202,7 @@ bool tTransitMTF::Postpone() {
 
 bool tTransitMTF::Execute() {
   tRMTCall* caller = GetCall('A');
-  if (caller == nullptr || caller->GetCallState() != 2) {
+  if (caller == nullptr || caller->GetCallState() != PT_CALL_STATE_CONNECTED) {
     last_error_text_ = kNoCaller;
     ShowHostText(kNoCaller);
     return false;
@@ -297,7 +298,7 @@ tRMTBlank* tTransitMTF::Duplicate() {
     copy->tar_activated_ = false;
 
     tRMTCall* caller = GetCall('A');
-    if (caller != nullptr && caller->GetCallState() == 2) {
+    if (caller != nullptr && caller->GetCallState() == PT_CALL_STATE_CONNECTED) {
       if (tRMTSession* session = GetSession()) session->PassCall(caller);
     } else {
       caller = nullptr;

@@ -1,7 +1,6 @@
 // Tariffication of the transit blank: its session, the services and service notes on offer,
 // limits and costs, and the tariff service that follows each talk.
 #include <algorithm>
-#include <cstring>
 
 #include "base/cp1251.h"
 #include "base/format.h"
@@ -60,7 +59,7 @@ tBlankTarService* tTransitMTF::RunningService() const {
 }
 
 bool tTransitMTF::OpenTarSession(bool active) {
-  const bool opened = tar_session_->Open(active ? 0 : 1, kTransitTypeId, Now());
+  const bool opened = tar_session_->Open(active ? 0 : PT_TAR_OPEN_VIEWING, kTransitTypeId, Now());
   if (opened) {
     if (tar_session_->State() == session_state::kActive) tar_activated_ = true;
     LoadTarItems();
@@ -115,13 +114,14 @@ TDateTime tTransitMTF::GetTarTime() {
 
 std::int32_t tTransitMTF::QueryTalkLimit(std::string_view number, std::int32_t channel, bool active,
                                          std::string_view items, TDateTime time) {
-  return tar_session_->QueryLimit(kTariffClass, items, time, number, channel, active ? 2 : 0);
+  return tar_session_->QueryLimit(kTariffClass, items, time, number, channel,
+                                  active ? PT_TAR_MODE_ACTIVE : PT_TAR_MODE_INACTIVE);
 }
 
 Money tTransitMTF::QueryCost(std::int32_t seconds, std::string_view number, TDateTime time,
                              std::int32_t channel, std::string_view items, bool active) {
   return tar_session_->GetOrderCost(kTariffClass, items, time, number, channel, seconds,
-                                    active ? 2 : 0);
+                                    active ? PT_TAR_MODE_ACTIVE : PT_TAR_MODE_INACTIVE);
 }
 
 std::int32_t tTransitMTF::GetTalkAllowance() {
@@ -159,7 +159,7 @@ bool tTransitMTF::OpenCalledService() {
   if (tar_service_) CloseTarService(talk_seconds_, JoinTarItems(), false);
   tar_service_ = CreateTarService(called->GetCallNumber(), TarCalledNumberOf(called),
                                   called->GetChannel(), JoinTarItems());
-  tar_close_code_ = 0;
+  tar_close_code_ = PT_TAR_CLOSE_CODE_NOT_STARTED;
   if (!tar_service_) {
     ShowLastError();
     return false;
@@ -185,7 +185,7 @@ bool tTransitMTF::ChargeServices() {
     tar_service_ = CreateTarService(called != nullptr ? called->GetCallNumber() : std::string(),
                                     TarCalledNumberOf(called),
                                     called != nullptr ? called->GetChannel() : -1, items);
-    tar_close_code_ = 0;
+    tar_close_code_ = PT_TAR_CLOSE_CODE_NOT_STARTED;
     if (!tar_service_) return finish(false);
   } else if (tar_service_->State() == service_state::kCreated) {
     called = GetCall('B');
@@ -249,7 +249,8 @@ void tTransitMTF::CloseTarService(std::int32_t seconds, std::string_view items,
     seconds = 0;
     list.clear();
   }
-  service->Close(seconds, tar_close_code_ + (by_call_event ? 501 : 0), list, 0);
+  service->Close(seconds, tar_close_code_ + (by_call_event ? PT_TAR_CLOSE_CODE_BY_CALL_EVENT : 0),
+                 list, 0);
   accum_cost_ += service->Cost();
   service.reset();
   last_error_text_ = tar_session_->GetLastErrorText();
@@ -281,7 +282,7 @@ void tTransitMTF::StartTarification() {
     if (talk_seconds_ > 0 || !items.empty()) {
       started = started && tar_service_->Report(talk_seconds_, false, items, 0, true);
     }
-    tar_close_code_ = 9;
+    tar_close_code_ = PT_TAR_CLOSE_CODE_STARTED;
   }
   if (started) {
     answer_time_ = start;
@@ -306,7 +307,7 @@ void tTransitMTF::OnTalkTime(std::int32_t, std::uint8_t) {
   if (limit >= 0 && limit < talk_seconds_) talk_seconds_ = limit;
   if (tar_service_) {
     tar_service_->Report(talk_seconds_, false, JoinTarItems(), 0, false);
-    tar_close_code_ = 8;
+    tar_close_code_ = PT_TAR_CLOSE_CODE_TALK_TIME;
   }
 }
 
@@ -322,7 +323,7 @@ void tTransitMTF::OnTick() {
   if (!IsShown()) return;
   if (!reported) {
     tRMTConn* conn = GetConn();
-    if (conn == nullptr || conn->GetConnState() != 1) return;
+    if (conn == nullptr || conn->GetConnState() != PT_CONN_STATE_TALKING) return;
   }
   UpdateTalkInfo();
 }
@@ -340,10 +341,7 @@ void tTransitMTF::UpdateTalkInfo() {
 void tTransitMTF::OnCallUpdated(tRMTCall* call) {
   tRMTBlank::OnCallUpdated(call);
   if (call == nullptr || !tar_service_ || call->GetCallSide() != 'B') return;
-  const CallTarValues values = call->GetCallTarValues();
-  double call_time = 0;
-  std::memcpy(&call_time, values.c.data(), sizeof call_time);
-  tar_service_->SetCallData(values.b, values.a, values.d, call_time);
+  tar_service_->SetCallData(call->GetCallTarValues());
 }
 
 }  // namespace transit

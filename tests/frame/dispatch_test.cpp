@@ -10,6 +10,7 @@
 
 #include "frame/registry.h"
 #include "support/plugin_fixture.h"
+#include "support/wire_dial_entry.h"
 
 namespace transit::testing {
 namespace {
@@ -169,7 +170,7 @@ TEST_F(DispatchTest, MacroValueLooksTheBlankUpAndFillsTheArea) {
   EXPECT_FALSE(ask(reference, "NORDER", 34, 98, &result));  // area header past the record
   EXPECT_EQ(result, PT_RESULT_TOO_SMALL);
   // A 33-character name without terminator is cut to 32.
-  std::memset(m.View().Data() + PT_MACRO_NAME, 'N', PT_MACRO_NAME_SIZE);
+  m.View().Fill(PT_MACRO_NAME, PT_MACRO_NAME_SIZE, 'N');
   m.I32(PT_MACRO_AREA_SIZE, 34).I32(PT_MACRO_AREA_OFFSET, 66);
   EXPECT_TRUE(host.Deliver(0, PT_MSG_MACRO_VALUE, m.View(), &result));
   EXPECT_EQ(blank->calls.back(), "GetMacroValue 1900 " + std::string(32, 'N'));
@@ -331,8 +332,11 @@ TEST_F(DispatchTest, AttachAndDetachWriteHistoryLines) {
   });
   std::string info;
   host.On(PT_REQ_CALL_INFO, [&](WireHandle, RecordView r) {
-    r.SetI32(9, static_cast<std::int32_t>(info.size()));
-    std::memcpy(r.Data() + 13, info.data(), info.size());
+    // The record says 14 bytes; the capacity at +9 offers the buffer behind them.
+    const RecordView whole(reinterpret_cast<std::uint8_t*>(r.Raw()),
+                           static_cast<std::uint32_t>(13 + r.I32(9)));
+    whole.SetI32(9, static_cast<std::int32_t>(info.size()));
+    whole.CopyIn(13, info.data(), info.size());
     return true;
   });
   Message m(13);
@@ -404,8 +408,8 @@ TEST_F(DispatchTest, DialAddressListTravelsWholeAndAnEmptyOneAsCountZero) {
   m.U8(9, 'B');
   ASSERT_TRUE(host.Deliver(reference, PT_MSG_DIAL_ADDRESSES, m.View()));
   EXPECT_EQ(m.View().I32(10), 1);
-  EXPECT_EQ(m.View().ShortText(14 + PT_DIAL_ENTRY_NUMBER, 32), "222");
-  EXPECT_EQ(m.View().ShortText(14 + 401 + PT_DIAL_ENTRY_NUMBER, 32), "111");
+  EXPECT_EQ(WireDialEntry::Read(m.View(), 14).number, "222");
+  EXPECT_EQ(WireDialEntry::Read(m.View(), 14 + 401).number, "111");
 
   Message small(PT_DIAL_MIN_SIZE - 1);
   std::int32_t result = -1;
@@ -444,7 +448,7 @@ TEST_F(DispatchTest, CheckTalkLimitFailsWithoutAConnection) {
 TEST_F(DispatchTest, FormMessages) {
   Message preview(24);
   preview.I32(PT_PREVIEW_TEXT_LENGTH, 3).I32(PT_PREVIEW_TEXT_OFFSET, 21);
-  std::memcpy(preview.View().Data() + 21, "x=1", 3);
+  preview.View().CopyIn(PT_PREVIEW_MIN_SIZE, "x=1", 3);
   ASSERT_TRUE(host.Deliver(0, PT_MSG_FORM_PREVIEW, preview.View()));
   EXPECT_EQ(form->preview, "x=1");
   EXPECT_EQ(preview.View().U32(9), 0x5150u);
@@ -462,7 +466,7 @@ TEST_F(DispatchTest, FormMessages) {
 
   Message info(1046 + 5);
   info.I32(PT_SHORT_INFO_LENGTH, 5).I32(PT_SHORT_INFO_OFFSET, 1046);
-  std::memcpy(info.View().Data() + 1046, "a=b\r\n", 5);
+  info.View().CopyIn(PT_SHORT_INFO_MIN_SIZE, "a=b\r\n", 5);
   ASSERT_TRUE(host.Deliver(0, PT_MSG_FORM_SHORT_INFO, info.View()));
   EXPECT_EQ(info.View().FixedText(9, 1025), "info:a=b\r\n");
   info.I32(PT_SHORT_INFO_OFFSET, 1047);

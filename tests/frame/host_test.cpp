@@ -69,11 +69,7 @@ TEST_F(HostRequestTest, ARefusingHostGivesEveryFallbackValue) {
       {"CallText", [&] { return call.GetCallText().empty(); }},
       {"CallValueA", [&] { return call.GetCallValueA() == -1; }},
       {"CallerNumber", [&] { return call.GetCallerNumber().empty(); }},
-      {"TarValues",
-       [&] {
-         const CallTarValues v = call.GetCallTarValues();
-         return v.a == 0 && v.b == 0;
-       }},
+      {"TarValues", [&] { return call.GetCallTarValues() == CallTarValues{}; }},
       {"CallInfo", [&] { return call.GetCallInfo().empty(); }},
       {"ConnState", [&] { return conn.GetConnState() == -1; }},
       {"SessionCall", [&] { return session.SessionCall() == nullptr; }},
@@ -113,12 +109,26 @@ TEST_F(HostRequestTest, RecordsCarryTheirInputsAndRepliesAreRead) {
   tRMTCall* call = RequestCall(1, 'B');
   ASSERT_NE(call, nullptr);
   EXPECT_EQ(call->Handle(), 0x55u);
+
+  host.On(PT_REQ_CALL_TAR_VALUES, [](WireHandle, RecordView r) {
+    EXPECT_EQ(r.Size(), 33u);
+    r.SetI32(9, 7);
+    r.SetI32(13, -8);
+    r.SetF64(17, 41000.75);
+    r.SetU64(25, 0x1122334455667788);
+    return true;
+  });
+  const CallTarValues values = call->GetCallTarValues();
+  EXPECT_EQ(values.ident_value, 7);
+  EXPECT_EQ(values.close_value, -8);
+  EXPECT_EQ(values.call_time, 41000.75);
+  EXPECT_EQ(values.close_data, 0x1122334455667788u);
 }
 
 TEST_F(HostRequestTest, TextRepliesNeverReadBeyondTheRecord) {
   // A host that fills every reply byte without a terminator.
   auto fill = [](WireHandle, RecordView r) {
-    std::memset(r.Data() + 9, 'q', r.Size() - 9);
+    r.Fill(9, r.Size() - 9, 'q');
     return true;
   };
   host.On(PT_REQ_CALLER_NUMBER, fill);

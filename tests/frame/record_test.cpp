@@ -47,13 +47,66 @@ TEST(RecordView, RefusesEveryAccessOutsideTheRecord) {
   EXPECT_FALSE(view.Fits(4, std::int64_t{1} << 40));
 }
 
+TEST(RecordView, SixtyFourBitValuesAreLittleEndianAndBounded) {
+  OwnedRecord record(20);
+  const RecordView view = record.View();
+  view.SetI64(12, -2);
+  EXPECT_EQ(view.I64(12), -2);
+  EXPECT_EQ(view.U32(12), 0xFFFFFFFEu);
+  EXPECT_EQ(view.U32(16), 0xFFFFFFFFu);
+  view.SetU64(4, 0x0102030405060708u);
+  EXPECT_EQ(view.U8(4), 0x08);
+  EXPECT_EQ(view.U8(11), 0x01);
+  EXPECT_EQ(view.U64(4), 0x0102030405060708u);
+  for (std::size_t at = 13; at <= 20; ++at) {
+    EXPECT_THROW(view.I64(at), RecordError) << at;
+    EXPECT_THROW(view.SetU64(at, 1), RecordError) << at;
+  }
+}
+
+// A sub-view is the bytes it names and no more: every length that reaches past the record is
+// refused, and a sub-view cannot be widened past its own end.
+TEST(RecordView, SubViewsStayInsideTheirRange) {
+  OwnedRecord record(16);
+  const RecordView view = record.View();
+  for (std::size_t length = 0; length <= 16; ++length) {
+    EXPECT_NO_THROW(view.Sub(16 - length, length)) << length;
+    EXPECT_THROW(view.Sub(16 - length, length + 1), RecordError) << length;
+  }
+  EXPECT_THROW(view.Sub(17, 0), RecordError);
+  const RecordView sub = view.Sub(4, 8);
+  EXPECT_EQ(sub.Size(), 8u);
+  sub.SetI32(4, 0x11223344);
+  EXPECT_EQ(view.I32(8), 0x11223344);
+  EXPECT_THROW(sub.I32(5), RecordError);
+  EXPECT_THROW(sub.Sub(2, 7), RecordError);
+  EXPECT_FALSE(RecordView());
+  EXPECT_THROW(RecordView().Sub(0, 0), RecordError);
+}
+
+TEST(RecordView, CopiesBetweenViewsMayOverlapAndFillsStayInside) {
+  OwnedRecord record(16);
+  const RecordView view = record.View();
+  for (std::uint8_t i = 0; i < 16; ++i) view.SetU8(i, i);
+  view.CopyIn(2, view.Sub(0, 8));  // overlapping, forwards
+  for (std::uint8_t i = 0; i < 8; ++i) EXPECT_EQ(view.U8(2 + i), i);
+  view.CopyIn(0, view.Sub(2, 8));  // and back
+  for (std::uint8_t i = 0; i < 8; ++i) EXPECT_EQ(view.U8(i), i);
+  EXPECT_THROW(view.CopyIn(9, view.Sub(0, 8)), RecordError);
+  EXPECT_EQ(view.U8(9), 7);  // a refused copy writes nothing
+  view.Fill(12, 4, 0xAB);
+  EXPECT_EQ(view.U32(12), 0xABABABABu);
+  EXPECT_THROW(view.Fill(13, 4, 0), RecordError);
+  EXPECT_EQ(view.U8(15), 0xAB);
+}
+
 TEST(RecordView, TextsStopAtTheirBounds) {
   OwnedRecord record(40);
   const RecordView view = record.View();
   view.SetFixedText(9, 5, "ABCDEFG");
   EXPECT_EQ(view.FixedText(9, 5), "ABCD");
   EXPECT_EQ(view.U8(13), 0);
-  std::memset(view.Data() + 20, 'x', 10);  // no terminator
+  view.Fill(20, 10, 'x');  // no terminator
   EXPECT_EQ(view.FixedText(20, 10), std::string(10, 'x'));
   view.SetFixedText(9, 5, std::string_view());  // an empty view has no data to copy
   EXPECT_EQ(view.FixedText(9, 5), "");
@@ -61,6 +114,12 @@ TEST(RecordView, TextsStopAtTheirBounds) {
   EXPECT_EQ(view.ShortText(20, 5), "");
   view.SetU8(30, 200);  // a length byte beyond the field
   EXPECT_EQ(view.ShortText(30, 5).size(), 5u);
+  // A short text zeroes the rest of its field, as a fixed text does.
+  view.SetShortText(30, 5, "abcde");
+  view.SetShortText(30, 5, "ab");
+  EXPECT_EQ(view.U8(30), 2);
+  EXPECT_EQ(view.U8(33), 0);
+  EXPECT_EQ(view.U8(35), 0);
 }
 
 struct WriterCase {
@@ -77,7 +136,7 @@ class WriteTextCase : public ::testing::TestWithParam<WriterCase> {};
 TEST_P(WriteTextCase, WritesOnlyWhatFits) {
   const WriterCase& c = GetParam();
   OwnedRecord record = PropertyRecord(40, c.capacity, 30);
-  std::memset(record.View().Data() + 30, 0xEE, 10);
+  record.View().Fill(30, 10, 0xEE);
   std::int32_t result = -1;
   EXPECT_EQ(WriteText(record.View(), c.name, &result), c.ok);
   EXPECT_EQ(result, c.result);

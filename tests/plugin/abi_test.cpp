@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -27,6 +28,12 @@ struct Record {
     std::int32_t v;
     std::memcpy(&v, bytes.data() + at, 4);
     return v;
+  }
+  // A short text: a length byte, then up to `max_chars` characters.
+  std::string Short(std::size_t at, std::size_t max_chars) const {
+    const std::size_t n = std::min<std::size_t>(bytes[at], max_chars);
+    return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(at + 1 + n));
   }
   PT_MessageRecord* Raw() { return reinterpret_cast<PT_MessageRecord*>(bytes.data()); }
   std::vector<std::uint8_t> bytes;
@@ -110,6 +117,53 @@ TEST_F(Library, InitializeMessagesFinalizeTwice) {
     ASSERT_TRUE(finalize(&result));
     EXPECT_EQ(result, PT_RESULT_DONE);
   }
+}
+
+// Side B's dial list as a host reads it, every field at the offset of the entry's layout table
+// (written here as numbers): two phones, then no service numbers for a point the host's
+// directory does not know.
+TEST_F(Library, SideBDialListAsTheHostReadsIt) {
+  int32_t type_id = 0;
+  const char* type_name = nullptr;
+  int32_t result = -1;
+  ASSERT_TRUE(initialize(nullptr, &type_id, &type_name, &Host, &result));
+  const std::string text = "4=0\r\n10=495\r\n11=MOSCOW\r\n12=111,222\r\n13=Petrov\r\n";
+  Record create(static_cast<std::uint32_t>(PT_CREATE_MIN_SIZE + text.size()));
+  create.Put(PT_CREATE_HOST_HANDLE, 0x1234);
+  create.Put(PT_CREATE_ID_LOW, 1);
+  create.Put(PT_CREATE_TEXT_LENGTH, static_cast<std::int32_t>(text.size()));
+  create.Put(PT_CREATE_TEXT_OFFSET, PT_CREATE_MIN_SIZE);
+  std::copy(text.begin(), text.end(), create.bytes.begin() + PT_CREATE_MIN_SIZE);
+  ASSERT_TRUE(process(nullptr, PT_MSG_CREATE_BLANK, create.Raw(), &result));
+  const auto blank = reinterpret_cast<PT_Handle>(
+      static_cast<std::uintptr_t>(static_cast<std::uint32_t>(create.Get(PT_CREATE_REFERENCE))));
+
+  Record list(4425);
+  list.bytes[9] = 'B';
+  ASSERT_TRUE(process(blank, PT_MSG_DIAL_ADDRESSES, list.Raw(), &result));
+  ASSERT_EQ(list.Get(10), 2);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const std::size_t e = 14 + 401 * static_cast<std::size_t>(i);
+    const std::string phone = i == 0 ? "111" : "222";
+    EXPECT_EQ(list.Get(e + 0), -1);  // channel
+    EXPECT_EQ(list.Get(e + 4), -2);  // side A has no call: no dial values
+    EXPECT_EQ(list.Get(e + 8), -2);
+    // The host refuses code lookups, and the host's default prefix is "8".
+    EXPECT_EQ(list.Short(e + 12, 32), "8495" + phone);
+    EXPECT_EQ(list.bytes[e + 45], 0);  // a phone of the subscriber
+    EXPECT_EQ(list.Short(e + 46, 100), phone);
+    EXPECT_EQ(list.Short(e + 147, 50), "MOSCOW");
+    EXPECT_EQ(list.Short(e + 198, 50), phone);
+    EXPECT_EQ(list.Short(e + 249, 50), "Petrov");
+    EXPECT_TRUE(std::all_of(list.bytes.begin() + static_cast<std::ptrdiff_t>(e + 300),
+                            list.bytes.begin() + static_cast<std::ptrdiff_t>(e + 401),
+                            [](std::uint8_t b) { return b == 0; }));
+  }
+  list.bytes[9] = 'A';
+  ASSERT_TRUE(process(blank, PT_MSG_DIAL_ADDRESSES, list.Raw(), &result));
+  EXPECT_EQ(list.Get(10), 0);
+  ASSERT_TRUE(finalize(&result));
 }
 
 }  // namespace

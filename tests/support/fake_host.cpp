@@ -25,7 +25,10 @@ PT_Bool PT_CALL FakeHost::Callback(std::int32_t type_id, PT_Handle handle, std::
   const RecordView record = RecordView::OfHost(raw);
   const auto wire = static_cast<WireHandle>(reinterpret_cast<std::uintptr_t>(handle));
   Request request{type_id, wire, code, {}};
-  if (record) request.bytes.assign(record.Data(), record.Data() + record.Size());
+  if (record) {
+    const auto bytes = record.Bytes(0, record.Size());
+    request.bytes.assign(bytes.begin(), bytes.end());
+  }
   host->requests_.push_back(std::move(request));
   if (host->throw_) throw std::runtime_error("host failure");
   const bool ok = host->Answer(wire, code, record);
@@ -39,13 +42,13 @@ bool FakeHost::Answer(WireHandle handle, std::int32_t code, RecordView record) {
     return it->second(handle, record);
   }
   if (code == PT_REQ_HOST_PARAM && record) {
-    const std::int32_t id = record.I32(9);
+    const std::int32_t id = record.I32(PT_HPARAM_ID);
     if (const auto it = int_params_.find(id); it != int_params_.end()) {
-      record.SetI32(17, it->second);
+      record.SetI32(PT_HPARAM_VALUE, it->second);
       return true;
     }
     if (const auto it = text_params_.find(id); it != text_params_.end()) {
-      record.SetFixedText(17, record.Size() - 17, it->second);
+      record.SetFixedText(PT_HPARAM_VALUE, record.Size() - PT_HPARAM_VALUE, it->second);
       return true;
     }
   }

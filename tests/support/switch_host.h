@@ -9,7 +9,6 @@
 //   a.state = 2;
 #pragma once
 
-#include <cstring>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -21,6 +20,7 @@
 #include "frame/record.h"
 #include "frame/wrappers.h"
 #include "support/fake_host.h"
+#include "support/wire_dial_entry.h"
 #include "transit_host.h"
 
 namespace transit::testing {
@@ -29,7 +29,7 @@ class Switch {
  public:
   struct Call {
     char side = 'A';
-    std::uint8_t state = 0;  // 2 connected, 0 released
+    std::uint8_t state = PT_CALL_STATE_RELEASED;
     std::uint8_t flag = 1;   // GetCallFlag
     std::int32_t ready = 1;  // IsCallReady
     std::int32_t type = 0;
@@ -42,7 +42,7 @@ class Switch {
     std::int32_t value_b = 0;
     std::int32_t value_e = 0;
     std::int32_t value_f = 0;
-    std::optional<DialAddressEntry> address;
+    std::optional<WireDialEntry> address;
     CallTarValues tar;
     int releases = 0;
   };
@@ -59,17 +59,17 @@ class Switch {
 
   void Install(FakeHost& host) {
     host.On(PT_REQ_GET_CALL, [this](WireHandle blank, RecordView r) {
-      const auto it = sides.find({blank, static_cast<char>(r.U8(9))});
-      r.SetU32(10, it == sides.end() ? 0 : it->second);
+      const auto it = sides.find({blank, static_cast<char>(r.U8(PT_GET_CALL_SIDE))});
+      r.SetU32(PT_GET_CALL_HANDLE, it == sides.end() ? 0 : it->second);
       return true;
     });
     host.On(PT_REQ_GET_CONN, [this](WireHandle blank, RecordView r) {
       const auto it = conns.find(blank);
-      r.SetU32(9, it == conns.end() ? 0 : it->second);
+      r.SetU32(PT_ASK_VALUE, it == conns.end() ? 0 : it->second);
       return true;
     });
     host.On(PT_REQ_CONN_STATE, [this](WireHandle, RecordView r) {
-      r.SetI32(9, conn_state);
+      r.SetI32(PT_ASK_VALUE, conn_state);
       return true;
     });
     host.On(PT_REQ_RELEASE_CONN, [this](WireHandle, RecordView) {
@@ -78,7 +78,7 @@ class Switch {
     });
     host.On(PT_REQ_TALK_WARNING, Yes());
     host.On(PT_REQ_SHOW_TEXT, [this](WireHandle, RecordView r) {
-      status_texts.push_back(r.FixedText(13, 258));
+      status_texts.push_back(r.FixedText(PT_SHOW_TEXT_TEXT, PT_SHOW_TEXT_END - PT_SHOW_TEXT_TEXT));
       return true;
     });
     for (std::int32_t code : std::initializer_list<std::int32_t>{
@@ -91,33 +91,33 @@ class Switch {
     host.On(PT_REQ_TAR_NUMBER, Int(&tar_number));
     host.On(PT_REQ_ORDER_NUMBER, Int(&order_number));
     host.On(PT_REQ_BLANK_ID, [this](WireHandle, RecordView r) {
-      r.SetI32(13, id_low);
-      r.SetI32(17, id_high);
+      r.SetI32(PT_BLANK_ID_LOW, id_low);
+      r.SetI32(PT_BLANK_ID_HIGH, id_high);
       return true;
     });
     host.On(PT_REQ_LOOKUP_CODE, [this](WireHandle, RecordView r) {
-      r.SetI32(74, lookup_code);
+      r.SetI32(PT_LOOKUP_ANSWER, lookup_code);
       return true;
     });
 
     const auto call_int = [this](std::int32_t Call::*field) {
       return [this, field](WireHandle h, RecordView r) {
         if (calls.count(h) == 0) return false;
-        r.SetI32(9, calls[h].*field);
+        r.SetI32(PT_ASK_VALUE, calls[h].*field);
         return true;
       };
     };
     const auto call_byte = [this](std::uint8_t Call::*field) {
       return [this, field](WireHandle h, RecordView r) {
         if (calls.count(h) == 0) return false;
-        r.SetU8(9, calls[h].*field);
+        r.SetU8(PT_ASK_VALUE, calls[h].*field);
         return true;
       };
     };
     const auto call_text = [this](std::string Call::*field) {
       return [this, field](WireHandle h, RecordView r) {
         if (calls.count(h) == 0) return false;
-        r.SetFixedText(13, r.Size() - 13, calls[h].*field);
+        r.SetFixedText(PT_CALL_TEXT_TEXT, r.Size() - PT_CALL_TEXT_TEXT, calls[h].*field);
         return true;
       };
     };
@@ -126,7 +126,7 @@ class Switch {
     host.On(PT_REQ_CALL_FLAG, call_byte(&Call::flag));
     host.On(PT_REQ_CALL_SIDE, [this](WireHandle h, RecordView r) {
       if (calls.count(h) == 0) return false;
-      r.SetU8(9, static_cast<std::uint8_t>(calls[h].side));
+      r.SetU8(PT_ASK_VALUE, static_cast<std::uint8_t>(calls[h].side));
       return true;
     });
     host.On(PT_REQ_CALL_VALUE_B, call_int(&Call::value_b));
@@ -139,48 +139,45 @@ class Switch {
     host.On(PT_REQ_CALLER_NUMBER, call_text(&Call::caller));
     host.On(PT_REQ_CALL_TEXT, call_text(&Call::text));
     host.On(PT_REQ_CALL_INFO, [](WireHandle, RecordView r) {
-      r.SetI32(9, 0);
+      r.SetI32(PT_CALL_INFO_LENGTH, 0);
       return true;
     });
     host.On(PT_REQ_CALL_TIME, [this](WireHandle h, RecordView r) {
       if (calls.count(h) == 0) return false;
-      r.SetF64(9, calls[h].time);
+      r.SetF64(PT_ASK_VALUE, calls[h].time);
       return true;
     });
     host.On(PT_REQ_CALL_TAR_VALUES, [this](WireHandle h, RecordView r) {
       if (calls.count(h) == 0) return false;
       const CallTarValues& v = calls[h].tar;
-      r.SetI32(9, v.a);
-      r.SetI32(13, v.b);
-      r.CopyIn(17, v.c.data(), 8);
-      r.CopyIn(25, v.d.data(), 8);
+      r.SetI32(PT_CALL_TAR_IDENT_VALUE, v.ident_value);
+      r.SetI32(PT_CALL_TAR_CLOSE_VALUE, v.close_value);
+      r.SetF64(PT_CALL_TAR_CALL_TIME, v.call_time);
+      r.SetU64(PT_CALL_TAR_CLOSE_DATA, v.close_data);
       return true;
     });
     host.On(PT_REQ_GET_ADDRESS, [this](WireHandle h, RecordView r) {
       if (calls.count(h) == 0 || !calls[h].address) {
-        r.SetU8(9, 1);
+        r.SetU8(PT_ADDRESS_ABSENT, 1);
         return true;
       }
-      r.SetU8(9, 0);
-      r.CopyIn(10, calls[h].address->Raw().data(), DialAddressEntry::kSize);
+      r.SetU8(PT_ADDRESS_ABSENT, 0);
+      calls[h].address->Write(r, PT_ADDRESS_ENTRY);
       return true;
     });
     host.On(PT_REQ_SET_ADDRESS, [this](WireHandle h, RecordView r) {
       if (calls.count(h) == 0) return false;
-      if (r.U8(9) != 0) {
+      if (r.U8(PT_ADDRESS_ABSENT) != 0) {
         calls[h].address.reset();
         return true;
       }
-      DialAddressEntry entry;
-      std::memcpy(entry.Raw().data(), r.Bytes(10, DialAddressEntry::kSize).data(),
-                  DialAddressEntry::kSize);
-      calls[h].address = entry;
+      calls[h].address = WireDialEntry::Read(r, PT_ADDRESS_ENTRY);
       return true;
     });
     host.On(PT_REQ_RELEASE_CALL, [this](WireHandle h, RecordView) {
       if (calls.count(h) == 0) return false;
       ++calls[h].releases;
-      calls[h].state = 0;
+      calls[h].state = PT_CALL_STATE_RELEASED;
       return true;
     });
     for (std::int32_t code :
@@ -209,8 +206,8 @@ class Switch {
   }
   static FakeHost::Handler Int(const std::int32_t* value) {
     return [value](WireHandle, RecordView r) {
-      if (r.Size() < 13) return false;
-      r.SetI32(9, *value);
+      if (r.Size() < PT_ASK_INT_SIZE) return false;
+      r.SetI32(PT_ASK_VALUE, *value);
       return true;
     };
   }

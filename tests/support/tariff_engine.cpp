@@ -1,7 +1,6 @@
 #include "support/tariff_engine.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "base/cp1251.h"
 #include "base/lists.h"
@@ -12,52 +11,48 @@ namespace transit::testing {
 
 namespace {
 
-constexpr std::size_t kMessageLength = 9;
-constexpr std::size_t kMessageRecord = 13;
-
 std::uint32_t SizeOfKind(std::int32_t kind) {
   switch (kind) {
-    case 5:
-      return 263;
-    case 20:
-      return 137;
-    case 21:
-      return 109;
-    case 25:
-      return 401;
-    case 30:
-      return 1328;
-    case 31:
-      return 1190;
-    case 40:
-      return 1194;
-    case 50:
-      return 1146;
-    case 60:
-      return 1270;
-    case 70:
-      return 7660;
-    case 71:
-      return 1174;
-    case 72:
-      return 1206;
-    case 80:
-      return 2300;
-    case 300:
-      return 193;
+    case PT_TAR_KIND_IDENTIFY:
+      return PT_TAR_IDENTIFY_SIZE;
+    case PT_TAR_KIND_OPEN:
+      return PT_TAR_OPEN_SIZE;
+    case PT_TAR_KIND_SESSION:
+      return PT_TAR_SESSION_SIZE;
+    case PT_TAR_KIND_FORMS:
+      return PT_TAR_FORMS_SIZE;
+    case PT_TAR_KIND_CREATE:
+      return PT_TAR_CREATE_SIZE;
+    case PT_TAR_KIND_SERVICES_COST:
+      return PT_TAR_SERVICES_COST_SIZE;
+    case PT_TAR_KIND_START:
+      return PT_TAR_START_SIZE;
+    case PT_TAR_KIND_REPORT:
+      return PT_TAR_REPORT_SIZE;
+    case PT_TAR_KIND_CLOSE:
+      return PT_TAR_CLOSE_SIZE;
+    case PT_TAR_KIND_LIST:
+      return PT_TAR_LIST_SIZE;
+    case PT_TAR_KIND_LIMIT:
+      return PT_TAR_LIMIT_SIZE;
+    case PT_TAR_KIND_COST:
+      return PT_TAR_COST_SIZE;
+    case PT_TAR_KIND_PARTS:
+      return PT_TAR_PARTS_SIZE;
+    case PT_TAR_KIND_DIRECTORY:
+      return PT_TAR_DIRECTORY_HEAD_SIZE;
     default:
       return 0;
   }
 }
 
 void PutMoney(RecordView record, std::size_t offset, Money value) {
-  const std::int64_t raw = value.Raw();
-  record.CopyIn(offset, &raw, sizeof raw);
+  record.SetI64(offset, value.Raw());
 }
 
 // A text field the engine fills to its width when the text is that long (no terminator).
 void PutFullText(RecordView record, std::size_t offset, std::size_t width, std::string_view text) {
-  std::memset(record.Bytes(offset, width).data(), 0, width);
+  record.Fill(offset, width, 0);
   record.CopyIn(offset, text.data(), std::min(width, text.size()));
 }
 
@@ -129,13 +124,13 @@ void TariffEngine::ResetCounts() {
 }
 
 bool TariffEngine::AnswerTariff(RecordView message) {
-  if (!message.Fits(0, kMessageRecord + 48)) return false;
-  const std::int32_t length = message.I32(kMessageLength);
-  if (length < 48) return false;
-  const auto n =
-      std::min<std::uint32_t>(static_cast<std::uint32_t>(length), message.Size() - kMessageRecord);
-  const RecordView record(message.Data() + kMessageRecord, n);
-  const std::int32_t kind = record.I32(4);
+  if (!message.Fits(0, std::int64_t{PT_TAR_MSG_RECORD} + PT_TAR_HEAD_SIZE)) return false;
+  const std::int32_t length = message.I32(PT_TAR_MSG_LENGTH);
+  if (length < PT_TAR_HEAD_SIZE) return false;
+  const auto n = std::min<std::uint32_t>(static_cast<std::uint32_t>(length),
+                                         message.Size() - PT_TAR_MSG_RECORD);
+  const RecordView record = message.Sub(PT_TAR_MSG_RECORD, n);
+  const std::int32_t kind = record.I32(PT_TAR_KIND);
   ++counts_[kind];
   ++total_;
   const auto refusal = refusals_.count(kind) != 0 ? refusals_.find(kind) : refusals_.find(kAnyKind);
@@ -149,17 +144,17 @@ bool TariffEngine::AnswerTariff(RecordView message) {
   } else {
     done = Answer(kind, record, error_code);
   }
-  record.SetI32(24, done ? 0 : error_code);
-  record.SetI32(28, done ? 0 : 1);
+  record.SetI32(PT_TAR_ERROR, done ? 0 : error_code);
+  record.SetI32(PT_TAR_STATUS, done ? PT_TAR_STATUS_DONE : 1);
   return true;
 }
 
 bool TariffEngine::AnswerErrorText(RecordView message) {
   ++error_text_requests_;
-  if (!message.Fits(17, 1025)) return false;
-  const auto it = error_texts.find(message.I32(13));
+  if (!message.Fits(PT_TAR_ERRTEXT_TEXT, PT_TAR_ERRTEXT_TEXT_SIZE)) return false;
+  const auto it = error_texts.find(message.I32(PT_TAR_ERRTEXT_CODE));
   if (it == error_texts.end()) return false;
-  message.SetFixedText(17, 1025, it->second);
+  message.SetFixedText(PT_TAR_ERRTEXT_TEXT, PT_TAR_ERRTEXT_TEXT_SIZE, it->second);
   return true;
 }
 
@@ -202,39 +197,43 @@ const TariffEngine::Point* TariffEngine::PointForNumber(std::string_view number)
 }
 
 bool TariffEngine::Answer(std::int32_t kind, RecordView r, std::int32_t& error_code) {
-  const std::uint64_t key = (std::uint64_t{r.U32(20)} << 32) | r.U32(16);
+  const std::uint64_t key = (std::uint64_t{r.U32(PT_TAR_KEY_HIGH)} << 32) | r.U32(PT_TAR_KEY_LOW);
+  const auto number = [&r](std::size_t at) { return r.FixedText(at, PT_TAR_NUMBER_SIZE); };
+  const auto service = [&r](std::size_t at) { return r.FixedText(at, PT_TAR_SERVICE_SIZE); };
   switch (kind) {
-    case 5: {  // caller identification
-      const Point* p = PointForNumber(r.FixedText(64, 33));
+    case PT_TAR_KIND_IDENTIFY: {
+      const Point* p = PointForNumber(r.FixedText(PT_TAR_IDENT_NUMBER, PT_TAR_IDENT_NUMBER_SIZE));
       if (p == nullptr) {
         error_code = kErrUnknownCaller;
         return false;
       }
-      r.SetI32(182, p->tar_number);
-      r.SetFixedText(190, 65, p->code);
+      r.SetI32(PT_TAR_IDENT_TAR_NUMBER, p->tar_number);
+      r.SetFixedText(PT_TAR_IDENT_CODE, PT_TAR_IDENT_CODE_SIZE, p->code);
       return true;
     }
-    case 20:  // open: remember the mode per key
-      open_modes_[key] = r.I32(56);
+    case PT_TAR_KIND_OPEN:  // remember the mode per key
+      open_modes_[key] = r.I32(PT_TAR_OPEN_MODE);
       return true;
-    case 21: {  // the per-blank record: the open mode and the requests seen
+    case PT_TAR_KIND_SESSION: {  // the per-blank record: the open mode and the requests seen
       const auto it = open_modes_.find(key);
-      r.SetI32(48, it == open_modes_.end() ? -1 : it->second);
-      r.SetI32(52, static_cast<std::int32_t>(total_));
+      r.SetI32(PT_TAR_HEAD_SIZE, it == open_modes_.end() ? -1 : it->second);
+      r.SetI32(PT_TAR_HEAD_SIZE + 4, static_cast<std::int32_t>(total_));
       return true;
     }
-    case 25: {  // number prefix forms
-      const std::string number = r.FixedText(56, 69);
+    case PT_TAR_KIND_FORMS: {
+      const std::string text = number(PT_TAR_FORMS_NUMBER);
       for (const PrefixRule& rule : rules) {
-        if (!number.starts_with(rule.matched)) continue;
-        r.SetFixedText(125, 69, rule.matched);
-        for (std::size_t i = 0; i < 3; ++i) r.SetFixedText(194 + 69 * i, 69, rule.replacements[i]);
+        if (!text.starts_with(rule.matched)) continue;
+        r.SetFixedText(PT_TAR_FORMS_MATCHED, PT_TAR_NUMBER_SIZE, rule.matched);
+        r.SetFixedText(PT_TAR_FORMS_HOST_PREFIX, PT_TAR_NUMBER_SIZE, rule.replacements[0]);
+        r.SetFixedText(PT_TAR_FORMS_TARIFF_PREFIX, PT_TAR_NUMBER_SIZE, rule.replacements[1]);
+        r.SetFixedText(PT_TAR_FORMS_SPARE_PREFIX, PT_TAR_NUMBER_SIZE, rule.replacements[2]);
         break;
       }
       return true;
     }
-    case 30: {  // service creation
-      const std::string service_text = r.FixedText(133, 1025);
+    case PT_TAR_KIND_CREATE: {
+      const std::string service_text = service(PT_TAR_CREATE_SERVICE);
       bool unknown = false;
       const Money services_cost = ServicesCost(service_text, &unknown);
       if (unknown) {
@@ -242,102 +241,105 @@ bool TariffEngine::Answer(std::int32_t kind, RecordView r, std::int32_t& error_c
         return false;
       }
       const std::int32_t id = next_service_id_++;
-      runs_[id] = {r.FixedText(64, 69), service_text, false};
-      r.SetI32(1166, id);
-      r.SetI32(1170, report_period);
-      r.SetI32(1174, r.I32(52));    // value 3: the tariff class
-      r.SetI32(1178, r.I32(1162));  // value 4: the channel
-      r.SetI32(1182, RemainingSeconds(services_cost));
+      runs_[id] = {number(PT_TAR_CREATE_NUMBER), service_text, false};
+      r.SetI32(PT_TAR_CREATE_SERVICE_ID, id);
+      r.SetI32(PT_TAR_CREATE_REPORT_PERIOD, report_period);
+      r.SetI32(PT_TAR_CREATE_VALUE3, r.I32(PT_TAR_CREATE_CLASS));
+      r.SetI32(PT_TAR_CREATE_VALUE4, r.I32(PT_TAR_CREATE_CHANNEL));
+      r.SetI32(PT_TAR_CREATE_REMAINING, RemainingSeconds(services_cost));
       return true;
     }
-    case 31: {  // services cost
+    case PT_TAR_KIND_SERVICES_COST: {
       bool unknown = false;
-      const Money cost = ServicesCost(r.FixedText(133, 1025), &unknown);
+      const Money cost = ServicesCost(service(PT_TAR_SVCCOST_SERVICE), &unknown);
       if (unknown) {
         error_code = kErrUnknownService;
         return false;
       }
-      PutMoney(r, 1178, cost);
+      PutMoney(r, PT_TAR_SVCCOST_COST, cost);
       return true;
     }
-    case 40: {  // start
-      const auto run = runs_.find(r.I32(48));
+    case PT_TAR_KIND_START: {
+      const auto run = runs_.find(r.I32(PT_TAR_START_SERVICE_ID));
       if (run == runs_.end()) {
         error_code = kErrUnknownService;
         return false;
       }
       run->second.started = true;
-      run->second.service_text = r.FixedText(149, 1025);
-      r.SetI32(1178, 0);
-      r.SetI32(1182, r.I32(60));
-      r.SetI32(1186, RemainingSeconds(ServicesCost(run->second.service_text)));
+      run->second.service_text = service(PT_TAR_START_SERVICE);
+      r.SetI32(PT_TAR_START_VALUE3, 0);
+      r.SetI32(PT_TAR_START_VALUE4, r.I32(PT_TAR_START_CHANNEL));
+      r.SetI32(PT_TAR_START_REMAINING, RemainingSeconds(ServicesCost(run->second.service_text)));
       return true;
     }
-    case 50: {  // progress report
-      const auto run = runs_.find(r.I32(48));
+    case PT_TAR_KIND_REPORT: {
+      const auto run = runs_.find(r.I32(PT_TAR_REPORT_SERVICE_ID));
       if (run == runs_.end() || !run->second.started) {
         error_code = kErrUnknownService;
         return false;
       }
-      run->second.service_text = r.FixedText(73, 1025);
-      const Money cost = TalkCost(r.I32(52), run->second.service_text);
-      r.SetI32(1110, 0);
-      r.SetI32(1114, 0);
-      r.SetI32(1118, RemainingSeconds(cost));
-      PutMoney(r, 1126, cost);
-      r.SetI32(1134, r.U8(64));
+      run->second.service_text = service(PT_TAR_REPORT_SERVICE);
+      const Money cost = TalkCost(r.I32(PT_TAR_REPORT_DURATION), run->second.service_text);
+      r.SetI32(PT_TAR_REPORT_VALUE3, 0);
+      r.SetI32(PT_TAR_REPORT_VALUE4, 0);
+      r.SetI32(PT_TAR_REPORT_REMAINING, RemainingSeconds(cost));
+      PutMoney(r, PT_TAR_REPORT_COST, cost);
+      r.SetI32(PT_TAR_REPORT_RESULT, r.U8(PT_TAR_REPORT_FINAL));
       return true;
     }
-    case 60: {  // close: the talk is paid from the balance
-      const auto run = runs_.find(r.I32(48));
+    case PT_TAR_KIND_CLOSE: {  // the talk is paid from the balance
+      const auto run = runs_.find(r.I32(PT_TAR_CLOSE_SERVICE_ID));
       if (run == runs_.end()) {
         error_code = kErrUnknownService;
         return false;
       }
-      const Money cost = TalkCost(r.I32(52), r.FixedText(72, 1025));
+      const Money cost = TalkCost(r.I32(PT_TAR_CLOSE_DURATION), service(PT_TAR_CLOSE_SERVICE));
       balance -= cost;
       runs_.erase(run);
-      PutMoney(r, 1105, cost);
-      r.SetI32(1113, r.I32(64));
+      PutMoney(r, PT_TAR_CLOSE_COST, cost);
+      r.SetI32(PT_TAR_CLOSE_RESULT, r.I32(PT_TAR_CLOSE_CODE));
       return true;
     }
-    case 70: {  // service list, as many as the capacity and the record allow
-      const std::int32_t first = r.I32(56);
+    case PT_TAR_KIND_LIST: {  // as many as the capacity and the record allow
+      const std::int32_t first = r.I32(PT_TAR_LIST_FIRST);
       std::int32_t count = 0;
       for (const Service& s : services) {
-        const std::int64_t at = first + std::int64_t{count} * 76;
-        if (count >= r.I32(52) || !r.Fits(at, 76)) break;
-        const auto entry = static_cast<std::size_t>(at);
-        r.SetU16(entry + 4, s.code);
-        PutFullText(r, entry + 8, 12, s.key);
-        PutFullText(r, entry + 24, 48, s.name);
+        const std::int64_t at = first + std::int64_t{count} * PT_TAR_LIST_ENTRY_SIZE;
+        if (count >= r.I32(PT_TAR_LIST_COUNT) || !r.Fits(at, PT_TAR_LIST_ENTRY_SIZE)) break;
+        const RecordView entry = r.Sub(static_cast<std::size_t>(at), PT_TAR_LIST_ENTRY_SIZE);
+        entry.SetU16(PT_TAR_LIST_E_CODE, s.code);
+        PutFullText(entry, PT_TAR_LIST_E_KEY, PT_TAR_LIST_E_KEY_SIZE, s.key);
+        PutFullText(entry, PT_TAR_LIST_E_NAME, PT_TAR_LIST_E_NAME_SIZE, s.name);
         ++count;
       }
-      r.SetI32(52, count);
+      r.SetI32(PT_TAR_LIST_COUNT, count);
       return true;
     }
-    case 71: {  // limit: the talk seconds the balance pays; 0 once it is spent
-      const std::int32_t seconds = RemainingSeconds(ServicesCost(r.FixedText(60, 1025)));
-      r.SetI32(1162, std::max(seconds, 0));
+    case PT_TAR_KIND_LIMIT: {  // the talk seconds the balance pays; 0 once it is spent
+      const std::int32_t seconds = RemainingSeconds(ServicesCost(service(PT_TAR_LIMIT_SERVICE)));
+      r.SetI32(PT_TAR_LIMIT_ANSWER, std::max(seconds, 0));
       return true;
     }
-    case 72: {  // order cost; a number of no known point has no tariff
-      const std::string number = r.FixedText(56, 69);
-      if (!number.empty() && PointForNumber(number) == nullptr) return true;  // -1 stays
-      PutMoney(r, 1198, TalkCost(r.I32(1194), r.FixedText(125, 1025)));
+    case PT_TAR_KIND_COST: {  // a number of no known point has no tariff
+      const std::string text = number(PT_TAR_COST_NUMBER);
+      if (!text.empty() && PointForNumber(text) == nullptr) return true;  // the preset stays
+      PutMoney(r, PT_TAR_COST_COST,
+               TalkCost(r.I32(PT_TAR_COST_DURATION), service(PT_TAR_COST_SERVICE)));
       return true;
     }
-    case 80: {  // two parts: the services of each part, in ten-thousandths
+    case PT_TAR_KIND_PARTS: {  // the services of each part, in ten-thousandths
       std::int64_t total = 0;
-      const std::int32_t parts = std::clamp(r.I32(72), 0, 2);
+      const std::int32_t parts =
+          std::clamp<std::int32_t>(r.I32(PT_TAR_PARTS_COUNT), 0, PT_TAR_PARTS_MAX);
       for (std::int32_t i = 0; i < parts; ++i) {
-        const std::size_t at = 80 + static_cast<std::size_t>(i) * 1110;
-        total += ServicesCost(r.FixedText(at + 73, 1025)).Raw();
+        const RecordView part = r.Sub(
+            PT_TAR_PARTS_SLOTS + static_cast<std::size_t>(i) * PT_TAR_PART_SIZE, PT_TAR_PART_SIZE);
+        total += ServicesCost(part.FixedText(PT_TAR_PART_SERVICE, PT_TAR_SERVICE_SIZE)).Raw();
       }
-      r.SetI32(64, static_cast<std::int32_t>(total));
+      r.SetI32(PT_TAR_PARTS_ANSWER, static_cast<std::int32_t>(total));
       return true;
     }
-    case 300:
+    case PT_TAR_KIND_DIRECTORY:
       return AnswerDirectory(r, error_code);
     default:
       error_code = kErrBadRecord;
@@ -346,10 +348,10 @@ bool TariffEngine::Answer(std::int32_t kind, RecordView r, std::int32_t& error_c
 }
 
 bool TariffEngine::AnswerDirectory(RecordView r, std::int32_t& error_code) {
-  const std::string text = r.FixedText(48, 129);
-  const bool by_name = r.I32(181) == 1;
-  const std::int32_t capacity = r.I32(185);
-  std::int64_t at = r.I32(189);
+  const std::string text = r.FixedText(PT_TAR_DIR_TEXT, PT_TAR_DIR_TEXT_SIZE);
+  const bool by_name = r.I32(PT_TAR_DIR_MODE) == PT_TAR_DIR_BY_NAME;
+  const std::int32_t capacity = r.I32(PT_TAR_DIR_COUNT);
+  std::int64_t at = r.I32(PT_TAR_DIR_FIRST);
   std::int32_t count = 0;
   for (const Point& p : points) {
     bool match = false;
@@ -362,21 +364,26 @@ bool TariffEngine::AnswerDirectory(RecordView r, std::int32_t& error_code) {
       match = text == long_distance_prefix + p.code;
     }
     if (!match) continue;
-    if (count >= capacity || !r.Fits(at, 158)) break;
-    const auto entry = static_cast<std::size_t>(at);
-    const std::int32_t entry_size = r.I32(entry);
-    if (entry_size != 158 && entry_size != 506) break;
-    r.SetFixedText(entry + 4, 17, long_distance_prefix + p.code);
-    r.SetFixedText(entry + 25, 129, p.names);
-    if (entry_size == 506 && r.Fits(at, 506)) {
-      for (std::size_t i = 0; i < 4; ++i) r.SetFixedText(entry + 158 + 85 * i, 81, p.details[i]);
-      r.SetI32(entry + 498, p.value1);
-      r.SetI32(entry + 502, p.value2);
+    if (count >= capacity || !r.Fits(at, PT_TAR_DIR_POINT_SIZE)) break;
+    const std::int32_t entry_size = r.I32(static_cast<std::size_t>(at) + PT_TAR_DIR_E_SIZE);
+    if (entry_size != PT_TAR_DIR_POINT_SIZE && entry_size != PT_TAR_DIR_DETAIL_SIZE) break;
+    const bool details = entry_size == PT_TAR_DIR_DETAIL_SIZE && r.Fits(at, entry_size);
+    const RecordView entry = r.Sub(static_cast<std::size_t>(at),
+                                   details ? PT_TAR_DIR_DETAIL_SIZE : PT_TAR_DIR_POINT_SIZE);
+    entry.SetFixedText(PT_TAR_DIR_E_CODE, PT_TAR_DIR_E_CODE_SIZE, long_distance_prefix + p.code);
+    entry.SetFixedText(PT_TAR_DIR_E_NAMES, PT_TAR_DIR_E_NAMES_SIZE, p.names);
+    if (details) {
+      for (std::size_t i = 0; i < p.details.size(); ++i) {
+        entry.SetFixedText(PT_TAR_DIR_E_LISTS + PT_TAR_DIR_E_LIST_STEP * i, PT_TAR_DIR_E_LIST_SIZE,
+                           p.details[i]);
+      }
+      entry.SetI32(PT_TAR_DIR_E_EXTRA_VALUE, p.value1);
+      entry.SetI32(PT_TAR_DIR_E_CODE_TAG, p.value2);
     }
     at += entry_size;
     ++count;
   }
-  r.SetI32(185, count);
+  r.SetI32(PT_TAR_DIR_COUNT, count);
   if (count == 0) {
     error_code = kErrNoPoint;
     return false;

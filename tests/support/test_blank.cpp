@@ -1,7 +1,6 @@
 #include "support/test_blank.h"
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 
 #include "frame/wrappers.h"
@@ -50,11 +49,10 @@ bool tTestBlank::InitFromData(std::optional<std::string_view> text, std::int32_t
   return accept_text;
 }
 
-bool tTestBlank::WriteDataText(std::uint8_t* buffer, std::int32_t& size, std::int32_t* result) {
-  const auto length = static_cast<std::int32_t>(data_text.size());
-  const bool fits = buffer != nullptr && size >= length;
-  if (fits) std::memcpy(buffer, data_text.data(), data_text.size());
-  size = length;
+bool tTestBlank::WriteDataText(RecordView buffer, std::int32_t& length, std::int32_t* result) {
+  length = static_cast<std::int32_t>(data_text.size());
+  const bool fits = buffer && buffer.Fits(0, length);
+  if (fits) buffer.CopyIn(0, data_text.data(), data_text.size());
   SetResult(result, fits ? PT_RESULT_DONE : PT_RESULT_TOO_SMALL);
   return fits;
 }

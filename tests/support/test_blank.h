@@ -61,7 +61,7 @@ class tTestBlank : public tRMTBlank {
   std::string GetSideInfoText(char side, std::int32_t kind) override;
   void AfterCreate(bool taken) override { Log(taken ? "AfterCreate taken" : "AfterCreate"); }
   bool InitFromData(std::optional<std::string_view> text, std::int32_t* result) override;
-  bool WriteDataText(std::uint8_t* buffer, std::int32_t& size, std::int32_t* result) override;
+  bool WriteDataText(RecordView buffer, std::int32_t& length, std::int32_t* result) override;
   std::int32_t GetTalkLimit() override { return talk_limit; }
   std::int32_t GetTalkSeconds() override { return talk_seconds; }
   void SetTalkSeconds(std::int32_t s) override { talk_seconds = s; }

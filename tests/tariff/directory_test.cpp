@@ -26,9 +26,9 @@ TEST_F(DirectoryTest, PointByCodeReadsTheFirstEntry) {
   EXPECT_EQ(QueryPointByCode(2, "8495", &names, 1, details), 0);
   EXPECT_EQ(names,
             (std::vector<std::string>{std::string("МОСКВА"_cp), std::string("МОСКОВСКАЯ ОБЛ"_cp)}));
-  EXPECT_EQ(details.texts, (std::array<std::string, 4>{"01,02", "09", "03,04", "05"}));
-  EXPECT_EQ(details.value1, 1);
-  EXPECT_EQ(details.value2, 30);
+  EXPECT_EQ(details.service_lists, (std::array<std::string, 4>{"01,02", "09", "03,04", "05"}));
+  EXPECT_EQ(details.extra_value, 1);
+  EXPECT_EQ(details.code_tag, 30);
   ASSERT_EQ(Sent().size(), 1u);
   EXPECT_EQ(Sent()[0].size(), 193u + 506);
 }
@@ -36,15 +36,15 @@ TEST_F(DirectoryTest, PointByCodeReadsTheFirstEntry) {
 TEST_F(DirectoryTest, AFailedLookupKeepsTheDetailsAndLeavesTheNamesCleared) {
   std::vector<std::string> names{"old"};
   PointDetails details;
-  details.texts[0] = "kept";
-  details.value2 = 9;
+  details.service_lists[0] = "kept";
+  details.code_tag = 9;
   EXPECT_EQ(QueryPointByCode(2, "8000", &names, 2, details), 1);
   EXPECT_TRUE(names.empty());
-  EXPECT_EQ(details.texts[0], "kept");
-  EXPECT_EQ(details.value2, 9);
+  EXPECT_EQ(details.service_lists[0], "kept");
+  EXPECT_EQ(details.code_tag, 9);
   host.RefuseAll(true);
   EXPECT_EQ(QueryPointByCode(2, "8495", nullptr, 2, details), 3);
-  EXPECT_EQ(details.texts[0], "kept");
+  EXPECT_EQ(details.service_lists[0], "kept");
 }
 
 // The answer of a name search, written straight into the record by the test's host.
@@ -58,7 +58,7 @@ class NameSearchTest : public TariffTest {
   // terminator when they are as long as the field.
   void Answer(std::vector<Entry> entries, std::int32_t count) {
     host.On(PT_REQ_TARIFF, [entries, count](WireHandle, RecordView m) {
-      const RecordView r(m.Data() + 13, m.Size() - 14);
+      const RecordView r = m.Sub(13, m.Size() - 14);
       for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::size_t at = 193 + 158 * i;
         r.CopyIn(at + 4, entries[i].code.data(), std::min<std::size_t>(17, entries[i].code.size()));
@@ -124,7 +124,7 @@ TEST_F(NameSearchTest, NoListSendsNothingAndAFailureLeavesTheLines) {
 TEST_F(DirectoryTest, NumberForms) {
   struct Row {
     std::string number;
-    std::string form2, form3, form1;
+    std::string tariff_form, spare_form, host_form;
   };
   const Row rows[] = {
       {"84951234", "84951234", "+74951234", "4951234"},
@@ -133,18 +133,18 @@ TEST_F(DirectoryTest, NumberForms) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.number);
-    std::string f2 = "x", f3 = "untouched", f1 = "y";
-    GetNumberForms(77, row.number, f2, f3, f1);
-    EXPECT_EQ(f2, row.form2);
-    EXPECT_EQ(f3, row.form3);
-    EXPECT_EQ(f1, row.form1);
+    ResolvedNumber forms{"x", "y", "untouched"};
+    GetNumberForms(77, row.number, forms);
+    EXPECT_EQ(forms.tariff_form, row.tariff_form);
+    EXPECT_EQ(forms.spare_form, row.spare_form);
+    EXPECT_EQ(forms.host_form, row.host_form);
   }
   EXPECT_EQ(TariffRequests(), 2u);  // none for the empty number
 }
 
 TEST_F(DirectoryTest, AMatchedPrefixInsideTheNumberChangesNothing) {
   host.On(PT_REQ_TARIFF, [](WireHandle, RecordView m) {
-    const RecordView r(m.Data() + 13, m.Size() - 14);
+    const RecordView r = m.Sub(13, m.Size() - 14);
     r.SetFixedText(125, 69, "495");
     r.SetFixedText(194, 69, "A");
     r.SetFixedText(263, 69, "B");
@@ -152,24 +152,24 @@ TEST_F(DirectoryTest, AMatchedPrefixInsideTheNumberChangesNothing) {
     r.SetI32(28, 0);
     return true;
   });
-  std::string f2, f3 = "untouched", f1;
-  GetNumberForms(77, "84951234", f2, f3, f1);
-  EXPECT_EQ(f2, "84951234");
-  EXPECT_EQ(f1, "84951234");
-  EXPECT_EQ(f3, "untouched");
-  GetNumberForms(77, "4951234", f2, f3, f1);
-  EXPECT_EQ(f1, "A1234");
-  EXPECT_EQ(f2, "B1234");
-  EXPECT_EQ(f3, "C1234");
+  ResolvedNumber forms{"", "", "untouched"};
+  GetNumberForms(77, "84951234", forms);
+  EXPECT_EQ(forms.tariff_form, "84951234");
+  EXPECT_EQ(forms.host_form, "84951234");
+  EXPECT_EQ(forms.spare_form, "untouched");
+  GetNumberForms(77, "4951234", forms);
+  EXPECT_EQ(forms.host_form, "A1234");
+  EXPECT_EQ(forms.tariff_form, "B1234");
+  EXPECT_EQ(forms.spare_form, "C1234");
 }
 
 TEST_F(DirectoryTest, NumberFormsFailSilently) {
   engine.Refuse(25);
-  std::string f2, f3 = "untouched", f1;
-  GetNumberForms(77, "84951234", f2, f3, f1);
-  EXPECT_EQ(f2, "84951234");
-  EXPECT_EQ(f1, "84951234");
-  EXPECT_EQ(f3, "untouched");
+  ResolvedNumber forms{"", "", "untouched"};
+  GetNumberForms(77, "84951234", forms);
+  EXPECT_EQ(forms.tariff_form, "84951234");
+  EXPECT_EQ(forms.host_form, "84951234");
+  EXPECT_EQ(forms.spare_form, "untouched");
 }
 
 }  // namespace

@@ -85,8 +85,8 @@ TEST_F(LayoutTest, EveryKindIsLaidOutAsTheTablesGive) {
        }},
       {"number forms", 25,
        [&] {
-         std::string f2, f3, f1;
-         GetNumberForms(77, "8495" + long_number, f2, f3, f1);
+         ResolvedNumber forms;
+         GetNumberForms(77, "8495" + long_number, forms);
          return Expected(401, 25, -1, 0).I32(48, 77).Text(56, ("8495" + long_number).substr(0, 64));
        }},
       {"service create", 30,
@@ -152,7 +152,10 @@ TEST_F(LayoutTest, EveryKindIsLaidOutAsTheTablesGive) {
        }},
       {"close", 60,
        [&] {
-         service->SetCallData(21, 22, {1, 2, 3, 4, 5, 6, 7, 8}, 41000.25);
+         service->SetCallData({.ident_value = 22,
+                               .close_value = 21,
+                               .call_time = 41000.25,
+                               .close_data = 0x0807060504030201});
          EXPECT_TRUE(service->Close(70, 9, long_service, 2));
          return Expected(1270, 60, kLow, kHigh)
              .I32(48, service->ServiceId())

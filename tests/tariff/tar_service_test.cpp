@@ -139,8 +139,9 @@ TEST_F(ServiceTest, CloseCarriesTheCallTime) {
   EXPECT_EQ(F64At(Sent(60).back(), 1137), end);
 
   const auto reported = Started();
-  reported->SetCallData(1, 2, {9, 8, 7, 6, 5, 4, 3, 2}, 40000.5);
-  EXPECT_EQ(reported->CallValueA(), 2);
+  reported->SetCallData(
+      {.ident_value = 2, .close_value = 1, .call_time = 40000.5, .close_data = 0x0203040506070809});
+  EXPECT_EQ(reported->CallValues().ident_value, 2);
   ASSERT_TRUE(reported->Close(0, 9, "", 0));
   EXPECT_EQ(F64At(Sent(60).back(), 1137), 40000.5);
   EXPECT_EQ(Sent(60).back()[1129], 9);

@@ -141,7 +141,7 @@ TEST_F(SessionTest, OrderCostsAreCachedWhileNotNegative) {
 
 TEST_F(SessionTest, AnswersWrittenByTheEngineComeBackAsTheyAre) {
   host.On(PT_REQ_TARIFF, [](WireHandle, RecordView m) {
-    const RecordView r(m.Data() + 13, m.Size() - 14);
+    const RecordView r = m.Sub(13, m.Size() - 14);
     const std::int64_t cost = -123;
     r.CopyIn(1198, &cost, 8);
     r.SetI32(24, 44);
@@ -195,8 +195,8 @@ TEST_F(SessionTest, TheIdentifiedCallerStandsBeforeTheBlanksOwnValues) {
 
 TEST_F(SessionTest, AnIdentificationTextWithoutTerminatorIsCut) {
   host.On(PT_REQ_TARIFF, [](WireHandle, RecordView m) {
-    const RecordView r(m.Data() + 13, m.Size() - 14);
-    std::memset(r.Data() + 190, 'c', r.Size() - 190);
+    const RecordView r = m.Sub(13, m.Size() - 14);
+    r.Fill(190, r.Size() - 190, 'c');
     r.SetI32(182, 4);
     r.SetI32(28, 0);
     return true;
@@ -273,8 +273,8 @@ TEST_F(SessionTest, TheSessionRecordIsCopiedAsFarAsBothRecordsReach) {
 
 TEST_F(SessionTest, ASessionRecordSizeRewrittenByTheHostStaysInside) {
   host.On(PT_REQ_TARIFF, [](WireHandle, RecordView m) {
-    const RecordView r(m.Data() + 13, m.Size() - 14);
-    std::memset(r.Data(), 0x7F, r.Size());  // the size field too
+    const RecordView r = m.Sub(13, m.Size() - 14);
+    r.Fill(0, r.Size(), 0x7F);  // the size field too
     r.SetI32(28, 0);
     return true;
   });
@@ -336,7 +336,7 @@ TEST_F(SessionTest, ServiceNamesAreReadMarkerByMarker) {
       {Repeat('@', 48), 0, 1},  // a full field without terminator
   };
   host.On(PT_REQ_TARIFF, [&rows](WireHandle, RecordView m) {
-    const RecordView r(m.Data() + 13, m.Size() - 14);
+    const RecordView r = m.Sub(13, m.Size() - 14);
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const std::size_t at = 60 + 76 * i;
       r.SetU16(at + 4, rows[i].code);
@@ -358,7 +358,7 @@ TEST_F(SessionTest, ServiceNamesAreReadMarkerByMarker) {
 
 TEST_F(SessionTest, AServiceCountBeyondTheCapacityReadsTheHundredSlots) {
   host.On(PT_REQ_TARIFF, [](WireHandle, RecordView m) {
-    const RecordView r(m.Data() + 13, m.Size() - 14);
+    const RecordView r = m.Sub(13, m.Size() - 14);
     r.SetI32(52, 100000);
     r.SetI32(28, 0);
     return true;

@@ -64,22 +64,21 @@ using ExecTest = TariffTest;
 TEST_F(ExecTest, ARecordTooSmallOrUnreadableIsNotSent) {
   OwnedRecord small(47);
   std::int32_t code = -1;
-  EXPECT_EQ(ExecTariffRequest(tariff::kKindLimit, small.View(), 1, &code), 1);
+  EXPECT_EQ(ExecTariffRequest(PT_TAR_KIND_LIMIT, small.View(), 1, &code), 1);
   EXPECT_EQ(code, 4);
-  EXPECT_EQ(ExecTariffRequest(tariff::kKindLimit, RecordView(), 1, &code), 1);
+  EXPECT_EQ(ExecTariffRequest(PT_TAR_KIND_LIMIT, RecordView(), 1, &code), 1);
   EXPECT_EQ(code, 4);
   OwnedRecord lying(109);
   lying.View().SetI32(0, 2000);
-  EXPECT_EQ(ExecTariffRequest(tariff::kKindSessionRecord, lying.View(), 1, &code), 3);
+  EXPECT_EQ(ExecTariffRequest(PT_TAR_KIND_SESSION, lying.View(), 1, &code), 3);
   EXPECT_EQ(code, 1);
   EXPECT_EQ(TariffRequests(), 0u);
 }
 
 TEST_F(ExecTest, TheMessageCarriesTheRecordAndTheHeadComesBack) {
-  OwnedRecord record(tariff::kSessionRecordSize);
+  OwnedRecord record(PT_TAR_SESSION_SIZE);
   std::int32_t code = -1;
-  EXPECT_EQ(ExecTariffRequest(tariff::kKindSessionRecord, record.View(), KeyOf(-2, 0x31), &code),
-            0);
+  EXPECT_EQ(ExecTariffRequest(PT_TAR_KIND_SESSION, record.View(), KeyOf(-2, 0x31), &code), 0);
   EXPECT_EQ(code, 0);
   ASSERT_EQ(host.Requests().size(), 1u);
   const FakeHost::Request& r = host.Requests()[0];
@@ -97,13 +96,13 @@ TEST_F(ExecTest, TheMessageCarriesTheRecordAndTheHeadComesBack) {
 }
 
 TEST_F(ExecTest, RefusalsGiveTheirStatusAndCode) {
-  OwnedRecord record(tariff::kSessionRecordSize);
+  OwnedRecord record(PT_TAR_SESSION_SIZE);
   std::int32_t code = -1;
-  engine.Refuse(tariff::kKindSessionRecord, 150);
-  EXPECT_EQ(ExecTariffRequest(tariff::kKindSessionRecord, record.View(), 1, &code), 1);
+  engine.Refuse(PT_TAR_KIND_SESSION, 150);
+  EXPECT_EQ(ExecTariffRequest(PT_TAR_KIND_SESSION, record.View(), 1, &code), 1);
   EXPECT_EQ(code, 150);
-  engine.RefuseByHost(tariff::kKindSessionRecord);
-  EXPECT_EQ(ExecTariffRequest(tariff::kKindSessionRecord, record.View(), 1, &code), 3);
+  engine.RefuseByHost(PT_TAR_KIND_SESSION);
+  EXPECT_EQ(ExecTariffRequest(PT_TAR_KIND_SESSION, record.View(), 1, &code), 3);
   EXPECT_EQ(code, 1);
 }
 
@@ -120,7 +119,7 @@ TEST_F(ExecTest, AnAnswerLengthIsLimitedToTheRecord) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.answered_length);
     host.On(PT_REQ_TARIFF, [&](WireHandle, RecordView m) {
-      std::memset(m.Data() + 13, 0xAB, m.Size() - 13);
+      m.Fill(13, m.Size() - 13, 0xAB);
       m.SetI32(13 + 24, 77);
       m.SetI32(13 + 28, 0);
       m.SetI32(9, row.answered_length);
@@ -130,7 +129,7 @@ TEST_F(ExecTest, AnAnswerLengthIsLimitedToTheRecord) {
     const RecordView view(bytes.data(), 109);
     InitTariffRecord(view, 109);
     std::int32_t code = -1;
-    EXPECT_EQ(ExecTariffRequest(tariff::kKindSessionRecord, view, 1, &code), row.status);
+    EXPECT_EQ(ExecTariffRequest(PT_TAR_KIND_SESSION, view, 1, &code), row.status);
     EXPECT_EQ(code, row.code);
     EXPECT_EQ(bytes[100], row.byte_100);
     for (std::size_t i = 109; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], 0x5A) << i;
@@ -149,7 +148,7 @@ TEST_F(ExecTest, ErrorTexts) {
 
   EXPECT_EQ(GetTariffErrorText(3, 12345), "");  // the host refuses an unknown code
   host.On(PT_REQ_TARIFF_ERROR_TEXT, [](WireHandle, RecordView m) {
-    std::memset(m.Data() + 17, 'x', m.Size() - 17);
+    m.Fill(17, m.Size() - 17, 'x');
     return true;
   });
   EXPECT_EQ(GetTariffErrorText(3, 1), Repeat('x', 1024));

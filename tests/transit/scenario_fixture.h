@@ -18,6 +18,7 @@
 #include "support/switch_host.h"
 #include "support/tariff_engine.h"
 #include "support/test_blank.h"
+#include "support/wire_dial_entry.h"
 #include "transit/transit_blank.h"
 
 namespace transit::testing {
@@ -100,16 +101,14 @@ class ScenarioTest : public ::testing::Test {
     m.I32(PT_PROP_MIN_SIZE, seconds);
     return host.Deliver(reference, PT_MSG_SET_PROPERTY, m.View());
   }
-  std::vector<DialAddressEntry> DialList(WireHandle reference, char side) {
+  // The side's dial list as the host receives it: a count at +10, entries from +14.
+  std::vector<WireDialEntry> DialList(WireHandle reference, char side) {
     Message m(PT_DIAL_MIN_SIZE);
     m.U8(PT_BLANK_ARG, static_cast<std::uint8_t>(side));
     EXPECT_TRUE(host.Deliver(reference, PT_MSG_DIAL_ADDRESSES, m.View()));
-    std::vector<DialAddressEntry> entries;
-    for (std::int32_t i = 0; i < m.View().I32(PT_DIAL_LIST); ++i) {
-      DialAddressEntry::Bytes bytes;
-      const auto at = PT_DIAL_LIST + 4 + static_cast<std::size_t>(i) * DialAddressEntry::kSize;
-      std::memcpy(bytes.data(), m.View().Bytes(at, bytes.size()).data(), bytes.size());
-      entries.emplace_back(bytes);
+    std::vector<WireDialEntry> entries;
+    for (std::int32_t i = 0; i < m.View().I32(10); ++i) {
+      entries.push_back(WireDialEntry::Read(m.View(), 14 + static_cast<std::size_t>(i) * 401));
     }
     return entries;
   }

@@ -42,7 +42,7 @@ class TransitOrderTest : public ScenarioTest {
     called.channel = 4;
     called.ready = 0;
     called.number = "84951234567";
-    const std::vector<DialAddressEntry> list = DialList(reference, 'B');
+    const std::vector<WireDialEntry> list = DialList(reference, 'B');
     ASSERT_FALSE(list.empty());
     called.address = list.front();
     sw.conns[kBlank] = kConn;
@@ -191,8 +191,8 @@ TEST_F(TransitOrderTest, RedialToANewPhoneDuringAConnection) {
   EXPECT_EQ(Actions(from), (Strings{"release call", "reset call", "set address", "call option",
                                     "call mode", "execute"}));
   ASSERT_TRUE(sw.CallAt(kCalled).address);
-  EXPECT_EQ(sw.CallAt(kCalled).address->Number(), "84957654321");
-  EXPECT_EQ(sw.CallAt(kCalled).address->Display(), "7654321");
+  EXPECT_EQ(sw.CallAt(kCalled).address->number, "84957654321");
+  EXPECT_EQ(sw.CallAt(kCalled).address->display, "7654321");
   EXPECT_EQ(blank.GetNewPhones(), "");
   // Side B is connected anew at that number and talks.
   sw.CallAt(kCalled).number = "84957654321";
@@ -277,19 +277,28 @@ TEST_F(TransitOrderTest, EventsOutOfOrderKeepTheAmountAndCloseTheService) {
 TEST_F(TransitOrderTest, SideBDialListAndSideTexts) {
   const WireHandle reference = OrderWithCaller();
   tTransitMTF& blank = *Blank(reference);
+  sw.CallAt(kCaller).value_e = 31;
+  sw.CallAt(kCaller).value_f = 32;
+  blank.SetDestName(Cp("Петров"_cp));
   blank.SetDestPhones("111,222,333,444,555");
   blank.SetCodeNumberLists({"1,2,3", "4,5,6", "7,8,9", "10,11,12"});
-  const std::vector<DialAddressEntry> list = DialList(reference, 'B');
+  const std::vector<WireDialEntry> list = DialList(reference, 'B');
   ASSERT_EQ(list.size(), 10u);
-  EXPECT_EQ(list[0].Number(), "8495111");
-  EXPECT_EQ(list[0].Display(), "111");
-  EXPECT_EQ(list[0].Kind(), 0);
-  EXPECT_EQ(list[0].Place(), Cp("Москва"_cp));
-  EXPECT_EQ(list[5].Number(), "1");
-  EXPECT_EQ(list[6].Display(), Cp("(ВРМ2) 2"_cp));
-  EXPECT_EQ(list[8].Display2(), Cp("(СПР1) 4"_cp));
-  EXPECT_EQ(list[9].Kind(), 1);
-  EXPECT_EQ(list[9].Channel(), -1);
+  EXPECT_EQ(list[0].number, "8495111");
+  EXPECT_EQ(list[0].display, "111");
+  EXPECT_EQ(list[0].kind, 0);
+  EXPECT_EQ(list[0].place, Cp("Москва"_cp));
+  EXPECT_EQ(list[0].name, Cp("Петров"_cp));
+  EXPECT_EQ(list[0].display2, "111");
+  EXPECT_EQ(list[0].value_e, 31);
+  EXPECT_EQ(list[0].value_f, 32);
+  EXPECT_TRUE(list[0].reserved_zero);
+  EXPECT_EQ(list[5].name, "");
+  EXPECT_EQ(list[5].number, "1");
+  EXPECT_EQ(list[6].display, Cp("(ВРМ2) 2"_cp));
+  EXPECT_EQ(list[8].display2, Cp("(СПР1) 4"_cp));
+  EXPECT_EQ(list[9].kind, 1);
+  EXPECT_EQ(list[9].channel, -1);
   EXPECT_TRUE(DialList(reference, 'A').empty());
 
   blank.SetDestPhones("111,,222");
