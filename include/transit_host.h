@@ -935,16 +935,6 @@ enum {
   PT_VK_OEM_6 = 0xDD,      /* ] } */
   PT_VK_OEM_7 = 0xDE       /* ' " */
 };
-/* Shift flags of PT_REQ_FORWARD_KEY. */
-enum {
-  PT_SHIFT_SHIFT = 1,
-  PT_SHIFT_ALT = 2,
-  PT_SHIFT_CTRL = 4,
-  PT_SHIFT_LEFT_BUTTON = 8,
-  PT_SHIFT_RIGHT_BUTTON = 16,
-  PT_SHIFT_MIDDLE_BUTTON = 32,
-  PT_SHIFT_DOUBLE_CLICK = 64
-};
 
 /* The exports, for hosts that link the library directly instead of loading it by name. */
 PT_Bool PT_CALL PT_Initialize(PT_Handle main_window, int32_t* type_id, const char** type_name,
