@@ -125,8 +125,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           break;
         case 12:
           if (service) {
-            service->SetCallData(input.I32(), input.I32(), {input.Byte(), input.Byte()},
-                                 input.Time());
+            CallTarValues values;
+            values.close_value = input.I32();
+            values.ident_value = input.I32();
+            values.close_data = input.U32();
+            values.call_time = input.Time();
+            service->SetCallData(values);
           }
           break;
         case 13:
@@ -144,8 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                  (input.Byte() & 1) != 0 ? &lines : nullptr);
           break;
         case 16: {
-          std::string f2, f3, f1;
-          GetNumberForms(input.I32(), input.Text(), f2, f3, f1);
+          ResolvedNumber forms;
+          GetNumberForms(input.I32(), input.Text(), forms);
           break;
         }
         case 17:
