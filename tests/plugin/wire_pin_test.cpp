@@ -640,6 +640,59 @@ const std::vector<Pin>& Pins() {
       PIN(PT_PARAM_CALLED_VALUE, 103),
       PIN(PT_PARAM_ARCHIVE_ON_HANGUP, 104),
       PIN(PT_PARAM_LONG_DISTANCE_PREFIX, 111),
+      // The form's window: the page message (a Windows host posts WM_USER + 1000).
+      PIN(PT_WM_PAGE, 2024),
+      PIN(PT_PAGE_NEXT, 0),
+      // Windows virtual-key codes of request 1.
+      PIN(PT_VK_BACK, 0x08),
+      PIN(PT_VK_TAB, 0x09),
+      PIN(PT_VK_CLEAR, 0x0C),
+      PIN(PT_VK_RETURN, 0x0D),
+      PIN(PT_VK_SHIFT, 0x10),
+      PIN(PT_VK_CONTROL, 0x11),
+      PIN(PT_VK_MENU, 0x12),
+      PIN(PT_VK_PAUSE, 0x13),
+      PIN(PT_VK_CAPITAL, 0x14),
+      PIN(PT_VK_ESCAPE, 0x1B),
+      PIN(PT_VK_SPACE, 0x20),
+      PIN(PT_VK_PRIOR, 0x21),
+      PIN(PT_VK_NEXT, 0x22),
+      PIN(PT_VK_END, 0x23),
+      PIN(PT_VK_HOME, 0x24),
+      PIN(PT_VK_LEFT, 0x25),
+      PIN(PT_VK_UP, 0x26),
+      PIN(PT_VK_RIGHT, 0x27),
+      PIN(PT_VK_DOWN, 0x28),
+      PIN(PT_VK_SNAPSHOT, 0x2C),
+      PIN(PT_VK_INSERT, 0x2D),
+      PIN(PT_VK_DELETE, 0x2E),
+      PIN(PT_VK_HELP, 0x2F),
+      PIN(PT_VK_0, 0x30),
+      PIN(PT_VK_A, 0x41),
+      PIN(PT_VK_LWIN, 0x5B),
+      PIN(PT_VK_RWIN, 0x5C),
+      PIN(PT_VK_APPS, 0x5D),
+      PIN(PT_VK_NUMPAD0, 0x60),
+      PIN(PT_VK_MULTIPLY, 0x6A),
+      PIN(PT_VK_ADD, 0x6B),
+      PIN(PT_VK_SUBTRACT, 0x6D),
+      PIN(PT_VK_DECIMAL, 0x6E),
+      PIN(PT_VK_DIVIDE, 0x6F),
+      PIN(PT_VK_F1, 0x70),
+      PIN(PT_VK_F24, 0x87),
+      PIN(PT_VK_NUMLOCK, 0x90),
+      PIN(PT_VK_SCROLL, 0x91),
+      PIN(PT_VK_OEM_1, 0xBA),
+      PIN(PT_VK_OEM_PLUS, 0xBB),
+      PIN(PT_VK_OEM_COMMA, 0xBC),
+      PIN(PT_VK_OEM_MINUS, 0xBD),
+      PIN(PT_VK_OEM_PERIOD, 0xBE),
+      PIN(PT_VK_OEM_2, 0xBF),
+      PIN(PT_VK_OEM_3, 0xC0),
+      PIN(PT_VK_OEM_4, 0xDB),
+      PIN(PT_VK_OEM_5, 0xDC),
+      PIN(PT_VK_OEM_6, 0xDD),
+      PIN(PT_VK_OEM_7, 0xDE),
   };
   return pins;
 }
@@ -669,6 +722,10 @@ TEST(WirePin, EveryConstantOfTheHeaderIsPinned) {
   }
   for (const std::string& name : declared) EXPECT_EQ(pinned.count(name), 1u) << name;
   for (const std::string& name : pinned) EXPECT_EQ(declared.count(name), 1u) << name;
+}
+
+TEST(WirePin, PageMessageAtomName) {
+  EXPECT_STREQ(PT_PAGE_MESSAGE_ATOM, "_TRANSIT_FORM_PAGE");
 }
 
 // The ranges that records derive from others, recomputed from the tables' own words.
