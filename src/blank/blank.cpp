@@ -512,12 +512,14 @@ void tRMTBlank::DetachCallEvent(tRMTCall* call) {
 // ---- status operations ---------------------------------------------------------------------
 
 void tRMTBlank::ShowHostText(std::string_view text) {
-  if (!text.empty()) RequestShowText(Handle(), text);
+  // A released blank has nothing more to tell the operator.
+  if (!text.empty() && !Released()) RequestShowText(Handle(), text);
 }
 
 void tRMTBlank::ShowForm(std::int32_t mode) {
   tBlankForm* form = SharedBlankForm();
-  if (form == nullptr) return;
+  // A blank the host has released is never shown again.
+  if (form == nullptr || Released()) return;
   // Hiding unbinds whatever blank the form showed.
   if (form->IsVisible()) form->Hide();
   form->SetBlank(this);

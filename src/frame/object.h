@@ -23,6 +23,8 @@ class tInternalClass {
   WireHandle Handle() const { return handle_; }
   // The registry key: the host handle, or a blank's own reference.
   WireHandle RegistryKey() const { return key_; }
+  // The host released the object while one of its operations ran; it goes when they return.
+  bool Released() const { return released_; }
 
  protected:
   friend class tObjectManager;
@@ -32,6 +34,7 @@ class tInternalClass {
  private:
   // Operations of this object on the stack; a release meanwhile waits for them to return.
   int busy_ = 0;
+  bool released_ = false;
   ObjectKind kind_;
   WireHandle handle_;
   WireHandle key_;

@@ -108,6 +108,7 @@ bool tObjectManager::Release(ObjectKind kind, WireHandle key) {
   std::unique_ptr<tInternalClass> object = Detach(kind, key);
   if (!object) return false;
   if (object->busy_ > 0) {
+    object->released_ = true;
     released_busy_.push_back(std::move(object));
     return true;
   }

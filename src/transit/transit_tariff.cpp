@@ -175,7 +175,11 @@ bool tTransitMTF::ChargeServices() {
     if (IsShown()) ShowLastError();
     return answer;
   };
-  if (tar_service_ && tar_service_->ServiceText() == items) return finish(true);
+  // Items already charged need no new question, unless the money fell short then: the
+  // engine is asked again, so a refusal cannot be passed by simply asking twice.
+  if (tar_service_ && tar_service_->ServiceText() == items && tar_service_->RemainingTime() >= 0) {
+    return finish(true);
+  }
   if (tar_session_->State() != session_state::kActive) OpenTarSession(true);
   if (tar_session_->State() != session_state::kActive) return finish(false);
 
