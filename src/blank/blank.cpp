@@ -221,7 +221,9 @@ std::string tRMTBlank::GetSides() {
 std::int32_t tRMTBlank::GetTalkSeconds() {
   return 0;
 }
-void tRMTBlank::SetTalkSeconds(std::int32_t) {}
+bool tRMTBlank::SetTalkSeconds(std::int32_t) {
+  return true;
+}
 std::int32_t tRMTBlank::GetSideValue(char) {
   return 0;
 }
@@ -395,7 +397,10 @@ bool tRMTBlank::SetProperty(RecordView record, std::int32_t* result) {
     const auto at = static_cast<std::size_t>(offset);
     switch (code) {
       case PT_PROP_TALK_SECONDS:
-        SetTalkSeconds(record.I32(at));
+        if (!SetTalkSeconds(record.I32(at))) {
+          SetResult(result, PT_RESULT_FAILED);
+          return false;
+        }
         break;
       case PT_PROP_HOST_TAG1:
         SetHostTag1(record.I32(at));

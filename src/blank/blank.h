@@ -86,7 +86,8 @@ class tRMTBlank : public tBlankObject {
   virtual bool IsShown();
   virtual std::string GetSides();
   virtual std::int32_t GetTalkSeconds();
-  virtual void SetTalkSeconds(std::int32_t seconds);
+  // False when the blank keeps its own count instead (a write of property 4 then fails).
+  virtual bool SetTalkSeconds(std::int32_t seconds);
   virtual std::int32_t GetSideValue(char side);
   virtual void SetSideValue(char side, std::int32_t value);
   virtual std::int32_t GetTalkLimit();

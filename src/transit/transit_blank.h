@@ -59,8 +59,9 @@ class tTransitMTF : public tRMTBlank {
 
   void SetOrderedDuration(std::int32_t seconds) override;
   std::int32_t GetTalkSeconds() override { return talk_seconds_; }
-  // While a tariff service runs the talk seconds do not go back, so no tariffed second is lost.
-  void SetTalkSeconds(std::int32_t seconds) override;
+  // While a tariff service runs the talk seconds do not go back, so no tariffed second is lost:
+  // such a value is refused (false).
+  bool SetTalkSeconds(std::int32_t seconds) override;
   // The ordered duration when there is one (above 0), else no limit.
   std::int32_t GetTalkLimit() override;
   // The data text into buffer when `size` (its capacity) allows; `size` := the text's length.

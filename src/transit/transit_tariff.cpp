@@ -144,7 +144,10 @@ std::unique_ptr<tBlankTarService> tTransitMTF::CreateTarService(std::string_view
                                                                 std::int32_t channel,
                                                                 std::string_view items) {
   // An archived or annulled blank has closed its talk for good.
-  if (IsClosed()) return nullptr;
+  if (IsClosed()) {
+    last_error_text_ = "Бланк закрыт: тарификация невозможна!"_cp;
+    return nullptr;
+  }
   auto service = std::make_unique<tBlankTarService>(*this, 0, kTariffClass, Now(), tar_number,
                                                     call_number, items, channel);
   if (service->State() != service_state::kRefused) return service;
@@ -259,10 +262,11 @@ void tTransitMTF::CloseTarService(std::int32_t seconds, std::string_view items,
   last_error_text_ = tar_session_->GetLastErrorText();
 }
 
-void tTransitMTF::SetTalkSeconds(std::int32_t seconds) {
+bool tTransitMTF::SetTalkSeconds(std::int32_t seconds) {
   // The host's count may step back (a late or repeated write); a tariffed second stays.
-  if (RunningService() != nullptr && seconds < talk_seconds_) return;
+  if (RunningService() != nullptr && seconds < talk_seconds_) return false;
   talk_seconds_ = seconds;
+  return true;
 }
 
 bool tTransitMTF::CanTarificate() {

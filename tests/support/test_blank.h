@@ -64,7 +64,10 @@ class tTestBlank : public tRMTBlank {
   bool WriteDataText(std::uint8_t* buffer, std::int32_t& size, std::int32_t* result) override;
   std::int32_t GetTalkLimit() override { return talk_limit; }
   std::int32_t GetTalkSeconds() override { return talk_seconds; }
-  void SetTalkSeconds(std::int32_t s) override { talk_seconds = s; }
+  bool SetTalkSeconds(std::int32_t s) override {
+    talk_seconds = s;
+    return true;
+  }
   Money GetCost() override { return cost; }
   std::int32_t GetSideValue(char side) override { return side == 'B' ? side_b : 0; }
   void GetMacroValue(std::int32_t kind_id, std::string_view name, std::string_view format,

@@ -187,6 +187,22 @@ TEST_F(TransitHostTest, AnAnnulmentWithAServiceIsRefusedWhenTheMoneyIsShort) {
   EXPECT_EQ(host.CountOf(PT_REQ_ANNUL), 0u);
 }
 
+TEST_F(TransitHostTest, AClosedBlankOpensNoTariffServiceAndSaysWhy) {
+  const WireHandle reference = OrderWithCaller();
+  tTransitMTF& blank = *Blank(reference);
+  ASSERT_TRUE(Send(reference, PT_MSG_ARCHIVE));
+  sw.AddCall(kBlank, 'B', kCalled).channel = 4;
+  sw.status_texts.clear();
+  const std::size_t created = engine.Count(30);
+  // Side B is to be connected to the archived blank.
+  EXPECT_FALSE(Send(reference, PT_MSG_CAN_CONNECT_CALL, static_cast<std::int32_t>(kCalled)));
+  EXPECT_EQ(blank.TarService(), nullptr);
+  const std::string why = Cp("Бланк закрыт: тарификация невозможна!"_cp);
+  EXPECT_EQ(blank.LastErrorText(), why);
+  EXPECT_EQ(sw.status_texts, Strings{why});
+  EXPECT_EQ(engine.Count(30), created);
+}
+
 // ---- blanks released while their own request runs ------------------------------------------
 
 TEST_F(TransitHostTest, TheHostReleasesTheBlankWhileItsArchiveRequestRuns) {

@@ -190,9 +190,16 @@ TEST_F(TransitOrderTest, EventsOutOfOrderKeepTheAmountAndCloseTheService) {
   Talk(reference, 40);
   const Money before = blank.GetCost();
   EXPECT_EQ(before, Money::FromUnits(2));
-  // The host's count steps back while the talk runs; the tariffed seconds stay.
-  EXPECT_TRUE(SetTalkSeconds(reference, 3));
+  // The host's count steps back while the talk runs: refused, the tariffed seconds stay.
+  Message back(PT_PROP_MIN_SIZE + 4);
+  back.I32(PT_PROP_CODE, PT_PROP_TALK_SECONDS).I32(PT_PROP_OFFSET, PT_PROP_MIN_SIZE);
+  back.I32(PT_PROP_MIN_SIZE, 3);
+  std::int32_t result = -1;
+  EXPECT_FALSE(host.Deliver(reference, PT_MSG_SET_PROPERTY, back.View(), &result));
+  EXPECT_EQ(result, PT_RESULT_FAILED);
+  EXPECT_EQ(back.ResultCode(), PT_RESULT_FAILED);
   EXPECT_EQ(blank.GetTalkSeconds(), 40);
+  EXPECT_TRUE(SetTalkSeconds(reference, 40));  // the same count again is fine
   // Side B released twice, its call updated after release, the caller's call on side B's
   // connect question.
   HangUpCalled(reference);
