@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <span>
+#include <variant>
 
 #include "base/cp1251.h"
 #include "base/format.h"
@@ -60,40 +63,76 @@ void tRMTBlank::SetDataText(std::string_view text) {
   ReadDataFields(data);
 }
 
+// A base key holds an integer or a date-time. It is written from the getter, so a blank with a
+// host handle writes what the host reports, and read into the field, without a setter and
+// without asking the host.
+struct tRMTBlank::DataKey {
+  struct Int {
+    std::int32_t tRMTBlank::*field;
+    std::int32_t (tRMTBlank::*get)();
+    std::int32_t fallback;  // when missing or not an integer
+  };
+  struct Time {
+    TDateTime tRMTBlank::*field;
+    TDateTime (tRMTBlank::*get)();
+    bool now_when_missing;            // else 0
+    std::string_view older_key = {};  // read when the key itself is missing
+  };
+  std::string_view key;
+  std::variant<Int, Time> value;
+};
+
+// The base keys in the order they are written.
+std::span<const tRMTBlank::DataKey> tRMTBlank::DataKeys() {
+  using B = tRMTBlank;
+  using Int = DataKey::Int;
+  using Time = DataKey::Time;
+  static const DataKey keys[] = {
+      {"0", Int{&B::paym_type_, &B::GetPaymType, 0}},
+      {"1", Int{&B::order_number_, &B::GetOrderNumber, -1}},
+      {"2", Time{&B::create_time_, &B::GetCreateTime, true}},
+      {"3", Time{&B::order_time_, &B::GetOrderTime, true}},
+      // Older texts carry the execution time under "ExecTime"; "50" wins whenever it is there.
+      {"50", Time{&B::exec_time_, &B::GetExecTime, false, "ExecTime"}},
+      {"99.-1", Int{&B::status_, &B::GetStatus, blank_status::kInService}},
+      {"99.-10", Int{&B::first_oper_, &B::GetFirstOper, -1}},
+      {"99.-11", Int{&B::last_oper_, &B::GetLastOper, -1}},
+      {"99.-12", Time{&B::close_time_, &B::GetCloseTime, false}},
+      {"14", Int{&B::ordered_duration_, &B::GetOrderedDuration, -1}},
+  };
+  return keys;
+}
+
 void tRMTBlank::WriteDataFields(DataTextWriter& out) {
-  // The getters, not the fields: a blank with a host handle writes what the host reports.
-  out.SetInt("0", GetPaymType());
-  out.SetInt("1", GetOrderNumber());
-  out.SetDateTime("2", GetCreateTime());
-  out.SetDateTime("3", GetOrderTime());
-  out.SetDateTime("50", GetExecTime());
-  out.SetInt("99.-1", GetStatus());
-  out.SetInt("99.-10", GetFirstOper());
-  out.SetInt("99.-11", GetLastOper());
-  out.SetDateTime("99.-12", GetCloseTime());
-  out.SetInt("14", GetOrderedDuration());
+  for (const DataKey& k : DataKeys()) {
+    if (const auto* number = std::get_if<DataKey::Int>(&k.value)) {
+      out.SetInt(k.key, (this->*number->get)());
+    } else {
+      out.SetDateTime(k.key, (this->*std::get<DataKey::Time>(k.value).get)());
+    }
+  }
   WriteHistory(out, history_);
 }
 
 void tRMTBlank::ReadDataFields(DataTextReader& data) {
   const NameValueList& list = data.Keys();
-  // Fields are assigned directly: no setter runs and nothing goes to the host.
-  paym_type_ = list.ReadInt("0", 0);
-  order_number_ = list.ReadInt("1", -1);
-  // A missing or unreadable time is the time of reading; the clock is asked only then (texts
-  // a blank wrote hold both).
-  const auto create_time = TryTextToDateTime(list.Get("2"));
-  const auto order_time = TryTextToDateTime(list.Get("3"));
-  const TDateTime now = create_time && order_time ? 0 : Now();
-  create_time_ = create_time.value_or(now);
-  order_time_ = order_time.value_or(now);
-  // Older texts carry the execution time under "ExecTime"; "50" wins whenever it is there.
-  exec_time_ = ReadDateTime(list, list.Has("50") ? "50" : "ExecTime", 0);
-  status_ = list.ReadInt("99.-1", blank_status::kInService);
-  first_oper_ = list.ReadInt("99.-10", -1);
-  last_oper_ = list.ReadInt("99.-11", -1);
-  close_time_ = ReadDateTime(list, "99.-12", 0);
-  ordered_duration_ = list.ReadInt("14", -1);
+  // A missing or unreadable time is the time of reading; the clock is asked only then (texts a
+  // blank wrote hold every time).
+  std::optional<TDateTime> now;
+  for (const DataKey& k : DataKeys()) {
+    if (const auto* number = std::get_if<DataKey::Int>(&k.value)) {
+      this->*number->field = list.ReadInt(k.key, number->fallback);
+      continue;
+    }
+    const auto& time = std::get<DataKey::Time>(k.value);
+    const std::string_view key = time.older_key.empty() || list.Has(k.key) ? k.key : time.older_key;
+    std::optional<TDateTime> value = TryTextToDateTime(list.Get(key));
+    if (!value) {
+      if (time.now_when_missing && !now) now = Now();
+      value = time.now_when_missing ? *now : 0;
+    }
+    this->*time.field = *value;
+  }
   data.ReadHistory(history_);
 }
 

@@ -187,6 +187,11 @@ class tRMTBlank : public tBlankObject {
   void SetViewOnly(bool value) { view_only_ = value; }
   WireHandle SessionHandle() const { return session_handle_; }
 
+ private:
+  // The base keys: one table of key, field, getter and fallback, read and written in order.
+  struct DataKey;
+  static std::span<const DataKey> DataKeys();
+
  protected:
   // The data text's keys: the base keys in their order, then the history. A concrete blank
   // writes its own keys after these and reads its own after calling the base.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,12 +29,6 @@ inline constexpr std::int32_t kNoTalkLimit = 2147483647;
 
 // The order categories, indexes 0 to 4.
 const std::vector<std::string>& CategoryList();
-
-// The item at `index` (from 0) of the comma list `text`, trimmed; empty when there is none.
-std::string GetCommaItem(std::string_view text, int index);
-// The items of the comma list `second` that are not items of `first` (ignoring letter case), in
-// their order, as a comma list.
-std::string RemoveCommaItems(std::string_view first, std::string_view second);
 
 class tTransitMTF : public tRMTBlank {
  public:
@@ -216,6 +211,11 @@ class tTransitMTF : public tRMTBlank {
   void ReadDataFields(DataTextReader& data) override;
 
  private:
+  // The data text's keys: one table of key, field, rule and bound, read and written in order.
+  enum class KeyRule;
+  struct DataKey;
+  static std::span<const DataKey> DataKeys();
+
   // The texts of the tariff items whose packed value is of the kind, into list; their count.
   int ChoicesOf(bool (*kind)(std::int32_t code), std::vector<std::string>* list) const;
   std::int32_t categ_type_ = -1;
