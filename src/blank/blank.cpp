@@ -353,113 +353,104 @@ bool tRMTBlank::InitFromData(std::optional<std::string_view>, std::int32_t* resu
 
 // ---- properties ----------------------------------------------------------------------------
 
+// An error while a property is read or written reaches the blank message's dispatcher, which
+// answers result 2.
 bool tRMTBlank::GetProperty(RecordView record, std::int32_t* result) {
   if (!CheckSize(record, PT_PROP_MIN_SIZE, result)) return false;
   SetResult(result, PT_RESULT_NO_PROPERTY);
-  try {
-    switch (record.I32(PT_PROP_CODE)) {
-      case PT_PROP_ORDER_TIME:
-        return WriteDouble(record, GetOrderTime(), result);
-      case PT_PROP_PAYM_TYPE:
-        return WriteInt(record, GetPaymType(), result);
-      case PT_PROP_TALK_SECONDS:
-        return WriteInt(record, GetTalkSeconds(), result);
-      case PT_PROP_TALK_LIMIT:
-        return WriteInt(record, GetTalkLimit(), result);
-      case PT_PROP_SHOWN:
-        return WriteInt(record, IsShown() ? 1 : 0, result);
-      case PT_PROP_SIDES:
-        return WriteText(record, GetSides(), result);
-      case PT_PROP_HOST_TAG1:
-        return WriteInt(record, GetHostTag1(), result);
-      case PT_PROP_HOST_TAG2:
-        return WriteInt(record, GetHostTag2(), result);
-      case PT_PROP_DEST_NUMBER:
-        return WriteText(record, GetDestNumber(), result);
-      case PT_PROP_SOURCE_NUMBER:
-        return WriteText(record, GetSourceNumber(), result);
-      case PT_PROP_COST:
-        return WriteDouble(record, GetCost().ToUnits(), result);
-      case PT_PROP_STATUS:
-        return WriteInt(record, GetStatus(), result);
-      case PT_PROP_ORDERED_DURATION:
-        return WriteInt(record, GetOrderedDuration(), result);
-      case PT_PROP_EXEC_TIME:
-        return WriteDouble(record, GetExecTime(), result);
-      case PT_PROP_SIDE_VALUE:
-      case PT_PROP_SIDE_VALUE2: {
-        // The side letter is byte 4 of the value buffer; the reply is the value and the letter.
-        const std::int32_t offset = record.I32(PT_PROP_OFFSET);
-        if (offset <= 0 || !record.Fits(static_cast<std::int64_t>(offset) + 4, 1)) {
-          SetResult(result, PT_RESULT_TOO_SMALL);
-          return false;
-        }
-        const char side = static_cast<char>(record.U8(static_cast<std::size_t>(offset) + 4));
-        const std::int32_t value = record.I32(PT_PROP_CODE) == PT_PROP_SIDE_VALUE
-                                       ? GetSideValue(side)
-                                       : GetSideValue2(side);
-        std::string reply(5, '\0');
-        std::memcpy(reply.data(), &value, sizeof value);
-        reply[4] = side;
-        return WriteText(record, reply, result);
-      }
-      default:
+  switch (record.I32(PT_PROP_CODE)) {
+    case PT_PROP_ORDER_TIME:
+      return WriteDouble(record, GetOrderTime(), result);
+    case PT_PROP_PAYM_TYPE:
+      return WriteInt(record, GetPaymType(), result);
+    case PT_PROP_TALK_SECONDS:
+      return WriteInt(record, GetTalkSeconds(), result);
+    case PT_PROP_TALK_LIMIT:
+      return WriteInt(record, GetTalkLimit(), result);
+    case PT_PROP_SHOWN:
+      return WriteInt(record, IsShown() ? 1 : 0, result);
+    case PT_PROP_SIDES:
+      return WriteText(record, GetSides(), result);
+    case PT_PROP_HOST_TAG1:
+      return WriteInt(record, GetHostTag1(), result);
+    case PT_PROP_HOST_TAG2:
+      return WriteInt(record, GetHostTag2(), result);
+    case PT_PROP_DEST_NUMBER:
+      return WriteText(record, GetDestNumber(), result);
+    case PT_PROP_SOURCE_NUMBER:
+      return WriteText(record, GetSourceNumber(), result);
+    case PT_PROP_COST:
+      return WriteDouble(record, GetCost().ToUnits(), result);
+    case PT_PROP_STATUS:
+      return WriteInt(record, GetStatus(), result);
+    case PT_PROP_ORDERED_DURATION:
+      return WriteInt(record, GetOrderedDuration(), result);
+    case PT_PROP_EXEC_TIME:
+      return WriteDouble(record, GetExecTime(), result);
+    case PT_PROP_SIDE_VALUE:
+    case PT_PROP_SIDE_VALUE2: {
+      // The side letter is byte 4 of the value buffer; the reply is the value and the letter.
+      const std::int32_t offset = record.I32(PT_PROP_OFFSET);
+      if (offset <= 0 || !record.Fits(static_cast<std::int64_t>(offset) + 4, 1)) {
+        SetResult(result, PT_RESULT_TOO_SMALL);
         return false;
+      }
+      const char side = static_cast<char>(record.U8(static_cast<std::size_t>(offset) + 4));
+      const std::int32_t value =
+          record.I32(PT_PROP_CODE) == PT_PROP_SIDE_VALUE ? GetSideValue(side) : GetSideValue2(side);
+      std::string reply(5, '\0');
+      std::memcpy(reply.data(), &value, sizeof value);
+      reply[4] = side;
+      return WriteText(record, reply, result);
     }
-  } catch (...) {
-    SetResult(result, PT_RESULT_FAILED);
-    return false;
+    default:
+      return false;
   }
 }
 
 bool tRMTBlank::SetProperty(RecordView record, std::int32_t* result) {
   if (!CheckSize(record, PT_PROP_MIN_SIZE, result)) return false;
-  try {
-    const std::int32_t offset = record.I32(PT_PROP_OFFSET);
-    if (offset <= 0) {
-      SetResult(result, PT_RESULT_FAILED);
-      return false;
-    }
-    const std::int32_t code = record.I32(PT_PROP_CODE);
-    const bool known = code == PT_PROP_TALK_SECONDS || code == PT_PROP_HOST_TAG1 ||
-                       code == PT_PROP_HOST_TAG2 || code == PT_PROP_SESSION ||
-                       code == PT_PROP_SIDE_VALUE;
-    if (!known) {
-      SetResult(result, PT_RESULT_NO_PROPERTY);
-      return false;
-    }
-    const std::size_t needed = code == PT_PROP_SIDE_VALUE ? 5 : 4;
-    if (!record.Fits(offset, static_cast<std::int64_t>(needed))) {
-      SetResult(result, PT_RESULT_TOO_SMALL);
-      return false;
-    }
-    const auto at = static_cast<std::size_t>(offset);
-    switch (code) {
-      case PT_PROP_TALK_SECONDS:
-        if (!SetTalkSeconds(record.I32(at))) {
-          SetResult(result, PT_RESULT_FAILED);
-          return false;
-        }
-        break;
-      case PT_PROP_HOST_TAG1:
-        SetHostTag1(record.I32(at));
-        break;
-      case PT_PROP_HOST_TAG2:
-        SetHostTag2(record.I32(at));
-        break;
-      case PT_PROP_SESSION:
-        session_handle_ = record.U32(at);
-        break;
-      default:
-        SetSideValue(static_cast<char>(record.U8(at + 4)), record.I32(at));
-        break;
-    }
-    SetResult(result, PT_RESULT_DONE);
-    return true;
-  } catch (...) {
+  const std::int32_t offset = record.I32(PT_PROP_OFFSET);
+  if (offset <= 0) {
     SetResult(result, PT_RESULT_FAILED);
     return false;
   }
+  const std::int32_t code = record.I32(PT_PROP_CODE);
+  const bool known = code == PT_PROP_TALK_SECONDS || code == PT_PROP_HOST_TAG1 ||
+                     code == PT_PROP_HOST_TAG2 || code == PT_PROP_SESSION ||
+                     code == PT_PROP_SIDE_VALUE;
+  if (!known) {
+    SetResult(result, PT_RESULT_NO_PROPERTY);
+    return false;
+  }
+  const std::size_t needed = code == PT_PROP_SIDE_VALUE ? 5 : 4;
+  if (!record.Fits(offset, static_cast<std::int64_t>(needed))) {
+    SetResult(result, PT_RESULT_TOO_SMALL);
+    return false;
+  }
+  const auto at = static_cast<std::size_t>(offset);
+  switch (code) {
+    case PT_PROP_TALK_SECONDS:
+      if (!SetTalkSeconds(record.I32(at))) {
+        SetResult(result, PT_RESULT_FAILED);
+        return false;
+      }
+      break;
+    case PT_PROP_HOST_TAG1:
+      SetHostTag1(record.I32(at));
+      break;
+    case PT_PROP_HOST_TAG2:
+      SetHostTag2(record.I32(at));
+      break;
+    case PT_PROP_SESSION:
+      session_handle_ = record.U32(at);
+      break;
+    default:
+      SetSideValue(static_cast<char>(record.U8(at + 4)), record.I32(at));
+      break;
+  }
+  SetResult(result, PT_RESULT_DONE);
+  return true;
 }
 
 // ---- events --------------------------------------------------------------------------------
@@ -595,9 +586,8 @@ void tRMTBlank::PrintAs(std::int32_t value) {
 }
 
 void tRMTBlank::SendPrint(std::int32_t code, std::int32_t value) {
-  OpenSessionBracket();
+  SessionBracket bracket(*this);
   RequestPrint(Handle(), Reference(), value, code);
-  CloseSessionBracket();
 }
 
 bool tRMTBlank::CanAttach(char side) {
@@ -685,19 +675,19 @@ BlankId tRMTBlank::GetBlankId() {
   return {id_low_, id_high_};
 }
 
-void tRMTBlank::OpenSessionBracket() {
+// The requests themselves never raise; making the session's wrapper can (out of memory), and
+// a bracket that cannot be sent changes nothing for the caller.
+void tRMTBlank::OpenSessionBracket() noexcept {
   try {
     if (tRMTSession* session = GetSession()) session->OpenBracket();
   } catch (...) {
-    // A bracket that cannot be opened changes nothing for the caller.
   }
 }
 
-void tRMTBlank::CloseSessionBracket() {
+void tRMTBlank::CloseSessionBracket() noexcept {
   try {
     if (tRMTSession* session = GetSession()) session->CloseBracket();
   } catch (...) {
-    // As above.
   }
 }
 

@@ -164,13 +164,7 @@ bool MacroHelp(RecordView record, std::int32_t* result) {
     SetResult(result, PT_RESULT_TOO_SMALL);
     return false;
   }
-  std::string text;
-  try {
-    text = blank_class->GetMacroHelp(record.I32(PT_HELP_KIND_ID));
-  } catch (...) {
-    SetResult(result, PT_RESULT_FAILED);
-    return false;
-  }
+  const std::string text = blank_class->GetMacroHelp(record.I32(PT_HELP_KIND_ID));
   const std::size_t n = std::min(text.size(), static_cast<std::size_t>(capacity));
   record.CopyIn(static_cast<std::size_t>(offset), text.data(), n);
   record.SetU8(static_cast<std::size_t>(offset) + n, 0);
@@ -497,9 +491,25 @@ bool DispatchBlankMessage(PT_Handle handle, std::int32_t code, PT_MessageRecord*
 
 namespace {
 
-bool FormMessage(std::int32_t code, PT_MessageRecord* raw, std::int32_t* result) {
+// Runs one operation of the shared form; a missing form or an error in the operation gives
+// `failure` as the result.
+template <typename Operation>
+bool WithForm(std::int32_t failure, std::int32_t* result, Operation operation) {
+  tSharedForm* form = PluginDescriptor().SharedForm.get();
+  try {
+    if (form != nullptr && operation(*form)) return true;
+  } catch (...) {
+    // The form could not do it: answered below like a missing form.
+  }
+  SetResult(result, failure);
+  return false;
+}
+
+}  // namespace
+
+bool DispatchFormMessage(PT_Handle, std::int32_t code, PT_MessageRecord* raw,
+                         std::int32_t* result) {
   const RecordView record = RecordView::OfHost(raw);
-  tPluginDescriptor& descriptor = PluginDescriptor();
   switch (code) {
     case PT_MSG_FORM_PREVIEW: {
       if (!CheckSize(record, PT_PREVIEW_MIN_SIZE, result)) return false;
@@ -510,39 +520,26 @@ bool FormMessage(std::int32_t code, PT_MessageRecord* raw, std::int32_t* result)
         SetResult(result, PT_RESULT_TOO_SMALL);
         return false;
       }
-      try {
-        if (!descriptor.SharedForm) throw std::runtime_error("no shared form");
-        descriptor.SharedForm->ShowPreview(text);
-        record.SetU32(PT_PREVIEW_WINDOW, descriptor.SharedForm->WindowHandle());
+      return WithForm(PT_RESULT_SHOW_FAILED, result, [&](tSharedForm& form) {
+        form.ShowPreview(text);
+        record.SetU32(PT_PREVIEW_WINDOW, form.WindowHandle());
         return true;
-      } catch (...) {
-        SetResult(result, PT_RESULT_SHOW_FAILED);
-        return false;
-      }
+      });
     }
     case PT_MSG_FORM_HIDE:
-      try {
-        if (!descriptor.SharedForm) throw std::runtime_error("no shared form");
-        descriptor.SharedForm->Hide();
+      return WithForm(PT_RESULT_HIDE_FAILED, result, [&](tSharedForm& form) {
+        form.Hide();
         SetResult(result, PT_RESULT_DONE);
         return true;
-      } catch (...) {
-        SetResult(result, PT_RESULT_HIDE_FAILED);
-        return false;
-      }
-    case PT_MSG_FORM_ORIGIN: {
+      });
+    case PT_MSG_FORM_ORIGIN:
       if (!CheckSize(record, PT_ORIGIN_MIN_SIZE, result)) return false;
-      try {
-        if (!descriptor.SharedForm) throw std::runtime_error("no shared form");
-        const tSharedForm::Point origin = descriptor.SharedForm->GetScreenOrigin();
+      return WithForm(PT_RESULT_ERROR, result, [&](tSharedForm& form) {
+        const tSharedForm::Point origin = form.GetScreenOrigin();
         record.SetI32(PT_ORIGIN_X, origin.x);
         record.SetI32(PT_ORIGIN_Y, origin.y);
         return true;
-      } catch (...) {
-        SetResult(result, PT_RESULT_ERROR);
-        return false;
-      }
-    }
+      });
     case PT_MSG_FORM_SHORT_INFO: {
       if (!CheckSize(record, PT_SHORT_INFO_MIN_SIZE, result)) return false;
       bool outside = false;
@@ -552,13 +549,17 @@ bool FormMessage(std::int32_t code, PT_MessageRecord* raw, std::int32_t* result)
         SetResult(result, PT_RESULT_TOO_SMALL);
         return false;
       }
+      const tBlankClass* blank_class = PluginDescriptor().BlankClass;
+      if (blank_class == nullptr) {
+        SetResult(result, PT_RESULT_ERROR);
+        return false;
+      }
       try {
-        if (descriptor.BlankClass == nullptr) throw std::runtime_error("no blank class");
         // The text may overlap the reply field; it is read in full before the reply is written.
         const std::optional<std::string> copy =
             text ? std::optional<std::string>(std::string(*text)) : std::nullopt;
-        const std::string info = descriptor.BlankClass->GetShortInfo(
-            copy ? std::optional<std::string_view>(*copy) : std::nullopt);
+        const std::string info =
+            blank_class->GetShortInfo(copy ? std::optional<std::string_view>(*copy) : std::nullopt);
         record.SetFixedText(PT_SHORT_INFO_TEXT, PT_SHORT_INFO_TEXT_SIZE, info);
         return true;
       } catch (...) {
@@ -572,18 +573,6 @@ bool FormMessage(std::int32_t code, PT_MessageRecord* raw, std::int32_t* result)
   }
 }
 
-}  // namespace
-
-bool DispatchFormMessage(PT_Handle, std::int32_t code, PT_MessageRecord* raw,
-                         std::int32_t* result) {
-  try {
-    return FormMessage(code, raw, result);
-  } catch (...) {
-    SetResult(result, PT_RESULT_FAILED);
-    return false;
-  }
-}
-
 bool DispatchHostMessage(PT_Handle handle, std::int32_t code, PT_MessageRecord* raw,
                          std::int32_t* result) {
   const RecordView record = RecordView::OfHost(raw);
@@ -592,29 +581,25 @@ bool DispatchHostMessage(PT_Handle handle, std::int32_t code, PT_MessageRecord* 
     SetResult(result, code_result);
     return false;
   }
+  // Each group decides its result and lets no error out.
   bool answer = false;
   code_result = PT_RESULT_NOT_HANDLED;
-  try {
-    switch (static_cast<std::uint32_t>(code) >> 16) {
-      case 0:
-        answer = DispatchClassMessage(handle, code, raw, &code_result);
-        break;
-      case 3:
-        answer = DispatchBlankMessage(handle, code, raw, &code_result);
-        break;
-      case 5:
-        answer = DispatchFormMessage(handle, code, raw, &code_result);
-        break;
-      default:
-        break;
-    }
-    if (record) {
-      record.SetI32(PT_REC_RESULT, code_result);
-      record.SetU8(PT_REC_SUCCESS, answer ? 1 : 0);
-    }
-  } catch (...) {
-    code_result = PT_RESULT_FAILED;
-    answer = false;
+  switch (static_cast<std::uint32_t>(code) >> 16) {
+    case 0:
+      answer = DispatchClassMessage(handle, code, raw, &code_result);
+      break;
+    case 3:
+      answer = DispatchBlankMessage(handle, code, raw, &code_result);
+      break;
+    case 5:
+      answer = DispatchFormMessage(handle, code, raw, &code_result);
+      break;
+    default:
+      break;
+  }
+  if (record) {
+    record.SetI32(PT_REC_RESULT, code_result);
+    record.SetU8(PT_REC_SUCCESS, answer ? 1 : 0);
   }
   SetResult(result, code_result);
   return answer;

@@ -3,9 +3,9 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/cp1251.h"
-#include "base/errors.h"
 #include "base/format.h"
 #include "frame/descriptor.h"
 #include "frame/dispatch.h"
@@ -30,6 +30,13 @@ void ReplaceRegistry(std::unique_ptr<tObjectManager> registry) {
   SetObjectManager(g_registry.get());
 }
 
+// A failed start: result 1 and the log line with the reason.
+bool InitializeFailed(std::int32_t* result, std::string_view reason) {
+  SetResult(result, PT_RESULT_ERROR);
+  LogMessage("PT_Initialize -> FAIL Message:" + std::string(reason));
+  return false;
+}
+
 }  // namespace
 
 bool Initialize(PT_Handle main_window, std::int32_t* type_id, const char** type_name,
@@ -41,7 +48,9 @@ bool Initialize(PT_Handle main_window, std::int32_t* type_id, const char** type_
   if (d.BlankClass == nullptr) return false;
   try {
     if (d.FormClass != nullptr) {
-      if (!d.FormClass->StartApplication()) throw Error("no widget application for the forms");
+      if (!d.FormClass->StartApplication()) {
+        return InitializeFailed(result, "no widget application for the forms");
+      }
       g_saved_owner = d.FormClass->ApplicationOwner();
       d.FormClass->SetApplicationOwner(main_window);
     }
@@ -56,13 +65,10 @@ bool Initialize(PT_Handle main_window, std::int32_t* type_id, const char** type_
     SetResult(result, PT_RESULT_DONE);
     return true;
   } catch (const std::exception& e) {
-    SetResult(result, PT_RESULT_ERROR);
-    LogMessage(std::string("PT_Initialize -> FAIL Message:") + e.what());
+    return InitializeFailed(result, e.what());
   } catch (...) {
-    SetResult(result, PT_RESULT_ERROR);
-    LogMessage("PT_Initialize -> FAIL Message:");
+    return InitializeFailed(result, {});
   }
-  return false;
 }
 
 bool ProcessMessage(PT_Handle handle, std::int32_t code, PT_MessageRecord* record,
@@ -97,20 +103,12 @@ bool Finalize(std::int32_t* result) {
     SetResult(result, PT_RESULT_ERROR);
     answer = false;
   }
-  try {
-    d.SharedForm.reset();
-  } catch (...) {
-    // Ignored: the registry and the log still have to go.
-  }
+  d.SharedForm.reset();
   if (g_registry && g_registry->Count() > 0) {
     LogMessage(
         Format("Зависших объектов: %d"_cp, {static_cast<std::int64_t>(g_registry->Count())}));
   }
-  try {
-    ReplaceRegistry(nullptr);
-  } catch (...) {
-    SetObjectManager(nullptr);
-  }
+  ReplaceRegistry(nullptr);
   try {
     if (d.FormClass != nullptr) d.FormClass->ReleaseApplication();
   } catch (...) {

@@ -35,11 +35,7 @@ tObjectManager::~tObjectManager() {
     Entry entry = std::move(entries_.front());
     index_.erase(IndexKey(entry.kind, entry.key));
     entries_.pop_front();
-    try {
-      entry.object.reset();
-    } catch (...) {
-      // Shutdown goes on whatever an object does while it is destroyed.
-    }
+    entry.object.reset();
   }
 }
 
@@ -112,11 +108,7 @@ bool tObjectManager::Release(ObjectKind kind, WireHandle key) {
     released_busy_.push_back(std::move(object));
     return true;
   }
-  try {
-    object.reset();
-  } catch (...) {
-    // Errors of the object's destructor stay inside the registry.
-  }
+  object.reset();
   return true;
 }
 
@@ -126,13 +118,10 @@ void tObjectManager::CollectReleased() {
       ++i;
       continue;
     }
+    // Out of the list first: the object's destructor may release others meanwhile.
     std::unique_ptr<tInternalClass> object = std::move(released_busy_[i]);
     released_busy_.erase(released_busy_.begin() + static_cast<std::ptrdiff_t>(i));
-    try {
-      object.reset();
-    } catch (...) {
-      // As in Release.
-    }
+    object.reset();
   }
 }
 

@@ -178,6 +178,24 @@ TEST_F(TransitOrderTest, DuplicateWithAnAmountAsksTheOperator) {
   EXPECT_EQ(HistoryTexts(*copy), Strings{Cp("Создан оператором 12"_cp)});
 }
 
+TEST_F(TransitOrderTest, ADuplicateWhoseArchiveIsRefusedPairsEveryBracket) {
+  const WireHandle reference = OrderWithCaller();
+  host.On(PT_REQ_ARCHIVE, [](WireHandle, RecordView) { return false; });
+  const std::size_t from = host.Requests().size();
+  auto* copy = dynamic_cast<tTransitMTF*>(Blank(reference)->Duplicate());
+  ASSERT_NE(copy, nullptr);
+  Strings brackets;
+  for (const std::string& action : Actions(from)) {
+    if (action.ends_with("bracket") || action == "archive" || action == "attach call") {
+      brackets.push_back(action);
+    }
+  }
+  // This blank's bracket closes for the archive and opens again when it fails; the copy's
+  // bracket sits inside it.
+  EXPECT_EQ(brackets, (Strings{"open bracket", "close bracket", "archive", "open bracket",
+                               "open bracket", "attach call", "close bracket", "close bracket"}));
+}
+
 TEST_F(TransitOrderTest, EventsOutOfOrderKeepTheAmountAndCloseTheService) {
   const WireHandle reference = OrderWithCaller();
   tTransitMTF& blank = *Blank(reference);
