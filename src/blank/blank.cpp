@@ -17,14 +17,6 @@
 
 namespace transit {
 
-namespace {
-
-tObjectManager* Registry() {
-  return ObjectManager();
-}
-
-}  // namespace
-
 tBlankForm* SharedBlankForm() {
   return dynamic_cast<tBlankForm*>(PluginDescriptor().SharedForm.get());
 }
@@ -172,7 +164,7 @@ std::string tRMTBlank::GetTarText() {
 }
 
 tRMTSession* tRMTBlank::GetSession() {
-  tObjectManager* registry = Registry();
+  tObjectManager* registry = ObjectManager();
   return registry != nullptr ? registry->SessionFor(session_handle_) : nullptr;
 }
 
@@ -633,7 +625,7 @@ bool tRMTBlank::Execute() {
 
 tRMTBlank* tRMTBlank::Duplicate() {
   const WireHandle reference = RequestDuplicate(Handle());
-  tObjectManager* registry = Registry();
+  tObjectManager* registry = ObjectManager();
   if (reference == 0 || registry == nullptr) return nullptr;
   return dynamic_cast<tRMTBlank*>(registry->FindBlank(reference));
 }

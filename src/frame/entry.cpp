@@ -19,17 +19,6 @@ namespace {
 
 // The application's owner window as it was before PT_Initialize.
 PT_Handle g_saved_owner = nullptr;
-// The registry between PT_Initialize and PT_Finalize.
-std::unique_ptr<tObjectManager> g_registry;
-
-void ReplaceRegistry(std::unique_ptr<tObjectManager> registry) {
-  // The old registry destroys its objects while it is still the current one, so their
-  // deregistration finds it.
-  g_registry.reset();
-  g_registry = std::move(registry);
-  SetObjectManager(g_registry.get());
-}
-
 // A failed start: result 1 and the log line with the reason.
 bool InitializeFailed(std::int32_t* result, std::string_view reason) {
   SetResult(result, PT_RESULT_ERROR);
@@ -42,7 +31,7 @@ bool InitializeFailed(std::int32_t* result, std::string_view reason) {
 bool Initialize(PT_Handle main_window, std::int32_t* type_id, const char** type_name,
                 PT_HostCallback callback, std::int32_t* result) {
   if (!IsLogOpen()) OpenLog();
-  ReplaceRegistry(std::make_unique<tObjectManager>());
+  StartObjectManager();
   SetResult(result, PT_RESULT_FAILED);
   tPluginDescriptor& d = PluginDescriptor();
   if (d.BlankClass == nullptr) return false;
@@ -104,11 +93,10 @@ bool Finalize(std::int32_t* result) {
     answer = false;
   }
   d.SharedForm.reset();
-  if (g_registry && g_registry->Count() > 0) {
-    LogMessage(
-        Format("Зависших объектов: %d"_cp, {static_cast<std::int64_t>(g_registry->Count())}));
+  if (const tObjectManager* registry = ObjectManager(); registry && registry->Count() > 0) {
+    LogMessage(Format("Зависших объектов: %d"_cp, {static_cast<std::int64_t>(registry->Count())}));
   }
-  ReplaceRegistry(nullptr);
+  StopObjectManager();
   try {
     if (d.FormClass != nullptr) d.FormClass->ReleaseApplication();
   } catch (...) {

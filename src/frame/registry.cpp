@@ -6,7 +6,7 @@
 namespace transit {
 
 namespace {
-tObjectManager* g_manager = nullptr;
+std::unique_ptr<tObjectManager> g_manager;
 // Blank references count up for the whole life of the library.
 WireHandle g_last_reference = 0;
 
@@ -17,19 +17,28 @@ WireHandle NextReference() {
 }  // namespace
 
 tObjectManager* ObjectManager() {
-  return g_manager;
-}
-void SetObjectManager(tObjectManager* manager) {
-  g_manager = manager;
+  return g_manager.get();
 }
 
-tInternalClass::~tInternalClass() {
-  if (auto* manager = ObjectManager()) manager->Unregister(kind_, key_);
+void StartObjectManager() {
+  StopObjectManager();
+  g_manager = std::make_unique<tObjectManager>();
+}
+
+void StopObjectManager() {
+  if (!g_manager) return;
+  // Objects destroyed now may still ask the registry for wrappers; it answers until they are.
+  g_manager->Clear();
+  g_manager.reset();
 }
 
 tObjectManager::tObjectManager() = default;
 
 tObjectManager::~tObjectManager() {
+  Clear();
+}
+
+void tObjectManager::Clear() {
   released_busy_.clear();
   while (!entries_.empty()) {
     Entry entry = std::move(entries_.front());
@@ -92,12 +101,6 @@ std::unique_ptr<tInternalClass> tObjectManager::Detach(ObjectKind kind, WireHand
   entries_.erase(it->second);
   index_.erase(it);
   return object;
-}
-
-bool tObjectManager::Unregister(ObjectKind kind, WireHandle key) {
-  // The object is being destroyed by whoever holds it; the entry only lets go.
-  std::unique_ptr<tInternalClass> object = Detach(kind, key);
-  return object.release() != nullptr;
 }
 
 bool tObjectManager::Release(ObjectKind kind, WireHandle key) {
