@@ -48,4 +48,19 @@ struct Input {
   }
 };
 
+// An input in two parts: the first two bytes (big-endian) give the length of the tail, which
+// holds the host's answers; what lies between drives the target. Answers are used in the order
+// the plug-in asks, so a seed stays meaningful however many requests each step makes.
+struct SplitInput {
+  Input steps;
+  Input answers;
+
+  SplitInput(const std::uint8_t* data, std::size_t size) : steps{data, size}, answers{data, 0} {
+    const std::size_t tail = (std::size_t{steps.Byte()} << 8) | steps.Byte();
+    answers.size = tail < steps.size ? tail : steps.size;
+    steps.size -= answers.size;
+    answers.data = steps.data + steps.size;
+  }
+};
+
 }  // namespace transit::fuzzing

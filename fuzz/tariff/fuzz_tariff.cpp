@@ -1,6 +1,10 @@
 // A blank runs through its tariff session, a tariff service and the directory lookups while
 // the host answers every request with arbitrary bytes: lengths, counts, sizes and texts that
 // do not fit. Nothing may crash, nor read or write outside a record.
+//
+// Input: two bytes giving the length of the host's answers at the end of the input (see
+// SplitInput), then the steps: the clock, the blank's identifier and one operation after
+// another, each a selector byte and its arguments.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -21,14 +25,15 @@ namespace {
 using namespace transit;
 
 using fuzzing::Input;
+using fuzzing::SplitInput;
 
-Input* g_input = nullptr;
+Input* g_answers = nullptr;
 
-// Answers yes or no; with bit 1 fills the record after its head from the input, with bit 2
+// Answers yes or no; with bit 1 fills the record after its head from the answers, with bit 2
 // leaves the length of a tariff answer alone and fills only the tariff record.
 PT_Bool PT_CALL Host(int32_t, PT_Handle, int32_t code, PT_MessageRecord* record, int32_t*) {
-  if (g_input == nullptr) return 0;
-  const std::uint8_t answer = g_input->Byte();
+  if (g_answers == nullptr) return 0;
+  const std::uint8_t answer = g_answers->Byte();
   const RecordView view = RecordView::OfHost(record);
   if (view && (answer & 2) != 0) {
     const std::uint32_t from = (answer & 4) != 0 && code == PT_REQ_TARIFF
@@ -36,7 +41,7 @@ PT_Bool PT_CALL Host(int32_t, PT_Handle, int32_t code, PT_MessageRecord* record,
                                    : std::uint32_t{PT_REC_PAYLOAD};
     if (view.Size() > from) {
       const auto bytes = view.Bytes(from, view.Size() - from);
-      g_input->Fill(bytes.data(), bytes.size());
+      g_answers->Fill(bytes.data(), bytes.size());
     }
   }
   return answer & 1;
@@ -54,8 +59,9 @@ class FuzzBlank : public tRMTBlank {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool started = PT_Initialize(nullptr, nullptr, nullptr, &Host, nullptr) != 0;
   (void)started;
-  Input input{data, size};
-  g_input = &input;
+  SplitInput split(data, size);
+  Input& input = split.steps;
+  g_answers = &split.answers;
   const double now = input.Time();
   SetClock([now] { return now; });
   {
@@ -172,6 +178,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   SetClock({});
-  g_input = nullptr;
+  g_answers = nullptr;
   return 0;
 }

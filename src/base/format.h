@@ -1,5 +1,8 @@
-// Delphi-style text formatting: Format with printf-like directives and FormatDateTime with
-// date-time pattern letters. Texts are CP1251 bytes.
+// The plug-in's text formatting. Format copies a pattern and replaces each of its directives
+// ("%", an optional argument index, width and precision, and a type letter) with one of the
+// arguments; FormatDateTime writes a date-time by pattern letters (D day, M month, Y year,
+// H hour, N minute, S second, Z milliseconds). The rules are below each. Texts are CP1251
+// bytes.
 //
 //   Format("%d:%2.2d", {7, 5});                      // "7:05"
 //   Format("%1:s %0:s", {"a", "b"});                 // "b a"

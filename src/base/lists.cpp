@@ -5,6 +5,10 @@
 #include <functional>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/cp1251.h"
 #include "base/numbers.h"
 
@@ -46,6 +50,38 @@ std::size_t SlotCountFor(std::size_t names) {
 }
 
 }  // namespace
+
+namespace lists_detail {
+
+// Sixteen bytes at a time where it can.
+LineEnds FindLineEnds(const char* text, std::size_t from, std::size_t n) {
+  std::size_t i = from;
+  std::size_t name = n;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i eq = _mm_set1_epi8('=');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    if (name == n) {
+      const auto eqs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, eq)));
+      if (eqs != 0) name = i + static_cast<std::size_t>(__builtin_ctz(eqs));
+    }
+    const auto breaks = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf))));
+    if (breaks != 0) {
+      const std::size_t line = i + static_cast<std::size_t>(__builtin_ctz(breaks));
+      return {line, name < line ? name : line};
+    }
+  }
+#endif
+  for (; i < n && text[i] != '\r' && text[i] != '\n'; ++i) {
+    if (name == n && text[i] == '=') name = i;
+  }
+  return {i, name < i ? name : i};
+}
+
+}  // namespace lists_detail
 
 // --- comma list ----------------------------------------------------------------------------
 
@@ -116,6 +152,38 @@ int IndexOfCommaItem(const std::vector<std::string>& items, std::string_view nam
     if (SameText(items[k], name)) return static_cast<int>(k);
   }
   return -1;
+}
+
+std::string GetCommaItem(std::string_view text, int index) {
+  const std::vector<std::string> items = ParseCommaList(Trim(text));
+  if (index < 0 || static_cast<std::size_t>(index) >= items.size()) return {};
+  return std::string(Trim(items[static_cast<std::size_t>(index)]));
+}
+
+std::string RemoveCommaItems(std::string_view first, std::string_view second) {
+  const std::vector<std::string> removed = ParseCommaList(first);
+  std::vector<std::string> kept;
+  for (std::string& item : ParseCommaList(second)) {
+    if (IndexOfCommaItem(removed, item) < 0) kept.push_back(std::move(item));
+  }
+  return JoinCommaList(kept);
+}
+
+// --- lines ---------------------------------------------------------------------------------
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t end = text.find_first_of("\r\n", i);
+    if (end == std::string_view::npos) {
+      lines.push_back(text.substr(i));
+      break;
+    }
+    lines.push_back(text.substr(i, end - i));
+    i = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+  }
+  return lines;
 }
 
 // --- name=value list -----------------------------------------------------------------------

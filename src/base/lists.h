@@ -8,10 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "base/cp1251.h"
 
 namespace transit {
@@ -28,6 +24,14 @@ std::vector<std::string> ParseCommaList(std::string_view text);
 std::string JoinCommaList(const std::vector<std::string>& items);
 // Index of the first item equal to `name` ignoring letter case, or -1.
 int IndexOfCommaItem(const std::vector<std::string>& items, std::string_view name);
+// The item at `index` (from 0) of the comma list `text`, trimmed; empty when there is none.
+std::string GetCommaItem(std::string_view text, int index);
+// The items of the comma list `second` that are not items of `first` (ignoring letter case), in
+// their order, as a comma list; every occurrence of such an item goes.
+std::string RemoveCommaItems(std::string_view first, std::string_view second);
+
+// The lines of a text: each ends at CR LF, LF or CR; a final line break starts no other line.
+std::vector<std::string_view> SplitLines(std::string_view text);
 
 // A list of lines, most of them "name=value". The name of a line is the text before its first
 // "="; a line without "=" has no name. Names are looked up ignoring letter case, through a hash
@@ -145,38 +149,12 @@ inline std::uint32_t HashName(std::string_view name) {
 }
 
 // A line of text[from, n): where it ends (the first CR or LF, or n) and where its name ends
-// (the first "=" before that, or the end of the line). Sixteen bytes at a time where it can.
+// (the first "=" before that, or the end of the line).
 struct LineEnds {
   std::size_t line;
   std::size_t name;
 };
-
-inline LineEnds FindLineEnds(const char* text, std::size_t from, std::size_t n) {
-  std::size_t i = from;
-  std::size_t name = n;
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i eq = _mm_set1_epi8('=');
-  for (; i + 16 <= n; i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-    if (name == n) {
-      const auto eqs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, eq)));
-      if (eqs != 0) name = i + static_cast<std::size_t>(__builtin_ctz(eqs));
-    }
-    const auto breaks = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf))));
-    if (breaks != 0) {
-      const std::size_t line = i + static_cast<std::size_t>(__builtin_ctz(breaks));
-      return {line, name < line ? name : line};
-    }
-  }
-#endif
-  for (; i < n && text[i] != '\r' && text[i] != '\n'; ++i) {
-    if (name == n && text[i] == '=') name = i;
-  }
-  return {i, name < i ? name : i};
-}
+LineEnds FindLineEnds(const char* text, std::size_t from, std::size_t n);
 
 }  // namespace lists_detail
 

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
+#include <span>
+#include <variant>
 
 #include "base/cp1251.h"
 #include "base/format.h"
@@ -13,14 +16,6 @@
 #include "frame/wrappers.h"
 
 namespace transit {
-
-namespace {
-
-tObjectManager* Registry() {
-  return ObjectManager();
-}
-
-}  // namespace
 
 tBlankForm* SharedBlankForm() {
   return dynamic_cast<tBlankForm*>(PluginDescriptor().SharedForm.get());
@@ -60,40 +55,76 @@ void tRMTBlank::SetDataText(std::string_view text) {
   ReadDataFields(data);
 }
 
+// A base key holds an integer or a date-time. It is written from the getter, so a blank with a
+// host handle writes what the host reports, and read into the field, without a setter and
+// without asking the host.
+struct tRMTBlank::DataKey {
+  struct Int {
+    std::int32_t tRMTBlank::*field;
+    std::int32_t (tRMTBlank::*get)();
+    std::int32_t fallback;  // when missing or not an integer
+  };
+  struct Time {
+    TDateTime tRMTBlank::*field;
+    TDateTime (tRMTBlank::*get)();
+    bool now_when_missing;            // else 0
+    std::string_view older_key = {};  // read when the key itself is missing
+  };
+  std::string_view key;
+  std::variant<Int, Time> value;
+};
+
+// The base keys in the order they are written.
+std::span<const tRMTBlank::DataKey> tRMTBlank::DataKeys() {
+  using B = tRMTBlank;
+  using Int = DataKey::Int;
+  using Time = DataKey::Time;
+  static const DataKey keys[] = {
+      {"0", Int{&B::paym_type_, &B::GetPaymType, 0}},
+      {"1", Int{&B::order_number_, &B::GetOrderNumber, -1}},
+      {"2", Time{&B::create_time_, &B::GetCreateTime, true}},
+      {"3", Time{&B::order_time_, &B::GetOrderTime, true}},
+      // Older texts carry the execution time under "ExecTime"; "50" wins whenever it is there.
+      {"50", Time{&B::exec_time_, &B::GetExecTime, false, "ExecTime"}},
+      {"99.-1", Int{&B::status_, &B::GetStatus, blank_status::kInService}},
+      {"99.-10", Int{&B::first_oper_, &B::GetFirstOper, -1}},
+      {"99.-11", Int{&B::last_oper_, &B::GetLastOper, -1}},
+      {"99.-12", Time{&B::close_time_, &B::GetCloseTime, false}},
+      {"14", Int{&B::ordered_duration_, &B::GetOrderedDuration, -1}},
+  };
+  return keys;
+}
+
 void tRMTBlank::WriteDataFields(DataTextWriter& out) {
-  // The getters, not the fields: a blank with a host handle writes what the host reports.
-  out.SetInt("0", GetPaymType());
-  out.SetInt("1", GetOrderNumber());
-  out.SetDateTime("2", GetCreateTime());
-  out.SetDateTime("3", GetOrderTime());
-  out.SetDateTime("50", GetExecTime());
-  out.SetInt("99.-1", GetStatus());
-  out.SetInt("99.-10", GetFirstOper());
-  out.SetInt("99.-11", GetLastOper());
-  out.SetDateTime("99.-12", GetCloseTime());
-  out.SetInt("14", GetOrderedDuration());
+  for (const DataKey& k : DataKeys()) {
+    if (const auto* number = std::get_if<DataKey::Int>(&k.value)) {
+      out.SetInt(k.key, (this->*number->get)());
+    } else {
+      out.SetDateTime(k.key, (this->*std::get<DataKey::Time>(k.value).get)());
+    }
+  }
   WriteHistory(out, history_);
 }
 
 void tRMTBlank::ReadDataFields(DataTextReader& data) {
   const NameValueList& list = data.Keys();
-  // Fields are assigned directly: no setter runs and nothing goes to the host.
-  paym_type_ = list.ReadInt("0", 0);
-  order_number_ = list.ReadInt("1", -1);
-  // A missing or unreadable time is the time of reading; the clock is asked only then (texts
-  // a blank wrote hold both).
-  const auto create_time = TryTextToDateTime(list.Get("2"));
-  const auto order_time = TryTextToDateTime(list.Get("3"));
-  const TDateTime now = create_time && order_time ? 0 : Now();
-  create_time_ = create_time.value_or(now);
-  order_time_ = order_time.value_or(now);
-  // Older texts carry the execution time under "ExecTime"; "50" wins whenever it is there.
-  exec_time_ = ReadDateTime(list, list.Has("50") ? "50" : "ExecTime", 0);
-  status_ = list.ReadInt("99.-1", blank_status::kInService);
-  first_oper_ = list.ReadInt("99.-10", -1);
-  last_oper_ = list.ReadInt("99.-11", -1);
-  close_time_ = ReadDateTime(list, "99.-12", 0);
-  ordered_duration_ = list.ReadInt("14", -1);
+  // A missing or unreadable time is the time of reading; the clock is asked only then (texts a
+  // blank wrote hold every time).
+  std::optional<TDateTime> now;
+  for (const DataKey& k : DataKeys()) {
+    if (const auto* number = std::get_if<DataKey::Int>(&k.value)) {
+      this->*number->field = list.ReadInt(k.key, number->fallback);
+      continue;
+    }
+    const auto& time = std::get<DataKey::Time>(k.value);
+    const std::string_view key = time.older_key.empty() || list.Has(k.key) ? k.key : time.older_key;
+    std::optional<TDateTime> value = TryTextToDateTime(list.Get(key));
+    if (!value) {
+      if (time.now_when_missing && !now) now = Now();
+      value = time.now_when_missing ? *now : 0;
+    }
+    this->*time.field = *value;
+  }
   data.ReadHistory(history_);
 }
 
@@ -133,7 +164,7 @@ std::string tRMTBlank::GetTarText() {
 }
 
 tRMTSession* tRMTBlank::GetSession() {
-  tObjectManager* registry = Registry();
+  tObjectManager* registry = ObjectManager();
   return registry != nullptr ? registry->SessionFor(session_handle_) : nullptr;
 }
 
@@ -221,7 +252,9 @@ std::string tRMTBlank::GetSides() {
 std::int32_t tRMTBlank::GetTalkSeconds() {
   return 0;
 }
-void tRMTBlank::SetTalkSeconds(std::int32_t) {}
+bool tRMTBlank::SetTalkSeconds(std::int32_t) {
+  return true;
+}
 std::int32_t tRMTBlank::GetSideValue(char) {
   return 0;
 }
@@ -312,117 +345,112 @@ bool tRMTBlank::InitFromData(std::optional<std::string_view>, std::int32_t* resu
 
 // ---- properties ----------------------------------------------------------------------------
 
+// An error while a property is read or written reaches the blank message's dispatcher, which
+// answers result 2.
 bool tRMTBlank::GetProperty(RecordView record, std::int32_t* result) {
   if (!CheckSize(record, PT_PROP_MIN_SIZE, result)) return false;
   SetResult(result, PT_RESULT_NO_PROPERTY);
-  try {
-    switch (record.I32(PT_PROP_CODE)) {
-      case PT_PROP_ORDER_TIME:
-        return WriteDouble(record, GetOrderTime(), result);
-      case PT_PROP_PAYM_TYPE:
-        return WriteInt(record, GetPaymType(), result);
-      case PT_PROP_TALK_SECONDS:
-        return WriteInt(record, GetTalkSeconds(), result);
-      case PT_PROP_TALK_LIMIT:
-        return WriteInt(record, GetTalkLimit(), result);
-      case PT_PROP_SHOWN:
-        return WriteInt(record, IsShown() ? 1 : 0, result);
-      case PT_PROP_SIDES:
-        return WriteText(record, GetSides(), result);
-      case PT_PROP_HOST_TAG1:
-        return WriteInt(record, GetHostTag1(), result);
-      case PT_PROP_HOST_TAG2:
-        return WriteInt(record, GetHostTag2(), result);
-      case PT_PROP_DEST_NUMBER:
-        return WriteText(record, GetDestNumber(), result);
-      case PT_PROP_SOURCE_NUMBER:
-        return WriteText(record, GetSourceNumber(), result);
-      case PT_PROP_COST:
-        return WriteDouble(record, GetCost().ToUnits(), result);
-      case PT_PROP_STATUS:
-        return WriteInt(record, GetStatus(), result);
-      case PT_PROP_ORDERED_DURATION:
-        return WriteInt(record, GetOrderedDuration(), result);
-      case PT_PROP_EXEC_TIME:
-        return WriteDouble(record, GetExecTime(), result);
-      case PT_PROP_SIDE_VALUE:
-      case PT_PROP_SIDE_VALUE2: {
-        // The side letter is byte 4 of the value buffer; the reply is the value and the letter.
-        const std::int32_t offset = record.I32(PT_PROP_OFFSET);
-        if (offset <= 0 ||
-            !record.Fits(std::int64_t{offset} + PT_PROP_SIDE_LETTER, sizeof(std::uint8_t))) {
-          SetResult(result, PT_RESULT_TOO_SMALL);
-          return false;
-        }
-        const char side =
-            static_cast<char>(record.U8(static_cast<std::size_t>(offset) + PT_PROP_SIDE_LETTER));
-        const std::int32_t value = record.I32(PT_PROP_CODE) == PT_PROP_SIDE_VALUE
-                                       ? GetSideValue(side)
-                                       : GetSideValue2(side);
-        // The reply is the value's four bytes and the letter, written as a text.
-        std::array<std::uint8_t, PT_PROP_SIDE_VALUE_SIZE> reply{};
-        const RecordView bytes(reply.data(), PT_PROP_SIDE_VALUE_SIZE);
-        bytes.SetI32(0, value);
-        bytes.SetU8(PT_PROP_SIDE_LETTER, static_cast<std::uint8_t>(side));
-        return WriteText(
-            record, std::string_view(reinterpret_cast<const char*>(reply.data()), reply.size()),
-            result);
-      }
-      default:
+  switch (record.I32(PT_PROP_CODE)) {
+    case PT_PROP_ORDER_TIME:
+      return WriteDouble(record, GetOrderTime(), result);
+    case PT_PROP_PAYM_TYPE:
+      return WriteInt(record, GetPaymType(), result);
+    case PT_PROP_TALK_SECONDS:
+      return WriteInt(record, GetTalkSeconds(), result);
+    case PT_PROP_TALK_LIMIT:
+      return WriteInt(record, GetTalkLimit(), result);
+    case PT_PROP_SHOWN:
+      return WriteInt(record, IsShown() ? 1 : 0, result);
+    case PT_PROP_SIDES:
+      return WriteText(record, GetSides(), result);
+    case PT_PROP_HOST_TAG1:
+      return WriteInt(record, GetHostTag1(), result);
+    case PT_PROP_HOST_TAG2:
+      return WriteInt(record, GetHostTag2(), result);
+    case PT_PROP_DEST_NUMBER:
+      return WriteText(record, GetDestNumber(), result);
+    case PT_PROP_SOURCE_NUMBER:
+      return WriteText(record, GetSourceNumber(), result);
+    case PT_PROP_COST:
+      return WriteDouble(record, GetCost().ToUnits(), result);
+    case PT_PROP_STATUS:
+      return WriteInt(record, GetStatus(), result);
+    case PT_PROP_ORDERED_DURATION:
+      return WriteInt(record, GetOrderedDuration(), result);
+    case PT_PROP_EXEC_TIME:
+      return WriteDouble(record, GetExecTime(), result);
+    case PT_PROP_SIDE_VALUE:
+    case PT_PROP_SIDE_VALUE2: {
+      // The side letter is byte 4 of the value buffer; the reply is the value and the letter.
+      const std::int32_t offset = record.I32(PT_PROP_OFFSET);
+      if (offset <= 0 ||
+          !record.Fits(std::int64_t{offset} + PT_PROP_SIDE_LETTER, sizeof(std::uint8_t))) {
+        SetResult(result, PT_RESULT_TOO_SMALL);
         return false;
+      }
+      const char side =
+          static_cast<char>(record.U8(static_cast<std::size_t>(offset) + PT_PROP_SIDE_LETTER));
+      const std::int32_t value = record.I32(PT_PROP_CODE) == PT_PROP_SIDE_VALUE
+                                     ? GetSideValue(side)
+                                     : GetSideValue2(side);
+      // The reply is the value's four bytes and the letter, written as a text.
+      std::array<std::uint8_t, PT_PROP_SIDE_VALUE_SIZE> reply{};
+      const RecordView bytes(reply.data(), PT_PROP_SIDE_VALUE_SIZE);
+      bytes.SetI32(0, value);
+      bytes.SetU8(PT_PROP_SIDE_LETTER, static_cast<std::uint8_t>(side));
+      return WriteText(
+          record, std::string_view(reinterpret_cast<const char*>(reply.data()), reply.size()),
+          result);
     }
-  } catch (...) {
-    SetResult(result, PT_RESULT_FAILED);
-    return false;
+    default:
+      return false;
   }
 }
 
 bool tRMTBlank::SetProperty(RecordView record, std::int32_t* result) {
   if (!CheckSize(record, PT_PROP_MIN_SIZE, result)) return false;
-  try {
-    const std::int32_t offset = record.I32(PT_PROP_OFFSET);
-    if (offset <= 0) {
-      SetResult(result, PT_RESULT_FAILED);
-      return false;
-    }
-    const std::int32_t code = record.I32(PT_PROP_CODE);
-    const bool known = code == PT_PROP_TALK_SECONDS || code == PT_PROP_HOST_TAG1 ||
-                       code == PT_PROP_HOST_TAG2 || code == PT_PROP_SESSION ||
-                       code == PT_PROP_SIDE_VALUE;
-    if (!known) {
-      SetResult(result, PT_RESULT_NO_PROPERTY);
-      return false;
-    }
-    const std::size_t needed =
-        code == PT_PROP_SIDE_VALUE ? std::size_t{PT_PROP_SIDE_VALUE_SIZE} : sizeof(std::int32_t);
-    if (!record.Fits(offset, static_cast<std::int64_t>(needed))) {
-      SetResult(result, PT_RESULT_TOO_SMALL);
-      return false;
-    }
-    const auto at = static_cast<std::size_t>(offset);
-    switch (code) {
-      case PT_PROP_TALK_SECONDS:
-        SetTalkSeconds(record.I32(at));
-        break;
-      case PT_PROP_HOST_TAG1:
-        SetHostTag1(record.I32(at));
-        break;
-      case PT_PROP_HOST_TAG2:
-        SetHostTag2(record.I32(at));
-        break;
-      case PT_PROP_SESSION:
-        session_handle_ = record.U32(at);
-        break;
-      default:
-        SetSideValue(static_cast<char>(record.U8(at + PT_PROP_SIDE_LETTER)), record.I32(at));
-        break;
-    }
-    SetResult(result, PT_RESULT_DONE);
-    return true;
-  } catch (...) {
+  const std::int32_t offset = record.I32(PT_PROP_OFFSET);
+  if (offset <= 0) {
     SetResult(result, PT_RESULT_FAILED);
     return false;
   }
+  const std::int32_t code = record.I32(PT_PROP_CODE);
+  const bool known = code == PT_PROP_TALK_SECONDS || code == PT_PROP_HOST_TAG1 ||
+                     code == PT_PROP_HOST_TAG2 || code == PT_PROP_SESSION ||
+                     code == PT_PROP_SIDE_VALUE;
+  if (!known) {
+    SetResult(result, PT_RESULT_NO_PROPERTY);
+    return false;
+  }
+  const std::size_t needed =
+      code == PT_PROP_SIDE_VALUE ? std::size_t{PT_PROP_SIDE_VALUE_SIZE} : sizeof(std::int32_t);
+  if (!record.Fits(offset, static_cast<std::int64_t>(needed))) {
+    SetResult(result, PT_RESULT_TOO_SMALL);
+    return false;
+  }
+  const auto at = static_cast<std::size_t>(offset);
+  switch (code) {
+    case PT_PROP_TALK_SECONDS:
+      if (!SetTalkSeconds(record.I32(at))) {
+        SetResult(result, PT_RESULT_FAILED);
+        return false;
+      }
+      break;
+    case PT_PROP_HOST_TAG1:
+      SetHostTag1(record.I32(at));
+      break;
+    case PT_PROP_HOST_TAG2:
+      SetHostTag2(record.I32(at));
+      break;
+    case PT_PROP_SESSION:
+      session_handle_ = record.U32(at);
+      break;
+    default:
+      SetSideValue(static_cast<char>(record.U8(at + PT_PROP_SIDE_LETTER)), record.I32(at));
+      break;
+  }
+  SetResult(result, PT_RESULT_DONE);
+  return true;
 }
 
 // ---- events --------------------------------------------------------------------------------
@@ -519,12 +547,14 @@ void tRMTBlank::DetachCallEvent(tRMTCall* call) {
 // ---- status operations ---------------------------------------------------------------------
 
 void tRMTBlank::ShowHostText(std::string_view text) {
-  if (!text.empty()) RequestShowText(Handle(), text);
+  // A released blank has nothing more to tell the operator.
+  if (!text.empty() && !Released()) RequestShowText(Handle(), text);
 }
 
 void tRMTBlank::ShowForm(std::int32_t mode) {
   tBlankForm* form = SharedBlankForm();
-  if (form == nullptr) return;
+  // A blank the host has released is never shown again.
+  if (form == nullptr || Released()) return;
   // Hiding unbinds whatever blank the form showed.
   if (form->IsVisible()) form->Hide();
   form->SetBlank(this);
@@ -556,9 +586,8 @@ void tRMTBlank::PrintAs(std::int32_t value) {
 }
 
 void tRMTBlank::SendPrint(std::int32_t code, std::int32_t value) {
-  OpenSessionBracket();
+  SessionBracket bracket(*this);
   RequestPrint(Handle(), Reference(), value, code);
-  CloseSessionBracket();
 }
 
 bool tRMTBlank::CanAttach(char side) {
@@ -604,7 +633,7 @@ bool tRMTBlank::Execute() {
 
 tRMTBlank* tRMTBlank::Duplicate() {
   const WireHandle reference = RequestDuplicate(Handle());
-  tObjectManager* registry = Registry();
+  tObjectManager* registry = ObjectManager();
   if (reference == 0 || registry == nullptr) return nullptr;
   return dynamic_cast<tRMTBlank*>(registry->FindBlank(reference));
 }
@@ -646,19 +675,19 @@ BlankId tRMTBlank::GetBlankId() {
   return {id_low_, id_high_};
 }
 
-void tRMTBlank::OpenSessionBracket() {
+// The requests themselves never raise; making the session's wrapper can (out of memory), and
+// a bracket that cannot be sent changes nothing for the caller.
+void tRMTBlank::OpenSessionBracket() noexcept {
   try {
     if (tRMTSession* session = GetSession()) session->OpenBracket();
   } catch (...) {
-    // A bracket that cannot be opened changes nothing for the caller.
   }
 }
 
-void tRMTBlank::CloseSessionBracket() {
+void tRMTBlank::CloseSessionBracket() noexcept {
   try {
     if (tRMTSession* session = GetSession()) session->CloseBracket();
   } catch (...) {
-    // As above.
   }
 }
 

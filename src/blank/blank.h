@@ -86,7 +86,8 @@ class tRMTBlank : public tBlankObject {
   virtual bool IsShown();
   virtual std::string GetSides();
   virtual std::int32_t GetTalkSeconds();
-  virtual void SetTalkSeconds(std::int32_t seconds);
+  // False when the blank keeps its own count instead (a write of property 4 then fails).
+  virtual bool SetTalkSeconds(std::int32_t seconds);
   virtual std::int32_t GetSideValue(char side);
   virtual void SetSideValue(char side, std::int32_t value);
   virtual std::int32_t GetTalkLimit();
@@ -177,8 +178,9 @@ class tRMTBlank : public tBlankObject {
   // ---- non-virtual operations ----
   // The identifier as far as known; asked from the host once the blank is registered.
   BlankId GetBlankId();
-  void OpenSessionBracket();
-  void CloseSessionBracket();
+  // The session's bracket (see SessionBracket); an error on the way is ignored.
+  void OpenSessionBracket() noexcept;
+  void CloseSessionBracket() noexcept;
 
   tBlankForm* Form() const { return form_; }
   const std::string& LastErrorText() const { return last_error_text_; }
@@ -187,6 +189,11 @@ class tRMTBlank : public tBlankObject {
   bool ViewOnly() const { return view_only_; }
   void SetViewOnly(bool value) { view_only_ = value; }
   WireHandle SessionHandle() const { return session_handle_; }
+
+ private:
+  // The base keys: one table of key, field, getter and fallback, read and written in order.
+  struct DataKey;
+  static std::span<const DataKey> DataKeys();
 
  protected:
   // The data text's keys: the base keys in their order, then the history. A concrete blank
@@ -225,6 +232,33 @@ class tRMTBlank : public tBlankObject {
   TDateTime host_date_time_ = 0;
   std::int32_t ordered_duration_ = -1;
   std::int32_t aux_value2_ = -2;
+};
+
+// Holds a blank's session bracket open for its lifetime: opened when made, closed when gone,
+// so that every opening is paired with one closing whatever way the caller leaves.
+//
+//   SessionBracket bracket(blank);
+//   bracket.Close();              // closed early, for a request that must run outside it
+//   if (!done) bracket.Reopen();  // and opened again; closed at the end
+class SessionBracket {
+ public:
+  explicit SessionBracket(tRMTBlank& blank) : blank_(blank) { blank_.OpenSessionBracket(); }
+  ~SessionBracket() { Close(); }
+  SessionBracket(const SessionBracket&) = delete;
+  SessionBracket& operator=(const SessionBracket&) = delete;
+
+  void Close() {
+    if (open_) blank_.CloseSessionBracket();
+    open_ = false;
+  }
+  void Reopen() {
+    if (!open_) blank_.OpenSessionBracket();
+    open_ = true;
+  }
+
+ private:
+  tRMTBlank& blank_;
+  bool open_ = true;
 };
 
 }  // namespace transit

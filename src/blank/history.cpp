@@ -141,7 +141,7 @@ int tBlankHistory::CompactLineCount() const {
   std::string_view hour;
   for (const Entry& entry : entries_) {
     const std::string_view stored = LineOf(entry);
-    if (hour.empty() || !history_detail::SameHour(stored, hour)) {
+    if (hour.empty() || stored.substr(0, kHourDigits) != hour) {
       hour = stored.substr(0, kHourDigits);
       ++count;
     }

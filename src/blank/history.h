@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -90,19 +89,6 @@ class tBlankHistory {
   std::vector<Entry> entries_;
 };
 
-namespace history_detail {
-
-// Whether two clock hours (ten digits each) are the same.
-inline bool SameHour(std::string_view a, std::string_view b) {
-  std::uint64_t x = 0;
-  std::uint64_t y = 0;
-  std::memcpy(&x, a.data(), 8);
-  std::memcpy(&y, b.data(), 8);
-  return x == y && a[8] == b[8] && a[9] == b[9];
-}
-
-}  // namespace history_detail
-
 template <typename Visit>
 void tBlankHistory::VisitCompactParts(Visit&& visit) const {
   // Every stored line starts with its 14-digit time, so the clock hour is its first ten digits;
@@ -111,7 +97,7 @@ void tBlankHistory::VisitCompactParts(Visit&& visit) const {
   std::string_view hour;
   for (const Entry& entry : entries_) {
     const std::string_view stored = LineOf(entry);
-    if (hour.empty() || !history_detail::SameHour(stored, hour)) {
+    if (hour.empty() || stored.substr(0, 10) != hour) {
       hour = stored.substr(0, 10);
       visit(std::string_view("H"), hour, std::string_view());
     }

@@ -1,71 +1,15 @@
 // Line breaks inside values: data texts and histories keep one item per line.
 #pragma once
 
-#include <cstdint>
-#include <cstring>
+#include <cstddef>
 #include <string_view>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace transit {
 
-namespace line_breaks_detail {
-
-// Whether the eight bytes hold a CR or an LF.
-inline bool WordHasLineBreak(const char* at) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighs = 0x8080808080808080u;
-  std::uint64_t word = 0;
-  std::memcpy(&word, at, 8);
-  const std::uint64_t cr = word ^ (kOnes * '\r');
-  const std::uint64_t lf = word ^ (kOnes * '\n');
-  return ((((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHighs) != 0;
-}
-
-#if defined(__SSE2__)
-inline bool BlockHasLineBreak(const char* at) {
-  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')),
-                                    _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')));
-  return _mm_movemask_epi8(hits) != 0;
-}
-#endif
-
-}  // namespace line_breaks_detail
-
-// Whether the text holds a CR or an LF; whole blocks at a time, the last block overlapping the
-// one before it instead of a byte loop.
-inline bool HasLineBreak(std::string_view text) {
-  using namespace line_breaks_detail;
-  const char* const at = text.data();
-  const std::size_t n = text.size();
-#if defined(__SSE2__)
-  if (n >= 16) {
-    for (std::size_t i = 0; i + 16 < n; i += 16) {
-      if (BlockHasLineBreak(at + i)) return true;
-    }
-    return BlockHasLineBreak(at + n - 16);
-  }
-#endif
-  if (n >= 8) {
-    for (std::size_t i = 0; i + 8 < n; i += 8) {
-      if (WordHasLineBreak(at + i)) return true;
-    }
-    return WordHasLineBreak(at + n - 8);
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    if (at[i] == '\r' || at[i] == '\n') return true;
-  }
-  return false;
-}
+// Whether the text holds a CR or an LF.
+bool HasLineBreak(std::string_view text);
 
 // Replaces every CR and LF of the bytes with a blank.
-inline void BlankLineBreaks(char* bytes, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) {
-    if (bytes[i] == '\r' || bytes[i] == '\n') bytes[i] = ' ';
-  }
-}
+void BlankLineBreaks(char* bytes, std::size_t size);
 
 }  // namespace transit

@@ -93,10 +93,10 @@ TMessageForm::TMessageForm(QWidget* parent)
   connect(timer_, &QTimer::timeout, this, &TMessageForm::Tick);
 }
 
+// The countdown stops before the form goes; Qt frees the timer with the form.
 TMessageForm::~TMessageForm() {
   timer_->stop();
   disconnect(timer_, nullptr, this, nullptr);
-  delete timer_;
 }
 
 void TMessageForm::StartCountdown(int countdown, int timeout_result) {
@@ -117,13 +117,15 @@ void SetMessageDialogTickInterval(int milliseconds) {
 
 // ---- Building the dialog
 
-TMessageForm* CreateMessageDialog(std::string_view msg, DialogType dlg_type, std::uint16_t buttons,
-                                  int countdown, std::uint16_t timeout_result) {
+std::unique_ptr<TMessageForm> CreateMessageDialog(std::string_view msg, DialogType dlg_type,
+                                                  std::uint16_t buttons, int countdown,
+                                                  std::uint16_t timeout_result) {
   const QRect screen = ScreenRect();
   const int screen_width = screen.width();
   const double factor = screen_width < 1024 ? screen_width / 1024.0 : 1.0;
 
-  auto* form = new TMessageForm();
+  auto dialog = std::make_unique<TMessageForm>();
+  TMessageForm* form = dialog.get();
   if (screen_width < 1024) ScaleControls(form, screen_width, 1024);
   QFont font(QStringLiteral("MS Sans Serif"));
   font.setPointSize(static_cast<int>(std::lround(11 * factor)));
@@ -229,14 +231,12 @@ TMessageForm* CreateMessageDialog(std::string_view msg, DialogType dlg_type, std
 
   form->StartCountdown(countdown, timeout_result);
   AdjustFormFonts(form, false);
-  return form;
+  return dialog;
 }
 
 int MessageDialog(std::string_view msg, DialogType dlg_type, std::uint16_t buttons, int countdown,
                   std::uint16_t timeout_result) {
-  const std::unique_ptr<TMessageForm> form(
-      CreateMessageDialog(msg, dlg_type, buttons, countdown, timeout_result));
-  return form->ShowModal();
+  return CreateMessageDialog(msg, dlg_type, buttons, countdown, timeout_result)->ShowModal();
 }
 
 // ---- Fonts

@@ -9,6 +9,7 @@
 
 #include <QPointer>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "blank/confirm.h"
@@ -39,9 +40,11 @@ class TMessageForm : public TForm {
   QTimer* timer_;
 };
 
-// Builds the dialog without showing it. The message is CP1251; CR LF breaks lines.
-TMessageForm* CreateMessageDialog(std::string_view msg, DialogType dlg_type, std::uint16_t buttons,
-                                  int countdown, std::uint16_t timeout_result);
+// Builds the dialog without showing it; the caller owns it. The message is CP1251; CR LF
+// breaks lines.
+std::unique_ptr<TMessageForm> CreateMessageDialog(std::string_view msg, DialogType dlg_type,
+                                                  std::uint16_t buttons, int countdown,
+                                                  std::uint16_t timeout_result);
 // Builds the dialog, shows it modally, frees it and answers the modal result.
 int MessageDialog(std::string_view msg, DialogType dlg_type, std::uint16_t buttons, int countdown,
                   std::uint16_t timeout_result);

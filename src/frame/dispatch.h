@@ -1,4 +1,5 @@
-// Host-to-plug-in message dispatch: the frame's own message handler and its three groups.
+// Host-to-plug-in message dispatch: the frame's own message handler and its three groups,
+// each in a file of its own (class_messages.cpp, blank_messages.cpp, form_messages.cpp).
 #pragma once
 
 #include <cstdint>

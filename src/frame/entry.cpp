@@ -3,9 +3,9 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/cp1251.h"
-#include "base/errors.h"
 #include "base/format.h"
 #include "frame/descriptor.h"
 #include "frame/dispatch.h"
@@ -19,15 +19,11 @@ namespace {
 
 // The application's owner window as it was before PT_Initialize.
 PT_Handle g_saved_owner = nullptr;
-// The registry between PT_Initialize and PT_Finalize.
-std::unique_ptr<tObjectManager> g_registry;
-
-void ReplaceRegistry(std::unique_ptr<tObjectManager> registry) {
-  // The old registry destroys its objects while it is still the current one, so their
-  // deregistration finds it.
-  g_registry.reset();
-  g_registry = std::move(registry);
-  SetObjectManager(g_registry.get());
+// A failed start: result 1 and the log line with the reason.
+bool InitializeFailed(std::int32_t* result, std::string_view reason) {
+  SetResult(result, PT_RESULT_ERROR);
+  LogMessage("PT_Initialize -> FAIL Message:" + std::string(reason));
+  return false;
 }
 
 }  // namespace
@@ -35,13 +31,15 @@ void ReplaceRegistry(std::unique_ptr<tObjectManager> registry) {
 bool Initialize(PT_Handle main_window, std::int32_t* type_id, const char** type_name,
                 PT_HostCallback callback, std::int32_t* result) {
   if (!IsLogOpen()) OpenLog();
-  ReplaceRegistry(std::make_unique<tObjectManager>());
+  StartObjectManager();
   SetResult(result, PT_RESULT_FAILED);
   tPluginDescriptor& d = PluginDescriptor();
   if (d.BlankClass == nullptr) return false;
   try {
     if (d.FormClass != nullptr) {
-      if (!d.FormClass->StartApplication()) throw Error("no widget application for the forms");
+      if (!d.FormClass->StartApplication()) {
+        return InitializeFailed(result, "no widget application for the forms");
+      }
       g_saved_owner = d.FormClass->ApplicationOwner();
       d.FormClass->SetApplicationOwner(main_window);
     }
@@ -56,13 +54,10 @@ bool Initialize(PT_Handle main_window, std::int32_t* type_id, const char** type_
     SetResult(result, PT_RESULT_DONE);
     return true;
   } catch (const std::exception& e) {
-    SetResult(result, PT_RESULT_ERROR);
-    LogMessage(std::string("PT_Initialize -> FAIL Message:") + e.what());
+    return InitializeFailed(result, e.what());
   } catch (...) {
-    SetResult(result, PT_RESULT_ERROR);
-    LogMessage("PT_Initialize -> FAIL Message:");
+    return InitializeFailed(result, {});
   }
-  return false;
 }
 
 bool ProcessMessage(PT_Handle handle, std::int32_t code, PT_MessageRecord* record,
@@ -97,20 +92,11 @@ bool Finalize(std::int32_t* result) {
     SetResult(result, PT_RESULT_ERROR);
     answer = false;
   }
-  try {
-    d.SharedForm.reset();
-  } catch (...) {
-    // Ignored: the registry and the log still have to go.
+  d.SharedForm.reset();
+  if (const tObjectManager* registry = ObjectManager(); registry && registry->Count() > 0) {
+    LogMessage(Format("Зависших объектов: %d"_cp, {static_cast<std::int64_t>(registry->Count())}));
   }
-  if (g_registry && g_registry->Count() > 0) {
-    LogMessage(
-        Format("Зависших объектов: %d"_cp, {static_cast<std::int64_t>(g_registry->Count())}));
-  }
-  try {
-    ReplaceRegistry(nullptr);
-  } catch (...) {
-    SetObjectManager(nullptr);
-  }
+  StopObjectManager();
   try {
     if (d.FormClass != nullptr) d.FormClass->ReleaseApplication();
   } catch (...) {

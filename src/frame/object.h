@@ -9,12 +9,12 @@ namespace transit {
 
 enum class ObjectKind : std::int32_t { kCall = 1, kConn = 2, kBlank = 3, kSession = 4 };
 
-// Base of every registered object. It remembers the key it is registered under and removes
-// that entry when it is destroyed, so an object destroyed by anybody leaves no dangling entry.
+// Base of every object that stands for a host object. It remembers the key it is registered
+// under; the registry owns it from registration on.
 class tInternalClass {
  public:
   tInternalClass(ObjectKind kind, WireHandle handle) : kind_(kind), handle_(handle), key_(handle) {}
-  virtual ~tInternalClass();
+  virtual ~tInternalClass() = default;
   tInternalClass(const tInternalClass&) = delete;
   tInternalClass& operator=(const tInternalClass&) = delete;
 
@@ -27,6 +27,8 @@ class tInternalClass {
   WireHandle Handle() const { return handle_; }
   // The registry key: the host handle, or a blank's own reference.
   WireHandle RegistryKey() const { return key_; }
+  // The host released the object while one of its operations ran; it goes when they return.
+  bool Released() const { return released_; }
 
  protected:
   friend class tObjectManager;
@@ -36,6 +38,7 @@ class tInternalClass {
  private:
   // Operations of this object on the stack; a release meanwhile waits for them to return.
   int busy_ = 0;
+  bool released_ = false;
   ObjectKind kind_;
   WireHandle handle_;
   WireHandle key_;

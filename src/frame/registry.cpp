@@ -6,7 +6,7 @@
 namespace transit {
 
 namespace {
-tObjectManager* g_manager = nullptr;
+std::unique_ptr<tObjectManager> g_manager;
 // Blank references count up for the whole life of the library.
 WireHandle g_last_reference = 0;
 
@@ -17,19 +17,28 @@ WireHandle NextReference() {
 }  // namespace
 
 tObjectManager* ObjectManager() {
-  return g_manager;
-}
-void SetObjectManager(tObjectManager* manager) {
-  g_manager = manager;
+  return g_manager.get();
 }
 
-tInternalClass::~tInternalClass() {
-  if (auto* manager = ObjectManager()) manager->Unregister(kind_, key_);
+void StartObjectManager() {
+  StopObjectManager();
+  g_manager = std::make_unique<tObjectManager>();
+}
+
+void StopObjectManager() {
+  if (!g_manager) return;
+  // Objects destroyed now may still ask the registry for wrappers; it answers until they are.
+  g_manager->Clear();
+  g_manager.reset();
 }
 
 tObjectManager::tObjectManager() = default;
 
 tObjectManager::~tObjectManager() {
+  Clear();
+}
+
+void tObjectManager::Clear() {
   released_busy_.clear();
   while (!entries_.empty()) {
     Entry entry = std::move(entries_.front());
@@ -37,10 +46,10 @@ tObjectManager::~tObjectManager() {
     entries_.pop_front();
     try {
       entry.object->BeforeRelease();
-      entry.object.reset();
     } catch (...) {
-      // Shutdown goes on whatever an object does while it is destroyed.
+      // Shutdown goes on whatever an object does on its way out.
     }
+    entry.object.reset();
   }
 }
 
@@ -99,12 +108,6 @@ std::unique_ptr<tInternalClass> tObjectManager::Detach(ObjectKind kind, WireHand
   return object;
 }
 
-bool tObjectManager::Unregister(ObjectKind kind, WireHandle key) {
-  // The object is being destroyed by whoever holds it; the entry only lets go.
-  std::unique_ptr<tInternalClass> object = Detach(kind, key);
-  return object.release() != nullptr;
-}
-
 bool tObjectManager::Release(ObjectKind kind, WireHandle key) {
   std::unique_ptr<tInternalClass> object = Detach(kind, key);
   if (!object) return false;
@@ -114,14 +117,11 @@ bool tObjectManager::Release(ObjectKind kind, WireHandle key) {
     // The release goes on whatever the object does on its way out.
   }
   if (object->busy_ > 0) {
+    object->released_ = true;
     released_busy_.push_back(std::move(object));
     return true;
   }
-  try {
-    object.reset();
-  } catch (...) {
-    // Errors of the object's destructor stay inside the registry.
-  }
+  object.reset();
   return true;
 }
 
@@ -131,13 +131,10 @@ void tObjectManager::CollectReleased() {
       ++i;
       continue;
     }
+    // Out of the list first: the object's destructor may release others meanwhile.
     std::unique_ptr<tInternalClass> object = std::move(released_busy_[i]);
     released_busy_.erase(released_busy_.begin() + static_cast<std::ptrdiff_t>(i));
-    try {
-      object.reset();
-    } catch (...) {
-      // As in Release.
-    }
+    object.reset();
   }
 }
 

@@ -1,8 +1,9 @@
-// tObjectManager: the one registry of host object wrappers and blanks.
+// tObjectManager: the one registry of host object wrappers and blanks, and their one owner.
 //
 // Entries keep their order of registration (shutdown destroys them first to last). Lookups are
 // typed by kind and take constant time. Blanks are keyed by a reference the registry issues:
-// 32 bits, never 0, never reused while the library is loaded.
+// 32 bits, never 0, never reused while the library is loaded. Nothing else destroys a
+// registered object: it goes when the host releases it (Release) or with the registry.
 #pragma once
 
 #include <cstddef>
@@ -39,10 +40,11 @@ class tObjectManager {
   // Registers a blank under a new reference and answers the reference.
   WireHandle RegisterBlank(std::unique_ptr<tBlankObject> blank);
 
-  // Removes the entry; its object stays alive (the caller owns it now). False when none.
-  bool Unregister(ObjectKind kind, WireHandle key);
-  // Removes the entry and destroys its object; errors while destroying are ignored.
+  // Removes the entry and destroys its object (once its running operations have returned).
+  // False when there is none.
   bool Release(ObjectKind kind, WireHandle key);
+  // Destroys every object, first registered first; objects registered meanwhile go too.
+  void Clear();
 
   std::size_t Count() const { return entries_.size(); }
 
@@ -88,6 +90,9 @@ class BusyGuard {
 
 // The registry between PT_Initialize and PT_Finalize; none otherwise.
 tObjectManager* ObjectManager();
-void SetObjectManager(tObjectManager* manager);
+// A new, empty registry in place of the one before (which goes with its objects).
+void StartObjectManager();
+// Destroys the registry with its objects; it stays the registry while they are destroyed.
+void StopObjectManager();
 
 }  // namespace transit

@@ -1,10 +1,13 @@
 #include "transit/transit_blank.h"
 
 #include <limits>
+#include <span>
+#include <variant>
 
 #include "base/cp1251.h"
 #include "base/errors.h"
 #include "base/format.h"
+#include "base/lists.h"
 #include "base/numbers.h"
 #include "blank/datetime_text.h"
 #include "blank/fixed_text.h"
@@ -23,22 +26,6 @@ std::string Cut(std::string_view value, std::size_t size) {
   return std::string(value.substr(0, size));
 }
 
-// The lines of a text: each ends at CR LF, LF or CR; a final line break starts no other line.
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const std::size_t end = text.find_first_of("\r\n", i);
-    if (end == std::string_view::npos) {
-      lines.push_back(text.substr(i));
-      break;
-    }
-    lines.push_back(text.substr(i, end - i));
-    i = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
-  }
-  return lines;
-}
-
 // A date-time is written only when it is one: a value within the first second of the zero
 // point writes the text of the zero point, which would read back as none.
 bool IsWrittenTime(TDateTime t) {
@@ -47,21 +34,6 @@ bool IsWrittenTime(TDateTime t) {
 }
 
 }  // namespace
-
-std::string GetCommaItem(std::string_view text, int index) {
-  const std::vector<std::string> items = ParseCommaList(Trim(text));
-  if (index < 0 || static_cast<std::size_t>(index) >= items.size()) return {};
-  return std::string(Trim(items[static_cast<std::size_t>(index)]));
-}
-
-std::string RemoveCommaItems(std::string_view first, std::string_view second) {
-  const std::vector<std::string> removed = ParseCommaList(first);
-  std::vector<std::string> kept;
-  for (std::string& item : ParseCommaList(second)) {
-    if (IndexOfCommaItem(removed, item) < 0) kept.push_back(std::move(item));
-  }
-  return JoinCommaList(kept);
-}
 
 const std::vector<std::string>& CategoryList() {
   static const std::vector<std::string> categories = {
@@ -159,72 +131,151 @@ void tTransitMTF::SetTarNumberText(std::string_view value) {
   tar_number_ = Cut(value, kTarNumberSize);
 }
 
+// How a field travels in the data text.
+enum class tTransitMTF::KeyRule {
+  kCategory,  // decimal, always written; a missing or malformed value fails the read
+  kText,      // written trimmed when not empty; read as it is, cut to the bound
+  kNotes,     // "<key>.Count" and a key "<key>.<n>" per line; cut to the bound
+  kTime,      // 14 digits, written when set; 0 when missing or malformed
+  kPositive,  // decimal or amount, written when above 0; 0 when missing or malformed
+  kInt,       // decimal, always written; 0 when missing or malformed
+  kFlag,      // 1 or 0, always written; not 0 reads as set
+};
+
+struct tTransitMTF::DataKey {
+  std::string_view key;
+  std::variant<std::int32_t tTransitMTF::*, std::string tTransitMTF::*, TDateTime tTransitMTF::*,
+               Money tTransitMTF::*, bool tTransitMTF::*>
+      field;
+  KeyRule rule;
+  std::size_t bound = std::string::npos;
+};
+
+// The transit keys in the order they are written, after the base keys.
+std::span<const tTransitMTF::DataKey> tTransitMTF::DataKeys() {
+  using T = tTransitMTF;
+  using R = KeyRule;
+  static const DataKey keys[] = {
+      {"4", &T::categ_type_, R::kCategory},
+      {"5", &T::source_place_, R::kText, kNameSize},
+      {"6", &T::source_code_, R::kText, kCodeSize},
+      {"7", &T::source_oper_, R::kText, kCodeSize},
+      {"8", &T::source_norder_, R::kText, kCodeSize},
+      {"10", &T::dest_code_, R::kText, kCodeSize},
+      {"11", &T::dest_place_, R::kText, kNameSize},
+      {"12", &T::dest_phones_, R::kText, kNameSize},
+      {"13", &T::dest_name_, R::kText, kNameSize},
+      {"DestOper", &T::dest_oper_, R::kText},
+      {"DestNOrder", &T::dest_norder_, R::kText},
+      {"15", &T::serv_notes_, R::kText, kNameSize},
+      {"16", &T::services_, R::kText, kNameSize},
+      {"17", &T::notes_, R::kNotes, kNotesSize},
+      {"19", &T::tar_number_, R::kText, kTarNumberSize},
+      {"20", &T::talk_start_, R::kTime},
+      {"21", &T::talk_end_, R::kTime},
+      {"22", &T::talk_seconds_, R::kPositive},
+      {"23", &T::final_cost_, R::kPositive},
+      {"25", &T::accum_cost_, R::kPositive},
+      {"30", &T::code_tag_, R::kInt},
+      {"99.0", &T::tar_activated_, R::kFlag},
+  };
+  return keys;
+}
+
 void tTransitMTF::WriteDataFields(DataTextWriter& out) {
   tRMTBlank::WriteDataFields(out);
-  out.SetInt("4", categ_type_);
-  const std::pair<std::string_view, const std::string*> texts[] = {
-      {"5", &source_place_},         {"6", &source_code_}, {"7", &source_oper_},
-      {"8", &source_norder_},        {"10", &dest_code_},  {"11", &dest_place_},
-      {"12", &dest_phones_},         {"13", &dest_name_},  {"DestOper", &dest_oper_},
-      {"DestNOrder", &dest_norder_}, {"15", &serv_notes_}, {"16", &services_}};
-  for (const auto& [key, value] : texts) out.Set(key, Trim(*value));
-  if (!Trim(notes_).empty()) {
-    const std::vector<std::string_view> lines = SplitLines(notes_);
-    out.SetInt("17.Count", static_cast<std::int64_t>(lines.size()));
-    for (std::size_t n = 0; n < lines.size(); ++n) {
-      out.Set("17." + IntToStr(static_cast<std::int64_t>(n)), lines[n]);
+  for (const DataKey& k : DataKeys()) {
+    const auto& field = k.field;
+    switch (k.rule) {
+      case KeyRule::kCategory:
+      case KeyRule::kInt:
+        out.SetInt(k.key, this->*std::get<std::int32_t tTransitMTF::*>(field));
+        break;
+      case KeyRule::kText:
+        out.Set(k.key, Trim(this->*std::get<std::string tTransitMTF::*>(field)));
+        break;
+      case KeyRule::kNotes: {
+        const std::string& notes = this->*std::get<std::string tTransitMTF::*>(field);
+        if (Trim(notes).empty()) break;
+        const std::vector<std::string_view> lines = SplitLines(notes);
+        const std::string prefix = std::string(k.key) + ".";
+        out.SetInt(prefix + "Count", static_cast<std::int64_t>(lines.size()));
+        for (std::size_t n = 0; n < lines.size(); ++n) {
+          out.Set(prefix + IntToStr(static_cast<std::int64_t>(n)), lines[n]);
+        }
+        break;
+      }
+      case KeyRule::kTime: {
+        const TDateTime time = this->*std::get<TDateTime tTransitMTF::*>(field);
+        if (IsWrittenTime(time)) out.SetDateTime(k.key, time);
+        break;
+      }
+      case KeyRule::kPositive:
+        if (const auto* seconds = std::get_if<std::int32_t tTransitMTF::*>(&field)) {
+          if (this->**seconds > 0) out.SetInt(k.key, this->**seconds);
+        } else {
+          const Money amount = this->*std::get<Money tTransitMTF::*>(field);
+          if (amount > Money()) out.Set(k.key, MoneyToFixedText(amount));
+        }
+        break;
+      case KeyRule::kFlag:
+        out.SetInt(k.key, this->*std::get<bool tTransitMTF::*>(field) ? 1 : 0);
+        break;
     }
   }
-  out.Set("19", Trim(tar_number_));
-  if (IsWrittenTime(talk_start_)) out.SetDateTime("20", talk_start_);
-  if (IsWrittenTime(talk_end_)) out.SetDateTime("21", talk_end_);
-  if (talk_seconds_ > 0) out.SetInt("22", talk_seconds_);
-  if (final_cost_ > Money()) out.Set("23", MoneyToFixedText(final_cost_));
-  if (accum_cost_ > Money()) out.Set("25", MoneyToFixedText(accum_cost_));
-  out.SetInt("30", code_tag_);
-  out.SetInt("99.0", tar_activated_ ? 1 : 0);
 }
 
 void tTransitMTF::ReadDataFields(DataTextReader& data) {
   tRMTBlank::ReadDataFields(data);
   const NameValueList& list = data.Keys();
-  const std::string_view category = list.Get("4");
-  int categ_type = 0;
-  if (!TryStrToInt(category, categ_type)) {
-    throw ConversionError("'" + std::string(category) + "' is not a valid integer value");
+  // Fields are assigned directly, cut to their bounds: the setters' side effects do not run.
+  // The category comes first, so a text without one leaves every transit field as it was.
+  for (const DataKey& k : DataKeys()) {
+    const auto& field = k.field;
+    switch (k.rule) {
+      case KeyRule::kCategory: {
+        const std::string_view category = list.Get(k.key);
+        int value = 0;
+        if (!TryStrToInt(category, value)) {
+          throw ConversionError("'" + std::string(category) + "' is not a valid integer value");
+        }
+        this->*std::get<std::int32_t tTransitMTF::*>(field) = value;
+        break;
+      }
+      case KeyRule::kText:
+        this->*std::get<std::string tTransitMTF::*>(field) = Cut(list.Get(k.key), k.bound);
+        break;
+      case KeyRule::kNotes: {
+        std::string& notes = this->*std::get<std::string tTransitMTF::*>(field);
+        notes.clear();
+        const std::string prefix = std::string(k.key) + ".";
+        const int lines = list.ReadInt(prefix + "Count", 0);
+        // Lines past the bound add nothing, so a huge count reads no further.
+        for (int n = 0; n < lines && notes.size() < k.bound; ++n) {
+          notes += list.Get(prefix + IntToStr(n));
+          notes += "\r\n";
+        }
+        if (notes.size() > k.bound) notes.resize(k.bound);
+        break;
+      }
+      case KeyRule::kTime:
+        this->*std::get<TDateTime tTransitMTF::*>(field) = ReadDateTime(list, k.key, 0);
+        break;
+      case KeyRule::kPositive:
+        if (const auto* seconds = std::get_if<std::int32_t tTransitMTF::*>(&field)) {
+          this->** seconds = list.ReadInt(k.key, 0);
+        } else {
+          this->*std::get<Money tTransitMTF::*>(field) = FixedTextToMoney(list.Get(k.key), Money());
+        }
+        break;
+      case KeyRule::kInt:
+        this->*std::get<std::int32_t tTransitMTF::*>(field) = list.ReadInt(k.key, 0);
+        break;
+      case KeyRule::kFlag:
+        this->*std::get<bool tTransitMTF::*>(field) = list.ReadInt(k.key, 0) != 0;
+        break;
+    }
   }
-  categ_type_ = categ_type;
-  // Stored as they are, cut to their bounds; the setters' side effects do not run.
-  source_place_ = Cut(list.Get("5"), kNameSize);
-  source_code_ = Cut(list.Get("6"), kCodeSize);
-  source_oper_ = Cut(list.Get("7"), kCodeSize);
-  source_norder_ = Cut(list.Get("8"), kCodeSize);
-  dest_code_ = Cut(list.Get("10"), kCodeSize);
-  dest_place_ = Cut(list.Get("11"), kNameSize);
-  dest_phones_ = Cut(list.Get("12"), kNameSize);
-  dest_name_ = Cut(list.Get("13"), kNameSize);
-  dest_oper_ = list.Get("DestOper");
-  dest_norder_ = list.Get("DestNOrder");
-  serv_notes_ = Cut(list.Get("15"), kNameSize);
-  services_ = Cut(list.Get("16"), kNameSize);
-  tar_number_ = Cut(list.Get("19"), kTarNumberSize);
-
-  notes_.clear();
-  const int lines = list.ReadInt("17.Count", 0);
-  // Lines past the bound of the notes add nothing, so a huge count reads no further.
-  for (int n = 0; n < lines && notes_.size() < kNotesSize; ++n) {
-    notes_ += list.Get("17." + IntToStr(n));
-    notes_ += "\r\n";
-  }
-  if (notes_.size() > kNotesSize) notes_.resize(kNotesSize);
-
-  talk_start_ = ReadDateTime(list, "20", 0);
-  talk_end_ = ReadDateTime(list, "21", 0);
-  talk_seconds_ = list.ReadInt("22", 0);
-  final_cost_ = FixedTextToMoney(list.Get("23"), Money());
-  accum_cost_ = FixedTextToMoney(list.Get("25"), Money());
-  code_tag_ = list.ReadInt("30", 0);
-  tar_activated_ = list.ReadInt("99.0", 0) != 0;
 }
 
 const char* tTransitMTFClass::GetTypeName() const {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,12 +31,6 @@ inline constexpr std::int32_t kUnlimitedAllowanceFrom = 2147483645;
 
 // The order categories, indexes 0 to 4.
 const std::vector<std::string>& CategoryList();
-
-// The item at `index` (from 0) of the comma list `text`, trimmed; empty when there is none.
-std::string GetCommaItem(std::string_view text, int index);
-// The items of the comma list `second` that are not items of `first` (ignoring letter case), in
-// their order, as a comma list.
-std::string RemoveCommaItems(std::string_view first, std::string_view second);
 
 class tTransitMTF : public tRMTBlank {
  public:
@@ -61,8 +56,9 @@ class tTransitMTF : public tRMTBlank {
 
   void SetOrderedDuration(std::int32_t seconds) override;
   std::int32_t GetTalkSeconds() override { return talk_seconds_; }
-  // While a tariff service runs the talk seconds do not go back, so no tariffed second is lost.
-  void SetTalkSeconds(std::int32_t seconds) override;
+  // While a tariff service runs the talk seconds do not go back, so no tariffed second is lost:
+  // such a value is refused (false).
+  bool SetTalkSeconds(std::int32_t seconds) override;
   // The ordered duration when there is one (above 0), else no limit.
   std::int32_t GetTalkLimit() override;
   // The data text into buffer when `size` (its capacity) allows; `size` := the text's length.
@@ -217,6 +213,11 @@ class tTransitMTF : public tRMTBlank {
   void ReadDataFields(DataTextReader& data) override;
 
  private:
+  // The data text's keys: one table of key, field, rule and bound, read and written in order.
+  enum class KeyRule;
+  struct DataKey;
+  static std::span<const DataKey> DataKeys();
+
   // The texts of the tariff items whose packed value is of the kind, into list; their count.
   int ChoicesOf(bool (*kind)(std::int32_t code), std::vector<std::string>* list) const;
   std::int32_t categ_type_ = -1;

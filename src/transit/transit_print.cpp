@@ -6,6 +6,7 @@
 #include "base/cp1251.h"
 #include "base/errors.h"
 #include "base/format.h"
+#include "base/lists.h"
 #include "blank/print.h"
 #include "transit/transit_blank.h"
 
@@ -26,19 +27,12 @@ std::string tTransitMTF::GetDefaultPrintTemplate() {
   if (!file) throw FileError("cannot open " + std::string(kTemplateFile));
   const std::string content{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   if (file.bad()) throw FileError("cannot read " + std::string(kTemplateFile));
-  // Lines end at CR LF, LF or CR; each comes back with CR LF.
+  // Each line comes back with CR LF, whatever ended it in the file.
   std::string text;
-  std::size_t start = 0;
-  while (start < content.size()) {
-    std::size_t end = content.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = content.size();
-    text.append(content, start, end - start);
+  text.reserve(content.size() + content.size() / 16);
+  for (std::string_view line : SplitLines(content)) {
+    text += line;
     text += "\r\n";
-    if (end < content.size() && content[end] == '\r' && end + 1 < content.size() &&
-        content[end + 1] == '\n') {
-      ++end;
-    }
-    start = end + 1;
   }
   return text;
 }

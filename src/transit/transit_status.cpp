@@ -261,27 +261,18 @@ bool tTransitMTF::Execute() {
 tRMTBlank* tTransitMTF::Duplicate() {
   // Both blanks stay alive while this runs, whatever the host releases meanwhile.
   BusyGuard self_guard(this);
-  OpenSessionBracket();
-  bool bracket_open = true;
-  const auto close_bracket = [&] {
-    if (bracket_open) CloseSessionBracket();
-    bracket_open = false;
-  };
+  SessionBracket bracket(*this);
 
   if (GetCost().Raw() > 0) {
     const int answer = Confirm(
         "После дублирования текущий\r\n бланк будет архивирован! \r\n        Продолжить?"_cp,
         DialogType::kWarning, dialog_button::kYes | dialog_button::kNo, 10000, modal_result::kNo);
-    if (answer != modal_result::kYes) {
-      close_bracket();
-      return nullptr;
-    }
+    if (answer != modal_result::kYes) return nullptr;
   }
   auto* copy = dynamic_cast<tTransitMTF*>(tRMTBlank::Duplicate());
   if (copy == nullptr || copy == this) {
     last_error_text_ = "Не удается создать дубль бланка!"_cp;
     ShowLastError();
-    close_bracket();
     return nullptr;
   }
   const WireHandle copy_reference = copy->Reference();
@@ -304,22 +295,21 @@ tRMTBlank* tTransitMTF::Duplicate() {
       caller = nullptr;
     }
 
-    close_bracket();
+    // The archive runs outside this blank's bracket; a failed one is bracketed again.
+    bracket.Close();
     const bool archived = Archive(true);
-    if (!archived) {
-      OpenSessionBracket();
-      bracket_open = true;
+    if (!archived) bracket.Reopen();
+    {
+      SessionBracket copy_bracket(*copy);
+      if (!archived && GetConn() != nullptr) {
+        if (tRMTSession* session = GetSession()) session->SessionConnCommand();
+      }
+      if (caller != nullptr) {
+        if (tRMTSession* session = copy->GetSession()) session->AttachCall(caller, 'A');
+      }
+      copy->ShowForm(0);
     }
-    copy->OpenSessionBracket();
-    if (!archived && GetConn() != nullptr) {
-      if (tRMTSession* session = GetSession()) session->SessionConnCommand();
-    }
-    if (caller != nullptr) {
-      if (tRMTSession* session = copy->GetSession()) session->AttachCall(caller, 'A');
-    }
-    copy->ShowForm(0);
-    copy->CloseSessionBracket();
-    close_bracket();
+    bracket.Close();
   }
   // The host may have released the new blank while it was being set up.
   tObjectManager* registry = ObjectManager();

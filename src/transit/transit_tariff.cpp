@@ -144,7 +144,10 @@ std::unique_ptr<tBlankTarService> tTransitMTF::CreateTarService(std::string_view
                                                                 std::int32_t channel,
                                                                 std::string_view items) {
   // An archived or annulled blank has closed its talk for good.
-  if (IsClosed()) return nullptr;
+  if (IsClosed()) {
+    last_error_text_ = "Бланк закрыт: тарификация невозможна!"_cp;
+    return nullptr;
+  }
   auto service = std::make_unique<tBlankTarService>(*this, 0, kTariffClass, Now(), tar_number,
                                                     call_number, items, channel);
   if (service->State() != service_state::kRefused) return service;
@@ -175,7 +178,11 @@ bool tTransitMTF::ChargeServices() {
     if (IsShown()) ShowLastError();
     return answer;
   };
-  if (tar_service_ && tar_service_->ServiceText() == items) return finish(true);
+  // Items already charged need no new question, unless the money fell short then: the
+  // engine is asked again, so a refusal cannot be passed by simply asking twice.
+  if (tar_service_ && tar_service_->ServiceText() == items && tar_service_->RemainingTime() >= 0) {
+    return finish(true);
+  }
   if (tar_session_->State() != session_state::kActive) OpenTarSession(true);
   if (tar_session_->State() != session_state::kActive) return finish(false);
 
@@ -256,10 +263,11 @@ void tTransitMTF::CloseTarService(std::int32_t seconds, std::string_view items,
   last_error_text_ = tar_session_->GetLastErrorText();
 }
 
-void tTransitMTF::SetTalkSeconds(std::int32_t seconds) {
+bool tTransitMTF::SetTalkSeconds(std::int32_t seconds) {
   // The host's count may step back (a late or repeated write); a tariffed second stays.
-  if (RunningService() != nullptr && seconds < talk_seconds_) return;
+  if (RunningService() != nullptr && seconds < talk_seconds_) return false;
   talk_seconds_ = seconds;
+  return true;
 }
 
 bool tTransitMTF::CanTarificate() {

@@ -116,6 +116,40 @@ TEST(CommaList, IndexOfIgnoresCase) {
   EXPECT_EQ(IndexOfCommaItem({}, "y"), -1);
 }
 
+TEST(CommaList, ItemsAreFoundAndRemovedByTheCommaListRules) {
+  const struct {
+    const char* text;
+    int index;
+    const char* item;
+  } items[] = {
+      {" a, b ,c ", 1, "b"},     {" a, b ,c ", 2, "c"}, {" a, b ,c ", 3, ""}, {" a, b ,c ", -1, ""},
+      {"\"x, y\",z", 0, "x, y"}, {"a b", 1, "b"},       {"", 0, ""},          {"a,", 1, ""}};
+  for (const auto& c : items) EXPECT_EQ(GetCommaItem(c.text, c.index), c.item) << c.text;
+
+  EXPECT_EQ(RemoveCommaItems("111,222", "222,333,222,444"), "333,444");
+  EXPECT_EQ(RemoveCommaItems("ab", "AB,aB,c d"), "c,d");
+  EXPECT_EQ(RemoveCommaItems("", "\"1 2\""), "\"1 2\"");
+  EXPECT_EQ(RemoveCommaItems("1", "1"), "");
+}
+
+TEST(Lines, EndAtAnyLineBreak) {
+  using Lines = std::vector<std::string_view>;
+  const struct {
+    std::string_view text;
+    Lines lines;
+  } cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\n", {"a"}},
+      {"a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+      {"a\n\n", {"a", ""}},
+      {"\r\r\n", {"", ""}},
+      {"\n\r", {"", ""}},
+      {"a\r", {"a"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitLines(c.text), c.lines) << c.text;
+}
+
 TEST(NameValueList, SplitsLinesOnAnyBreak) {
   struct Case {
     std::string_view text;

@@ -175,6 +175,14 @@ TEST_F(BlankTest, PropertiesAreReadAndWrittenByCode) {
   write.I32(PT_PROP_OFFSET, 38);  // the value would leave the record
   EXPECT_FALSE(host.Deliver(reference, PT_MSG_SET_PROPERTY, write.View(), &result));
   EXPECT_EQ(result, PT_RESULT_TOO_SMALL);
+
+  // A getter that raises: the read fails with result 2, in the record as well.
+  Message failed(40);
+  blank->fail_reads = true;
+  EXPECT_FALSE(Property(reference, PT_MSG_GET_PROPERTY, PT_PROP_DEST_NUMBER, 8, failed, &result));
+  EXPECT_EQ(result, PT_RESULT_FAILED);
+  EXPECT_EQ(failed.ResultCode(), PT_RESULT_FAILED);
+  EXPECT_FALSE(failed.Success());
 }
 
 TEST_F(BlankTest, ArchiveRecordsWhoAndWhenEvenWhenRefused) {

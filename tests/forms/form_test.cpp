@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QLabel>
 #include <QMenu>
 #include <QStackedWidget>
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "base/cp1251.h"
 #include "forms/controls.h"
@@ -289,11 +294,55 @@ TEST_F(FormTest, ExitHandlersRegistryAndCommit) {
   EXPECT_TRUE(form->calls.empty());
 }
 
-TEST_F(FormTest, Screenshots) {
-  // Both pages: the label and the group box show their accelerator letter underlined.
+// The rows of an image that hold ink (dark pixels), each with the columns it spans.
+std::vector<std::pair<int, std::pair<int, int>>> InkRows(const QImage& image) {
+  std::vector<std::pair<int, std::pair<int, int>>> rows;
+  for (int y = 0; y < image.height(); ++y) {
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < image.width(); ++x) {
+      if (qGray(image.pixel(x, y)) >= 128) continue;
+      if (first < 0) first = x;
+      last = x;
+    }
+    if (first >= 0) rows.push_back({y, {first, last}});
+  }
+  return rows;
+}
+
+TEST_F(FormTest, ScreenshotsShowTheAcceleratorUnderlined) {
   form->edOrder->setText("123");
   form->mmNotes->setPlainText(QStringLiteral("Заметка"));
   EXPECT_TRUE(form->grab().save(test::ArtifactPath("key_form_main.png")));
+
+  // The label "&Заказ №" against the same rich text without the underline: what it draws
+  // below all the letters' ink is a line under the first letter alone.
+  auto* label = form->findChild<TLabel*>();
+  ASSERT_NE(label, nullptr);
+  QLabel plain(label->text()
+                   .replace(QStringLiteral("<u>"), QString())
+                   .replace(QStringLiteral("</u>"), QString()),
+               form.get());
+  plain.setTextFormat(Qt::RichText);
+  plain.setFont(label->font());
+  plain.resize(label->size());
+  const auto underlined = InkRows(label->grab().toImage());
+  const auto letters = InkRows(plain.grab().toImage());
+  ASSERT_FALSE(letters.empty());
+  const int letters_bottom = letters.back().first;
+  int letters_left = label->width();
+  for (const auto& row : letters) letters_left = std::min(letters_left, row.second.first);
+  const int first_letter_width = QFontMetrics(label->font()).horizontalAdvance(QChar(u'З'));
+  int line_rows = 0;
+  for (const auto& [y, span] : underlined) {
+    if (y <= letters_bottom) continue;
+    ++line_rows;
+    EXPECT_LE(span.second - span.first + 1, first_letter_width + 1) << y;
+    EXPECT_GE(span.second - span.first + 1, first_letter_width / 2) << y;
+    EXPECT_LE(span.first, letters_left + 1) << y;
+  }
+  EXPECT_GE(line_rows, 1);
+
   form->pcPages->setCurrentIndex(1);
   EXPECT_TRUE(form->grab().save(test::ArtifactPath("key_form_notes.png")));
 }

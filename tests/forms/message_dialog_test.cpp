@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "base/cp1251.h"
@@ -170,7 +171,17 @@ TEST(MessageDialogTest, TitlesAndIcons) {
   EXPECT_TRUE(custom->findChildren<QPushButton*>().isEmpty());
 }
 
-TEST(MessageDialogTest, Screenshots) {
+// The number of pixels in `rect` of the image that pass `test`.
+int CountPixels(const QImage& image, const QRect& rect, const std::function<bool(QRgb)>& test) {
+  int count = 0;
+  const QRect inside = rect.intersected(image.rect());
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    for (int x = inside.left(); x <= inside.right(); ++x) count += test(image.pixel(x, y)) ? 1 : 0;
+  }
+  return count;
+}
+
+TEST(MessageDialogTest, ScreenshotsShowBlackTextBesideTheIcon) {
   const struct {
     std::string msg;
     std::uint16_t buttons;
@@ -183,14 +194,34 @@ TEST(MessageDialogTest, Screenshots) {
   };
   for (const auto& shot : shots) {
     QImage image;
+    QRect message;
+    QRect icon;
+    QRgb background = 0;
     WhenModal([&](QWidget* modal) {
       QTest::qWait(20);
       image = modal->grab().toImage();
+      message = modal->findChild<QLabel*>("Message")->geometry();
+      icon = modal->findChild<QLabel*>("Image")->geometry();
+      background = modal->palette().color(QPalette::Window).rgb();
       Key(modal, Qt::Key_Escape);
     });
     MessageDialog(shot.msg, DialogType::kWarning, shot.buttons, 0, 0);
     ASSERT_FALSE(image.isNull());
     EXPECT_TRUE(image.save(test::ArtifactPath(shot.file)));
+    // The text is drawn in black: its darkest pixels are black, none of them coloured.
+    EXPECT_GT(CountPixels(image, message, [](QRgb p) { return qGray(p) < 40; }), 20) << shot.file;
+    EXPECT_EQ(CountPixels(image, message,
+                          [](QRgb p) {
+                            const int spread = std::max({qRed(p), qGreen(p), qBlue(p)}) -
+                                               std::min({qRed(p), qGreen(p), qBlue(p)});
+                            return spread > 40;
+                          }),
+              0)
+        << shot.file;
+    // The warning icon is drawn: its square is not all background.
+    EXPECT_GT(CountPixels(image, icon, [&](QRgb p) { return p != background; }),
+              icon.width() * icon.height() / 10)
+        << shot.file;
   }
 }
 

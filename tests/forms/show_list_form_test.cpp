@@ -4,7 +4,11 @@
 
 #include <QFontMetrics>
 #include <QListWidget>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "base/cp1251.h"
 #include "forms/controls.h"
@@ -192,7 +196,7 @@ TEST_F(ShowListFormTest, CheckListConfirmsOrLeavesTheMarks) {
   EXPECT_EQ(items[2].value, 5);
 }
 
-TEST_F(ShowListFormTest, Screenshots) {
+TEST_F(ShowListFormTest, ScreenshotsShowTheCheckedBoxes) {
   // The category pick list under its edit, and the services check list above a list box.
   window->resize(420, 180);
   edit->setText(FromCp1251(std::string("Обычный"_cp)));
@@ -214,15 +218,40 @@ TEST_F(ShowListFormTest, Screenshots) {
                                       {std::string("Уведомление"_cp), 1},
                                       {std::string("Справка"_cp), 0}};
   QImage check;
+  // The check box of each row as drawn, with the row's state, leaving out the current row.
+  std::vector<std::pair<QImage, bool>> boxes;
   WhenModal([&](QWidget* modal) {
     auto* popup = static_cast<TShowListForm*>(modal);
     QTest::qWait(20);
     check = popup->grab().toImage();
+    auto* list = popup->findChild<QListWidget*>("clbItems");
+    ASSERT_NE(list, nullptr);
+    for (int row = 0; row < list->count(); ++row) {
+      if (row == list->currentRow()) continue;
+      QStyleOptionViewItem option;
+      option.initFrom(list);
+      option.rect = list->visualItemRect(list->item(row));
+      option.features |= QStyleOptionViewItem::HasCheckIndicator;
+      const QRect box =
+          list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+      boxes.emplace_back(check.copy(box.translated(list->viewport()->mapTo(popup, QPoint(0, 0)))),
+                         list->item(row)->checkState() == Qt::Checked);
+    }
     Press(popup, Qt::Key_Escape);
   });
   ShowCheckList(edit, 0, 0, 180, -3, services, nullptr);
   ASSERT_FALSE(check.isNull());
   EXPECT_TRUE(check.save(test::ArtifactPath("check_list.png")));
+  // A checked box looks unlike an unchecked one, and alike every other checked box.
+  ASSERT_GE(boxes.size(), 3u);
+  int compared = 0;
+  for (const auto& [a, a_checked] : boxes) {
+    for (const auto& [b, b_checked] : boxes) {
+      EXPECT_EQ(a == b, a_checked == b_checked);
+      compared += a_checked != b_checked ? 1 : 0;
+    }
+  }
+  EXPECT_GT(compared, 0);
 }
 
 }  // namespace

@@ -196,5 +196,61 @@ TEST_F(HostRequestTest, SetAddressStampsTheChannelByCallType) {
   EXPECT_FALSE(call.CachedAddress().has_value());
 }
 
+// The records that carry a side letter or a handle, byte by byte as the host reads them.
+TEST_F(HostRequestTest, SideLettersAndHandlesSitAtTheirOffsets) {
+  using Bytes = std::vector<std::uint8_t>;
+  const auto yes = [](WireHandle, RecordView) { return true; };
+  host.On(PT_REQ_ATTACH_CALL, yes);
+  host.On(PT_REQ_PASS_CALL, yes);
+  tRMTSession& session = *ObjectManager()->SessionFor(0x12);
+  tRMTCall& call = *ObjectManager()->CallFor(0xA1B2C3D4);
+
+  session.AttachCall(&call, 'B');
+  EXPECT_EQ(host.Requests().back().handle, 0x12u);
+  EXPECT_EQ(host.Requests().back().bytes,
+            (Bytes{14, 0, 0, 0, 0, 0, 0, 0, 0, 'B', 0xD4, 0xC3, 0xB2, 0xA1}));
+  session.PassCall(&call);
+  EXPECT_EQ(host.Requests().back().code, PT_REQ_PASS_CALL);
+  EXPECT_EQ(host.Requests().back().bytes,
+            (Bytes{13, 0, 0, 0, 0, 0, 0, 0, 0, 0xD4, 0xC3, 0xB2, 0xA1}));
+
+  // LookupCode: at most 64 characters and a zero in char[65] at +9; the reply at +74.
+  host.On(PT_REQ_LOOKUP_CODE, [](WireHandle, RecordView r) {
+    r.SetI32(74, -7);
+    return true;
+  });
+  for (const std::size_t length : {std::size_t{3}, std::size_t{64}, std::size_t{70}}) {
+    EXPECT_EQ(LookupCode(std::string(length, '7')), -7);
+    const Bytes& bytes = host.Requests().back().bytes;
+    ASSERT_EQ(bytes.size(), 78u);
+    EXPECT_EQ(bytes[0], 78);
+    const std::size_t sent = std::min<std::size_t>(length, 64);
+    EXPECT_EQ(Bytes(bytes.begin() + 9, bytes.begin() + 9 + static_cast<long>(sent)),
+              Bytes(sent, '7'));
+    EXPECT_EQ(Bytes(bytes.begin() + 9 + static_cast<long>(sent), bytes.end()),
+              Bytes(78 - 9 - sent, 0))
+        << length;
+  }
+
+  // ForwardKey: the host rewrites the key and says at +15 whether it handled it.
+  std::uint8_t handled = 1;
+  host.On(PT_REQ_FORWARD_KEY, [&](WireHandle, RecordView r) {
+    EXPECT_EQ(r.U16(9), 0x0D);
+    EXPECT_EQ(r.I32(11), 1 | 4);
+    r.SetU16(9, 0x1B);
+    r.SetU8(15, handled);
+    return true;
+  });
+  std::uint16_t key = 0x0D;
+  EXPECT_TRUE(ForwardKey(key, 1 | 4));
+  EXPECT_EQ(key, 0x1B);
+  EXPECT_EQ(host.Requests().back().bytes,
+            (Bytes{16, 0, 0, 0, 0, 0, 0, 0, 0, 0x0D, 0, 5, 0, 0, 0, 0}));
+  handled = 0;
+  key = 0x0D;
+  EXPECT_FALSE(ForwardKey(key, 5));
+  EXPECT_EQ(key, 0x1B);  // rewritten all the same
+}
+
 }  // namespace
 }  // namespace transit::testing

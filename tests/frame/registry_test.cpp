@@ -73,7 +73,8 @@ TEST_F(RegistryTest, ABlankReleasedByTheHostWhileItsOperationRunsIsDestroyedAfte
 TEST_F(RegistryTest, FinalizeDestroysEverythingAndSessionsReportOnlyWhileAHostIsSet) {
   tObjectManager& registry = *ObjectManager();
   registry.SessionFor(0x31);
-  delete registry.SessionFor(0x32);  // a wrapper destroyed by anybody leaves no entry
+  registry.SessionFor(0x32);
+  EXPECT_TRUE(registry.Release(ObjectKind::kSession, 0x32));
   EXPECT_EQ(registry.FindObject(ObjectKind::kSession, 0x32), nullptr);
   EXPECT_EQ(host.CountOf(PT_REQ_SESSION_RELEASED), 1u);
   registry.CallFor(0x41);

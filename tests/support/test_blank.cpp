@@ -39,6 +39,11 @@ ResolvedNumber tTestBlank::ResolveNumber(std::string_view number) {
   return {"first:" + std::string(number), "second", "third"};
 }
 
+std::string tTestBlank::GetDestNumber() {
+  if (fail_reads) throw std::runtime_error("read failed");
+  return "dest";
+}
+
 std::string tTestBlank::GetSideInfoText(char side, std::int32_t kind) {
   return std::string("side ") + side + " kind " + std::to_string(kind);
 }

@@ -64,8 +64,13 @@ class tTestBlank : public tRMTBlank {
   bool WriteDataText(RecordView buffer, std::int32_t& length, std::int32_t* result) override;
   std::int32_t GetTalkLimit() override { return talk_limit; }
   std::int32_t GetTalkSeconds() override { return talk_seconds; }
-  void SetTalkSeconds(std::int32_t s) override { talk_seconds = s; }
+  bool SetTalkSeconds(std::int32_t s) override {
+    talk_seconds = s;
+    return true;
+  }
   Money GetCost() override { return cost; }
+  // Raises while fail_reads is set, as a getter of a real blank may.
+  std::string GetDestNumber() override;
   std::int32_t GetSideValue(char side) override { return side == 'B' ? side_b : 0; }
   void GetMacroValue(std::int32_t kind_id, std::string_view name, std::string_view format,
                      RecordView area, std::string& text) override;
@@ -78,6 +83,7 @@ class tTestBlank : public tRMTBlank {
   std::int32_t talk_limit = 0;
   std::int32_t talk_seconds = 0;
   std::int32_t side_b = 0;
+  bool fail_reads = false;
   Money cost;
   std::vector<std::string> calls;
   // Set to see the destruction of a blank.

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/cp1251.h"
 #include "base/datetime.h"
 #include "blank/confirm.h"
 #include "frame/descriptor.h"
@@ -66,6 +67,68 @@ class ScenarioTest : public ::testing::Test {
     RegisterPlugin(saved_blank_class_, saved_form_class_, saved_init_, nullptr, saved_fini_);
     SetConfirmHook({});
     SetClock({});
+  }
+
+  // A new order for Moscow 1234567, shown, with the calling operator's call on side A.
+  WireHandle OrderWithCaller() {
+    const WireHandle reference = Create();
+    tTransitMTF* blank = Blank(reference);
+    EXPECT_NE(blank, nullptr);
+    EXPECT_TRUE(Send(reference, PT_MSG_SHOW_FORM));
+    blank->SetDestCode("495");
+    blank->SetDestPhones("1234567");
+    blank->SetDestPlace("Москва"_cp);
+    Switch::Call& caller = sw.AddCall(kBlank, 'A', kCaller);
+    caller.state = 2;
+    caller.channel = 3;
+    caller.caller = "84951112233";
+    Advance(1);
+    EXPECT_TRUE(Send(reference, PT_MSG_ATTACH_CALL, static_cast<std::int32_t>(kCaller)));
+    return reference;
+  }
+
+  // The operator executes; the host dials side B at the first entry of its list and connects.
+  void Connect(WireHandle reference) {
+    tTransitMTF* blank = Blank(reference);
+    ASSERT_TRUE(blank->CanExecute()) << blank->LastErrorText();
+    ASSERT_TRUE(blank->Execute());
+    Switch::Call& called = sw.AddCall(kBlank, 'B', kCalled);
+    called.channel = 4;
+    called.ready = 0;
+    called.number = "84951234567";
+    const std::vector<WireDialEntry> list = DialList(reference, 'B');
+    ASSERT_FALSE(list.empty());
+    called.address = list.front();
+    sw.conns[kBlank] = kConn;
+    EXPECT_TRUE(Send(reference, PT_MSG_CONN_START));
+    ASSERT_TRUE(Send(reference, PT_MSG_CAN_CONNECT_CALL, static_cast<std::int32_t>(kCalled)));
+  }
+
+  // Side B answers and talks `seconds` more, with a tick and a talk seconds write each second.
+  void Talk(WireHandle reference, int seconds, int from = 0) {
+    sw.CallAt(kCalled).state = 2;
+    sw.conn_state = 1;
+    EXPECT_TRUE(Send(reference, PT_MSG_START_TARIFICATION));
+    for (int s = from + 1; s <= from + seconds; ++s) {
+      Advance(1);
+      EXPECT_TRUE(SetTalkSeconds(reference, s));
+      EXPECT_TRUE(Send(reference, PT_MSG_TICK));
+    }
+    EXPECT_TRUE(Send(reference, PT_MSG_TALK_TIME, from + seconds));
+  }
+
+  // Side B hangs up and the connection ends.
+  void HangUpCalled(WireHandle reference) {
+    sw.CallAt(kCalled).state = 0;
+    EXPECT_TRUE(Send(reference, PT_MSG_CALL_STATE, static_cast<std::int32_t>(kCalled)));
+    sw.conn_state = 0;
+    sw.conns.erase(kBlank);
+    EXPECT_TRUE(Send(reference, PT_MSG_CONN_END));
+  }
+
+  void Release(WireHandle reference) {
+    EXPECT_TRUE(host.Deliver(reference, PT_MSG_RELEASE_BLANK, RecordView()));
+    EXPECT_EQ(Blank(reference), nullptr);
   }
 
   // Class message 2 without a data text; the reference.

@@ -259,22 +259,6 @@ TEST_F(TransitTest, OrderedDurationIsNotCutBelowTheTalkAndLimitsTheTalk) {
   }
 }
 
-TEST(CommaItemsTest, ItemsAreFoundAndRemovedByTheCommaListRules) {
-  const struct {
-    const char* text;
-    int index;
-    const char* item;
-  } items[] = {
-      {" a, b ,c ", 1, "b"},     {" a, b ,c ", 2, "c"}, {" a, b ,c ", 3, ""}, {" a, b ,c ", -1, ""},
-      {"\"x, y\",z", 0, "x, y"}, {"a b", 1, "b"},       {"", 0, ""},          {"a,", 1, ""}};
-  for (const auto& c : items) EXPECT_EQ(GetCommaItem(c.text, c.index), c.item) << c.text;
-
-  EXPECT_EQ(RemoveCommaItems("111,222", "222,333,222,444"), "333,444");
-  EXPECT_EQ(RemoveCommaItems("ab", "AB,aB,c d"), "c,d");
-  EXPECT_EQ(RemoveCommaItems("", "\"1 2\""), "\"1 2\"");
-  EXPECT_EQ(RemoveCommaItems("1", "1"), "");
-}
-
 TEST_F(TransitTest, ShortInfoDescribesTheOrder) {
   const std::string base = Cp("4=0\r\n5=Москва\r\n6=495\r\n10=4822\r\n11=Тверь\r\n"_cp);
   const struct {

@@ -13,70 +13,7 @@ std::string Cp(std::string_view text) {
   return std::string(text);
 }
 
-class TransitOrderTest : public ScenarioTest {
- protected:
-  // A new order for Moscow 1234567, shown, with the calling operator's call on side A.
-  WireHandle OrderWithCaller() {
-    const WireHandle reference = Create();
-    tTransitMTF* blank = Blank(reference);
-    EXPECT_NE(blank, nullptr);
-    EXPECT_TRUE(Send(reference, PT_MSG_SHOW_FORM));
-    blank->SetDestCode("495");
-    blank->SetDestPhones("1234567");
-    blank->SetDestPlace(Cp("Москва"_cp));
-    Switch::Call& caller = sw.AddCall(kBlank, 'A', kCaller);
-    caller.state = 2;
-    caller.channel = 3;
-    caller.caller = "84951112233";
-    Advance(1);
-    EXPECT_TRUE(Send(reference, PT_MSG_ATTACH_CALL, static_cast<std::int32_t>(kCaller)));
-    return reference;
-  }
-
-  // The operator executes; the host dials side B at the first entry of its list and connects.
-  void Connect(WireHandle reference) {
-    tTransitMTF* blank = Blank(reference);
-    ASSERT_TRUE(blank->CanExecute()) << blank->LastErrorText();
-    ASSERT_TRUE(blank->Execute());
-    Switch::Call& called = sw.AddCall(kBlank, 'B', kCalled);
-    called.channel = 4;
-    called.ready = 0;
-    called.number = "84951234567";
-    const std::vector<WireDialEntry> list = DialList(reference, 'B');
-    ASSERT_FALSE(list.empty());
-    called.address = list.front();
-    sw.conns[kBlank] = kConn;
-    EXPECT_TRUE(Send(reference, PT_MSG_CONN_START));
-    ASSERT_TRUE(Send(reference, PT_MSG_CAN_CONNECT_CALL, static_cast<std::int32_t>(kCalled)));
-  }
-
-  // Side B answers and talks `seconds` more, with a tick and a talk seconds write each second.
-  void Talk(WireHandle reference, int seconds, int from = 0) {
-    sw.CallAt(kCalled).state = 2;
-    sw.conn_state = 1;
-    EXPECT_TRUE(Send(reference, PT_MSG_START_TARIFICATION));
-    for (int s = from + 1; s <= from + seconds; ++s) {
-      Advance(1);
-      EXPECT_TRUE(SetTalkSeconds(reference, s));
-      EXPECT_TRUE(Send(reference, PT_MSG_TICK));
-    }
-    EXPECT_TRUE(Send(reference, PT_MSG_TALK_TIME, from + seconds));
-  }
-
-  // Side B hangs up and the connection ends.
-  void HangUpCalled(WireHandle reference) {
-    sw.CallAt(kCalled).state = 0;
-    EXPECT_TRUE(Send(reference, PT_MSG_CALL_STATE, static_cast<std::int32_t>(kCalled)));
-    sw.conn_state = 0;
-    sw.conns.erase(kBlank);
-    EXPECT_TRUE(Send(reference, PT_MSG_CONN_END));
-  }
-
-  void Release(WireHandle reference) {
-    EXPECT_TRUE(host.Deliver(reference, PT_MSG_RELEASE_BLANK, RecordView()));
-    EXPECT_EQ(Blank(reference), nullptr);
-  }
-};
+using TransitOrderTest = ScenarioTest;
 
 TEST_F(TransitOrderTest, PlainOrder) {
   const WireHandle reference = OrderWithCaller();
@@ -241,6 +178,24 @@ TEST_F(TransitOrderTest, DuplicateWithAnAmountAsksTheOperator) {
   EXPECT_EQ(HistoryTexts(*copy), Strings{Cp("Создан оператором 12"_cp)});
 }
 
+TEST_F(TransitOrderTest, ADuplicateWhoseArchiveIsRefusedPairsEveryBracket) {
+  const WireHandle reference = OrderWithCaller();
+  host.On(PT_REQ_ARCHIVE, [](WireHandle, RecordView) { return false; });
+  const std::size_t from = host.Requests().size();
+  auto* copy = dynamic_cast<tTransitMTF*>(Blank(reference)->Duplicate());
+  ASSERT_NE(copy, nullptr);
+  Strings brackets;
+  for (const std::string& action : Actions(from)) {
+    if (action.ends_with("bracket") || action == "archive" || action == "attach call") {
+      brackets.push_back(action);
+    }
+  }
+  // This blank's bracket closes for the archive and opens again when it fails; the copy's
+  // bracket sits inside it.
+  EXPECT_EQ(brackets, (Strings{"open bracket", "close bracket", "archive", "open bracket",
+                               "open bracket", "attach call", "close bracket", "close bracket"}));
+}
+
 TEST_F(TransitOrderTest, EventsOutOfOrderKeepTheAmountAndCloseTheService) {
   const WireHandle reference = OrderWithCaller();
   tTransitMTF& blank = *Blank(reference);
@@ -253,9 +208,16 @@ TEST_F(TransitOrderTest, EventsOutOfOrderKeepTheAmountAndCloseTheService) {
   Talk(reference, 40);
   const Money before = blank.GetCost();
   EXPECT_EQ(before, Money::FromUnits(2));
-  // The host's count steps back while the talk runs; the tariffed seconds stay.
-  EXPECT_TRUE(SetTalkSeconds(reference, 3));
+  // The host's count steps back while the talk runs: refused, the tariffed seconds stay.
+  Message back(PT_PROP_MIN_SIZE + 4);
+  back.I32(PT_PROP_CODE, PT_PROP_TALK_SECONDS).I32(PT_PROP_OFFSET, PT_PROP_MIN_SIZE);
+  back.I32(PT_PROP_MIN_SIZE, 3);
+  std::int32_t result = -1;
+  EXPECT_FALSE(host.Deliver(reference, PT_MSG_SET_PROPERTY, back.View(), &result));
+  EXPECT_EQ(result, PT_RESULT_FAILED);
+  EXPECT_EQ(back.ResultCode(), PT_RESULT_FAILED);
   EXPECT_EQ(blank.GetTalkSeconds(), 40);
+  EXPECT_TRUE(SetTalkSeconds(reference, 40));  // the same count again is fine
   // Side B released twice, its call updated after release, the caller's call on side B's
   // connect question.
   HangUpCalled(reference);
