@@ -34,8 +34,8 @@ class TransitHostTest : public ScenarioTest {
     Message m(PT_RESOLVE_MIN_SIZE);
     m.View().SetShortText(PT_RESOLVE_NUMBER, PT_RESOLVE_TEXT_WIDTH, number);
     EXPECT_TRUE(host.Deliver(reference, PT_MSG_RESOLVE_NUMBER, m.View()));
-    return {m.View().ShortText(PT_RESOLVE_FIRST, PT_RESOLVE_TEXT_WIDTH),
-            m.View().ShortText(PT_RESOLVE_SECOND, PT_RESOLVE_TEXT_WIDTH)};
+    return {m.View().ShortText(PT_RESOLVE_TARIFF_FORM, PT_RESOLVE_TEXT_WIDTH),
+            m.View().ShortText(PT_RESOLVE_HOST_FORM, PT_RESOLVE_TEXT_WIDTH)};
   }
   // A text field of the last tariff record of `kind` the host received.
   std::string LastTariffText(std::int32_t kind, std::size_t offset, std::size_t width) {
