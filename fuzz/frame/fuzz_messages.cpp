@@ -89,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The record's Size field tells the truth about the record, as the protocol requires; what
     // the record declares inside may not.
     std::uint32_t record_size = (static_cast<std::uint32_t>(input.Byte()) << 8) | input.Byte();
-    if ((record_kind & 0xC0) == 0xC0) record_size += PT_DIAL_MIN_SIZE;  // room for the largest replies
+    if ((record_kind & 0xC0) == 0xC0)
+      record_size += PT_DIAL_MIN_SIZE;  // room for the largest replies
     if (record_size < 4) record_size = 4;
     buffer.assign(record_size + kGuard, kGuardByte);
     std::memset(buffer.data(), 0, record_size);

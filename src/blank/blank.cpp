@@ -390,17 +390,16 @@ bool tRMTBlank::GetProperty(RecordView record, std::int32_t* result) {
       }
       const char side =
           static_cast<char>(record.U8(static_cast<std::size_t>(offset) + PT_PROP_SIDE_LETTER));
-      const std::int32_t value = record.I32(PT_PROP_CODE) == PT_PROP_SIDE_VALUE
-                                     ? GetSideValue(side)
-                                     : GetSideValue2(side);
+      const std::int32_t value =
+          record.I32(PT_PROP_CODE) == PT_PROP_SIDE_VALUE ? GetSideValue(side) : GetSideValue2(side);
       // The reply is the value's four bytes and the letter, written as a text.
       std::array<std::uint8_t, PT_PROP_SIDE_VALUE_SIZE> reply{};
       const RecordView bytes(reply.data(), PT_PROP_SIDE_VALUE_SIZE);
       bytes.SetI32(0, value);
       bytes.SetU8(PT_PROP_SIDE_LETTER, static_cast<std::uint8_t>(side));
-      return WriteText(
-          record, std::string_view(reinterpret_cast<const char*>(reply.data()), reply.size()),
-          result);
+      return WriteText(record,
+                       std::string_view(reinterpret_cast<const char*>(reply.data()), reply.size()),
+                       result);
     }
     default:
       return false;
