@@ -16,6 +16,8 @@ mkdir -p "$artifacts"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 options=(-timeout=10 -rss_limit_mb=4096)
+# The system libraries' own caches are not the project's leaks.
+export LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0"
 while read -r name; do
   [ -n "$name" ] || continue
   if [ -n "${FUZZ_TARGETS:-}" ] && [[ " $FUZZ_TARGETS " != *" $name "* ]]; then continue; fi
