@@ -61,7 +61,7 @@ void Type(QWidget* window, const QString& text) {
 }
 
 void WhenModal(std::function<void(QWidget* modal)> action) {
-  auto* timer = new QTimer;
+  auto* timer = new QTimer(qApp);  // the application owns it until it deletes itself
   auto waited = std::make_shared<int>(0);
   QObject::connect(timer, &QTimer::timeout, [timer, waited, action] {
     QWidget* modal = QApplication::activeModalWidget();
