@@ -78,16 +78,7 @@ class EditFormTest : public ::testing::Test {
   // Class message 2: a transit blank from a data text (none when empty).
   WireHandle Create(WireHandle host_handle, std::string_view text = {},
                     WireHandle session = kSession) {
-    Message m(static_cast<std::uint32_t>(PT_CREATE_MIN_SIZE + text.size()));
-    m.I32(PT_CREATE_HOST_HANDLE, static_cast<std::int32_t>(host_handle))
-        .I32(PT_CREATE_SESSION, static_cast<std::int32_t>(session))
-        .I32(PT_CREATE_ID_LOW, 5)
-        .I32(PT_CREATE_ID_HIGH, 16);
-    if (!text.empty()) {
-      m.I32(PT_CREATE_TEXT_LENGTH, static_cast<std::int32_t>(text.size()))
-          .I32(PT_CREATE_TEXT_OFFSET, PT_CREATE_MIN_SIZE);
-      m.View().CopyIn(PT_CREATE_MIN_SIZE, text.data(), text.size());
-    }
+    Message m = CreateBlankMessage(host_handle, session, text);
     EXPECT_TRUE(host.Deliver(0, PT_MSG_CREATE_BLANK, m.View()));
     return m.View().U32(PT_CREATE_REFERENCE);
   }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frame/record.h"
@@ -86,6 +87,23 @@ class Message {
  private:
   OwnedRecord record_;
 };
+
+// Class message 2 as a host sends it: a blank with id 5/16 of `session`, from `text` (none when
+// empty).
+inline Message CreateBlankMessage(WireHandle host_handle, WireHandle session,
+                                  std::string_view text) {
+  Message m(static_cast<std::uint32_t>(PT_CREATE_MIN_SIZE + text.size()));
+  m.I32(PT_CREATE_HOST_HANDLE, static_cast<std::int32_t>(host_handle))
+      .I32(PT_CREATE_SESSION, static_cast<std::int32_t>(session))
+      .I32(PT_CREATE_ID_LOW, 5)
+      .I32(PT_CREATE_ID_HIGH, 16);
+  if (!text.empty()) {
+    m.I32(PT_CREATE_TEXT_LENGTH, static_cast<std::int32_t>(text.size()))
+        .I32(PT_CREATE_TEXT_OFFSET, PT_CREATE_MIN_SIZE);
+    m.View().CopyIn(PT_CREATE_MIN_SIZE, text.data(), text.size());
+  }
+  return m;
+}
 
 inline PT_Handle AsHandle(WireHandle h) {
   return reinterpret_cast<PT_Handle>(static_cast<std::uintptr_t>(h));
