@@ -186,6 +186,9 @@ class tRMTBlank : public tBlankObject {
   const std::string& LastErrorText() const { return last_error_text_; }
   void SetLastErrorText(std::string text) { last_error_text_ = std::move(text); }
   tBlankHistory& History() { return history_; }
+  // The ordered duration as given, without the rules a blank kind's setter applies (the form
+  // writes its field so when it commits).
+  void StoreOrderedDuration(std::int32_t seconds) { ordered_duration_ = seconds; }
   bool ViewOnly() const { return view_only_; }
   void SetViewOnly(bool value) { view_only_ = value; }
   WireHandle SessionHandle() const { return session_handle_; }

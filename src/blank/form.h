@@ -24,8 +24,8 @@ class tBlankForm : public tSharedForm {
   virtual void UpdateSourceIcon() = 0;
   virtual void UpdateEnabling() = 0;
   virtual void ApplyShowMode(std::int32_t mode) = 0;
-  // The talk line under the form's header (talk time, limit, cost).
-  virtual void SetTalkLine(std::string_view text) = 0;
+  // Shows the bound blank's talk as it is now; the blank calls it on its ticks.
+  virtual void UpdateTalkInfo() = 0;
 };
 
 // The descriptor's shared form, when it is a blank form; none before PT_Initialize.

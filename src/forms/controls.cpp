@@ -14,6 +14,28 @@
 
 namespace transit {
 
+QFont SansFont(int pixels, bool bold) {
+  QFont font(QStringLiteral("Liberation Sans"));
+  font.setPixelSize(pixels);
+  font.setBold(bold);
+  return font;
+}
+
+TLabel* MakeLabel(QWidget* parent, const char* name, const QRect& bounds, Qt::Alignment align) {
+  auto* label = new TLabel(QString(), parent);
+  label->setObjectName(QLatin1String(name));
+  label->setGeometry(bounds);
+  label->setAlignment(align);
+  return label;
+}
+
+void SetTextColor(QWidget* control, const QColor& color) {
+  QPalette pal = control->palette();
+  pal.setColor(QPalette::WindowText, color);
+  pal.setColor(QPalette::Text, color);
+  control->setPalette(pal);
+}
+
 // ---- TEdit
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {}

@@ -3,6 +3,7 @@
 // and a focus control. Plus the per-parent tab order and the form scaling helpers.
 #pragma once
 
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -123,6 +124,14 @@ void SetTabOrder(QWidget* control, int index);
 bool IsTabStop(const QWidget* control);
 // A control is shown and enabled, its parents included.
 bool CanFocus(const QWidget* control);
+
+// The designed "MS Sans Serif" font of `pixels` height, drawn with its metric-compatible
+// equivalent.
+QFont SansFont(int pixels, bool bold = false);
+// A label of the given name and bounds with a caption alignment.
+TLabel* MakeLabel(QWidget* parent, const char* name, const QRect& bounds, Qt::Alignment align);
+// The colour of a control's text in every state, disabled included.
+void SetTextColor(QWidget* control, const QColor& color);
 
 // a × b / c rounded to the nearest integer, halves away from zero.
 int MulDiv(int a, int b, int c);

@@ -36,11 +36,8 @@ namespace transit {
 namespace {
 
 // The designed sizes, at 96 dpi.
-constexpr int kClientWidth = 439;
-constexpr int kClientHeight = 522;
 constexpr int kShadowRight = 8;
 constexpr int kShadowBottom = 10;
-constexpr int kHeaderHeight = 51;
 constexpr int kTabSetHeight = 22;
 
 const QColor kLightYellow(0xFF, 0xFF, 0xE0);
@@ -48,35 +45,6 @@ const QColor kTabBackground(0xFF, 0xFF, 0xD0);
 const QColor kOtherTab(0xEE, 0xEE, 0xEE);
 const QColor kIvory(0xFF, 0xFF, 0xF0);
 const QColor kNavy(0x00, 0x00, 0x80);
-
-// The designed fonts, drawn with their metric-compatible equivalents.
-QFont SansFont(int pixels, bool bold = false) {
-  QFont font(QStringLiteral("Liberation Sans"));
-  font.setPixelSize(pixels);
-  font.setBold(bold);
-  return font;
-}
-
-TPanel* MakePanel(QWidget* parent, const char* name, const QRect& r) {
-  auto* panel = new TPanel(parent);
-  panel->setObjectName(QLatin1String(name));
-  panel->setGeometry(r);
-  return panel;
-}
-
-TLabel* MakeLabel(QWidget* parent, const char* name, const QRect& r, Qt::Alignment align) {
-  auto* label = new TLabel(QString(), parent);
-  label->setObjectName(QLatin1String(name));
-  label->setGeometry(r);
-  label->setAlignment(align);
-  return label;
-}
-
-void SetLabelColor(QWidget* label, const QColor& color) {
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, color);
-  label->setPalette(pal);
-}
 
 // The operations the status commands run.
 void ArchiveOp(tRMTBlank& b) {
@@ -131,7 +99,11 @@ QRegion FormWindowShape(int width, int height, int shadow_right, int shadow_bott
 
 // ---- creation and destruction
 
-TfmCustomMTF::TfmCustomMTF(const tBlankClass& blank_class)
+TfmCustomMTF::TfmCustomMTF(const tBlankClass& blank_class) : TfmCustomMTF(blank_class, Layout()) {
+  FinishCreate();
+}
+
+TfmCustomMTF::TfmCustomMTF(const tBlankClass& blank_class, const Layout& layout)
     : TForm(nullptr, Qt::Window | Qt::FramelessWindowHint) {
   setObjectName(QStringLiteral("fmCustomMTF"));
   // The view blank: the blank class's constructor with no host handle, no id, no session.
@@ -139,8 +111,14 @@ TfmCustomMTF::TfmCustomMTF(const tBlankClass& blank_class)
   view_blank_.reset(dynamic_cast<tRMTBlank*>(view.get()));
   if (view_blank_ != nullptr) (void)view.release();
 
-  CreateControls();
+  CreateControls(layout);
   CreateMenu();
+  const QString type_name = FromCp1251(blank_class.GetTypeName());
+  lbl_paym_type_->setText(type_name);
+  setWindowTitle(type_name);
+}
+
+void TfmCustomMTF::FinishCreate() {
   ClearControls();
   pc_pages_->setCurrentIndex(0);
 
@@ -150,11 +128,7 @@ TfmCustomMTF::TfmCustomMTF(const tBlankClass& blank_class)
   // The offscreen platform has no window shapes.
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) setMask(shape_);
 
-  pnl_hdr_free_space_->SetColor(pnl_header_->Color());
   tbs_pages_->SetTabIndex(0);
-  const QString type_name = FromCp1251(blank_class.GetTypeName());
-  lbl_paym_type_->setText(type_name);
-  setWindowTitle(type_name);
   AdjustFormFonts(this, true);
 
   const QRect screen = ScreenRect();
@@ -175,20 +149,22 @@ TfmCustomMTF::~TfmCustomMTF() {
   hide();
 }
 
-void TfmCustomMTF::CreateControls() {
+void TfmCustomMTF::CreateControls(const Layout& layout) {
   setFont(SansFont(11));
-  setFixedSize(kClientWidth, kClientHeight);
+  const int client_width = layout.client.width();
+  const int client_height = layout.client.height();
+  setFixedSize(client_width, client_height);
 
   pnl_b_shadow_ = MakePanel(this, "pnlBShadow",
-                            QRect(0, kClientHeight - kShadowBottom, kClientWidth, kShadowBottom));
+                            QRect(0, client_height - kShadowBottom, client_width, kShadowBottom));
   pnl_b_shadow_->SetColor(Qt::black);
   pnl_r_shadow_ =
       MakePanel(this, "pnlRShadow",
-                QRect(kClientWidth - kShadowRight, 0, kShadowRight, kClientHeight - kShadowBottom));
+                QRect(client_width - kShadowRight, 0, kShadowRight, client_height - kShadowBottom));
   pnl_r_shadow_->SetColor(Qt::black);
 
   main_panel_ = MakePanel(this, "MainPanel",
-                          QRect(0, 0, kClientWidth - kShadowRight, kClientHeight - kShadowBottom));
+                          QRect(0, 0, client_width - kShadowRight, client_height - kShadowBottom));
   main_panel_->SetColor(kLightYellow);
   main_panel_->SetSingleBorder(true);
   main_panel_->SetBorderWidth(2);
@@ -197,7 +173,7 @@ void TfmCustomMTF::CreateControls() {
   const QRect inner = main_panel_->AlignRect();
 
   pnl_header_ = MakePanel(main_panel_, "pnlHeader",
-                          QRect(inner.left(), inner.top(), inner.width(), kHeaderHeight));
+                          QRect(inner.left(), inner.top(), inner.width(), layout.header_height));
   pnl_header_->SetColor(kLightYellow);
   pnl_header_->SetBorderWidth(1);
   const QRect head = pnl_header_->AlignRect();
@@ -208,7 +184,7 @@ void TfmCustomMTF::CreateControls() {
   symbols.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Symbola")});
   symbols.setPixelSize(35);
   lbl_source_->setFont(symbols);
-  SetLabelColor(lbl_source_, Qt::black);
+  SetTextColor(lbl_source_, Qt::black);
 
   panel2_ =
       MakePanel(pnl_header_, "Panel2", QRect(head.left() + 28, head.top(), 118, head.height()));
@@ -218,12 +194,16 @@ void TfmCustomMTF::CreateControls() {
                              Qt::AlignLeft | Qt::AlignVCenter);
   lbl_paym_type_->setFont(SansFont(13, true));
 
-  pnl_hdr_free_space_ = MakePanel(pnl_header_, "pnlHdrFreeSpace",
-                                  QRect(head.right() + 1 - 167, head.top(), 167, head.height()));
+  const int free_width = layout.free_space_width;
+  pnl_hdr_free_space_ =
+      MakePanel(pnl_header_, "pnlHdrFreeSpace",
+                QRect(head.right() + 1 - free_width, head.top(), free_width, head.height()));
   pnl_hdr_free_space_->SetBorderWidth(1);
+  pnl_hdr_free_space_->SetColor(kLightYellow);
 
   const int middle_left = head.left() + 28 + 118;
-  const int middle_width = head.width() - 28 - 118 - 167;
+  const int middle_width = layout.order_panel_width > 0 ? layout.order_panel_width
+                                                         : head.width() - 28 - 118 - free_width;
   panel6_ =
       MakePanel(pnl_header_, "Panel6", QRect(middle_left, head.top(), middle_width, head.height()));
   panel6_->SetColor(kLightYellow);
@@ -242,7 +222,7 @@ void TfmCustomMTF::CreateControls() {
   lbl_n_order_->setFont(SansFont(16, true));
   // A closed blank disables the header; its labels still read as they are, not greyed.
   for (QWidget* label : {lbl_date_, lbl_paym_type_, label17_, lbl_n_order_}) {
-    SetLabelColor(label, Qt::black);
+    SetTextColor(label, Qt::black);
   }
 
   tbs_pages_ = new TTabSet(main_panel_);
@@ -257,8 +237,11 @@ void TfmCustomMTF::CreateControls() {
   pc_pages_ = new QStackedWidget(main_panel_);
   pc_pages_->setObjectName(QStringLiteral("pcPages"));
   pc_pages_->setFocusPolicy(Qt::NoFocus);
-  pc_pages_->setGeometry(inner.left(), inner.top() + kHeaderHeight, inner.width(),
-                         inner.height() - kHeaderHeight - kTabSetHeight);
+  const QSize pages = layout.pages.isEmpty()
+                          ? QSize(inner.width(), inner.height() - layout.header_height - kTabSetHeight)
+                          : layout.pages;
+  pc_pages_->setGeometry(inner.left(), inner.top() + layout.header_height, pages.width(),
+                         pages.height());
   const auto add_page = [this](const char* name) {
     auto* page = new QWidget;
     page->setObjectName(QLatin1String(name));
@@ -413,8 +396,6 @@ void TfmCustomMTF::CommitEdits() {
 
 void TfmCustomMTF::ApplyShowMode(std::int32_t) {}
 
-void TfmCustomMTF::SetTalkLine(std::string_view) {}
-
 // ---- view updates
 
 void TfmCustomMTF::UpdateView() {
@@ -486,7 +467,7 @@ void TfmCustomMTF::UpdateSourceIcon() {
   if (!bound()) return;
   source_glyph_ = glyph;
   lbl_source_->setText(SourceGlyphText(glyph));
-  if (glyph != source_glyph::kNone) SetLabelColor(lbl_source_, color);
+  if (glyph != source_glyph::kNone) SetTextColor(lbl_source_, color);
 }
 
 QColor TfmCustomMTF::SourceColor() const {

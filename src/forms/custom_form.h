@@ -13,6 +13,7 @@
 
 #include <QColor>
 #include <QRegion>
+#include <QSize>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -62,6 +63,15 @@ class TfmCustomMTF : public TForm, public tBlankForm {
   Q_OBJECT
 
  public:
+  // The designed sizes a blank kind's form may change, at 96 dpi.
+  struct Layout {
+    QSize client{439, 522};  // with the shadows
+    int header_height = 51;
+    int order_panel_width = 0;  // 0: what the type and the free space leave
+    int free_space_width = 167;
+    QSize pages;  // empty: everything between the header and the tab set
+  };
+
   // Creates the form hidden, with its view blank made by `blank_class`.
   explicit TfmCustomMTF(const tBlankClass& blank_class);
   ~TfmCustomMTF() override;
@@ -82,7 +92,8 @@ class TfmCustomMTF : public TForm, public tBlankForm {
   void UpdateSourceIcon() override;
   void UpdateEnabling() override;
   void ApplyShowMode(std::int32_t mode) override;
-  void SetTalkLine(std::string_view text) override;
+  // The base form shows no talk; a blank kind's form does.
+  void UpdateTalkInfo() override {}
 
   // ---- operations of the blank kinds' forms
   virtual void AfterActivate() {}
@@ -125,6 +136,13 @@ class TfmCustomMTF : public TForm, public tBlankForm {
   const QRegion& WindowShape() const { return shape_; }
 
  protected:
+  // Creates the window and the controls of `layout` only: the derived form adds its own
+  // controls and then calls FinishCreate.
+  TfmCustomMTF(const tBlankClass& blank_class, const Layout& layout);
+  // Scales the form to the screen, gives it its shape, fonts and place, and makes its native
+  // window.
+  void FinishCreate();
+
   // Raised around view updates; never below 0.
   void BeginUpdate() { ++update_count_; }
   void EndUpdate() {
@@ -137,6 +155,7 @@ class TfmCustomMTF : public TForm, public tBlankForm {
   std::uint64_t BindingSerial() const { return serial_; }
 
   TPanel* HeaderFreeSpace() const { return pnl_hdr_free_space_; }
+  TLabel* OrderNumberLabel() const { return lbl_n_order_; }
   TPanel* MainPanel() const { return main_panel_; }
 
   bool FormKeyDown(QKeyEvent* event) override;
@@ -147,7 +166,7 @@ class TfmCustomMTF : public TForm, public tBlankForm {
   bool nativeEvent(const QByteArray& type, void* message, qintptr* result) override;
 
  private:
-  void CreateControls();
+  void CreateControls(const Layout& layout);
   void CreateMenu();
   void FormShow();
   void FormHide();

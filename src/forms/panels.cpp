@@ -147,4 +147,11 @@ void TTabSet::mousePressEvent(QMouseEvent* event) {
   QWidget::mousePressEvent(event);
 }
 
+TPanel* MakePanel(QWidget* parent, const char* name, const QRect& bounds) {
+  auto* panel = new TPanel(parent);
+  panel->setObjectName(QLatin1String(name));
+  panel->setGeometry(bounds);
+  return panel;
+}
+
 }  // namespace transit

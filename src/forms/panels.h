@@ -78,4 +78,7 @@ class TTabSet : public QWidget {
   QColor unselected_;
 };
 
+// A panel of the given name and bounds.
+TPanel* MakePanel(QWidget* parent, const char* name, const QRect& bounds);
+
 }  // namespace transit

@@ -2,7 +2,7 @@
 
 #include "blank/confirm.h"
 #include "forms/application.h"
-#include "forms/custom_form.h"
+#include "forms/transit_form.h"
 #include "forms/message_dialog.h"
 
 namespace transit {
@@ -16,7 +16,7 @@ bool tQtFormClass::StartApplication() {
 std::unique_ptr<tSharedForm> tQtFormClass::CreateForm() {
   const tBlankClass* blank_class = PluginDescriptor().BlankClass;
   if (blank_class == nullptr) return nullptr;
-  return std::make_unique<TfmCustomMTF>(*blank_class);
+  return std::make_unique<TfmTransitMTF>(*blank_class);
 }
 
 void tQtFormClass::ReleaseApplication() {

@@ -107,6 +107,10 @@ void tTransitMTF::SetDestPhones(std::string_view value) {
   dest_phones_ = Cut(normalised, kNameSize);
 }
 
+void tTransitMTF::StoreDestPhones(std::string_view value) {
+  dest_phones_ = Cut(value, kNameSize);
+}
+
 void tTransitMTF::SetDestName(std::string_view value) {
   dest_name_ = Cut(value, kNameSize);
 }

@@ -89,6 +89,8 @@ class tTransitMTF : public tRMTBlank {
   const std::string& GetDestPhones() const { return dest_phones_; }
   // Stores the value as a normalised comma list and keeps the phones it adds in NewPhones.
   void SetDestPhones(std::string_view value);
+  // Stores the value cut to its bound, without the setter's normalisation and new phones.
+  void StoreDestPhones(std::string_view value);
   const std::string& GetDestName() const { return dest_name_; }
   void SetDestName(std::string_view value);
   const std::string& GetDestOper() const { return dest_oper_; }

@@ -337,13 +337,7 @@ void tTransitMTF::OnTick() {
 }
 
 void tTransitMTF::UpdateTalkInfo() {
-  tBlankForm* form = LiveForm();
-  if (form == nullptr) return;
-  if (talk_seconds_ < 1) {
-    form->SetTalkLine({});
-    return;
-  }
-  form->SetTalkLine(Format("  Разговор %4d:%2.2dс."_cp, {talk_seconds_ / 60, talk_seconds_ % 60}));
+  if (tBlankForm* form = LiveForm()) form->UpdateTalkInfo();
 }
 
 void tTransitMTF::OnCallUpdated(tRMTCall* call) {

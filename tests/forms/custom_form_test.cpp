@@ -77,9 +77,7 @@ TEST_F(EditFormTest, BindingAnotherBlankCommitsTheFirstAndNotifiesHiddenThenShow
   const WireHandle a = Create(0x101);
   const WireHandle b = Create(0x102);
   // A field of the blank kind, with an exit handler that records which blank it wrote to.
-  auto* edit = new TEdit(form->MainFieldsPage());
-  edit->setObjectName("edTest");
-  edit->setGeometry(10, 10, 100, 20);
+  auto* edit = FirstField();
   std::vector<tRMTBlank*> committed;
   form->RegisterExitProc(edit, [&](QWidget*, bool silent, QWidget*&) {
     EXPECT_TRUE(silent);
@@ -185,9 +183,11 @@ TEST_F(EditFormTest, ClosedBlankShowsOnlyItsHistoryAndEscOnlyCloses) {
   EXPECT_FALSE(form->findChild<QWidget*>("pnlHeader")->isEnabled());
   EXPECT_TRUE(form->findChild<QWidget*>("tsHistory")->isEnabled());
   EXPECT_TRUE(form->Pages()->isEnabled());
+  // Only printing stays, as the host knows the operator.
   for (QAction* action : form->BlankMenu()->actions()) {
-    EXPECT_FALSE(action->isVisible());
-    EXPECT_FALSE(action->isEnabled());
+    const bool print = action->objectName() == "miPrint";
+    EXPECT_EQ(action->isVisible(), print) << action->objectName().toStdString();
+    EXPECT_EQ(action->isEnabled(), print) << action->objectName().toStdString();
   }
   // The tab set still turns the pages.
   form->Pages()->SetTabIndex(2);
@@ -221,6 +221,8 @@ TEST_F(EditFormTest, OpenBlankMenuHasItsItemsAndEscReturnsTheBlankToTheOpenQueue
       {"miAttachAsB", "Привязать как Б"_cp, QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
       {"N2", {}, {}},
       {"miExecute", "Исполнить"_cp, QKeySequence(Qt::Key_PageUp)},
+      {"N3", {}, {}},
+      {"miPrint", "Печать"_cp, {}},
   };
   const QList<QAction*> actions = form->BlankMenu()->actions();
   ASSERT_EQ(actions.size(), static_cast<qsizetype>(std::size(items)));
@@ -364,8 +366,7 @@ TEST_F(EditFormTest, HistoryStartsEveryDayWithABoldNavyDateLine) {
 
 TEST_F(EditFormTest, KeysGoToTheHostWhichMayTakeOrReplaceThem) {
   const WireHandle a = Create(0x101, BlankText(1));
-  auto* edit = new TEdit(form->MainFieldsPage());
-  edit->setGeometry(10, 10, 100, 20);
+  auto* edit = FirstField();
   Show(a);
   ASSERT_TRUE(edit->hasFocus());
   struct Offer {
@@ -402,7 +403,7 @@ TEST_F(EditFormTest, KeysGoToTheHostWhichMayTakeOrReplaceThem) {
     return true;
   };
   test::Type(form, "ax");
-  EXPECT_EQ(edit->text(), "a");
+  EXPECT_EQ(edit->text(), "A");  // the field turns input into upper case
   ASSERT_EQ(offers.size(), 2u);
   EXPECT_EQ(offers[0].key, 'A');
 
@@ -413,7 +414,7 @@ TEST_F(EditFormTest, KeysGoToTheHostWhichMayTakeOrReplaceThem) {
     return true;
   };
   test::Type(form, "q");
-  EXPECT_EQ(edit->text(), "aw");
+  EXPECT_EQ(edit->text(), "AW");
   // A Cyrillic letter travels as the code of its key.
   offers.clear();
   test::KeyText(form, static_cast<Qt::Key>(0x0419), QString(QChar(0x0439)));
@@ -578,8 +579,7 @@ TEST_F(EditFormTest, RefusedAnnulShowsTheBlankAgainWithItsReason) {
 
 TEST_F(EditFormTest, ReleasingAShownBlankCommitsIntoTheWholeBlank) {
   const WireHandle a = Create(0x101, BlankText(1));
-  auto* edit = new TEdit(form->MainFieldsPage());
-  edit->setGeometry(10, 10, 100, 20);
+  auto* edit = FirstField();
   // The handler sees the blank as what it is: a transit blank not yet partly destroyed.
   std::vector<bool> whole;
   form->RegisterExitProc(edit, [&](QWidget*, bool, QWidget*&) {

@@ -15,6 +15,7 @@
 #include "base/datetime.h"
 #include "blank/blank.h"
 #include "blank/history.h"
+#include "forms/controls.h"
 #include "forms/custom_form.h"
 #include "frame/descriptor.h"
 #include "frame/registry.h"
@@ -114,6 +115,9 @@ class EditFormTest : public ::testing::Test {
   tRMTBlank* Blank(WireHandle reference) {
     return dynamic_cast<tRMTBlank*>(ObjectManager()->FindBlank(reference));
   }
+  // The first field of the main page, which takes the focus when the form shows.
+  TEdit* FirstField() const { return form->findChild<TEdit*>("edSourcePlace"); }
+
   // The texts the plug-in sent to the host's status line.
   std::vector<std::string> StatusTexts() const {
     std::vector<std::string> texts;

@@ -7,10 +7,12 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <cstdlib>
+#include <span>
 
 #include "form_fixture.h"
 #include "forms/controls.h"
 #include "forms/panels.h"
+#include "transit/transit_blank.h"
 
 namespace transit::testing {
 namespace {
@@ -21,20 +23,12 @@ int Scaled(int designed) {
   return width < 1024 ? MulDiv(designed, width, 1024) : designed;
 }
 
-TEST_F(EditFormTest, DesignedLayoutScaledToTheScreen) {
-  struct Placement {
-    const char* name;
-    QRect designed;  // in its parent, at 96 dpi on a screen 1024 pixels wide or more
-  };
-  const Placement placements[] = {
-      {"pnlBShadow", {0, 512, 439, 10}}, {"pnlRShadow", {431, 0, 8, 512}},
-      {"MainPanel", {0, 0, 431, 512}},   {"pnlHeader", {4, 4, 423, 51}},
-      {"pcPages", {4, 55, 423, 431}},    {"tbsPages", {4, 486, 423, 22}},
-      {"lblSource", {1, 1, 28, 49}},     {"Panel2", {29, 1, 118, 49}},
-      {"Panel6", {147, 1, 108, 49}},     {"pnlHdrFreeSpace", {255, 1, 167, 49}},
-      {"lblDate", {0, 0, 118, 16}},
-  };
-  EXPECT_EQ(form->size(), QSize(Scaled(439), Scaled(522)));
+struct Placement {
+  const char* name;
+  QRect designed;  // in its parent, at 96 dpi on a screen 1024 pixels wide or more
+};
+
+void ExpectPlacements(const QWidget* form, std::span<const Placement> placements) {
   for (const Placement& p : placements) {
     SCOPED_TRACE(p.name);
     const QWidget* control = form->findChild<QWidget*>(p.name);
@@ -43,19 +37,88 @@ TEST_F(EditFormTest, DesignedLayoutScaledToTheScreen) {
     EXPECT_EQ(control->geometry(),
               QRect(Scaled(d.x()), Scaled(d.y()), Scaled(d.width()), Scaled(d.height())));
   }
+}
+
+TEST_F(EditFormTest, BaseFormLayoutScaledToTheScreen) {
+  const TfmCustomMTF base(TransitBlankClass());
+  const Placement placements[] = {
+      {"pnlBShadow", {0, 512, 439, 10}}, {"pnlRShadow", {431, 0, 8, 512}},
+      {"MainPanel", {0, 0, 431, 512}},   {"pnlHeader", {4, 4, 423, 51}},
+      {"pcPages", {4, 55, 423, 431}},    {"tbsPages", {4, 486, 423, 22}},
+      {"lblSource", {1, 1, 28, 49}},     {"Panel2", {29, 1, 118, 49}},
+      {"Panel6", {147, 1, 108, 49}},     {"pnlHdrFreeSpace", {255, 1, 167, 49}},
+      {"lblDate", {0, 0, 118, 16}},
+  };
+  EXPECT_EQ(base.size(), QSize(Scaled(439), Scaled(522)));
+  ExpectPlacements(&base, placements);
   // Fonts are sized in pixels and scaled with the form.
-  EXPECT_EQ(form->font().pixelSize(), Scaled(11));
-  EXPECT_EQ(form->findChild<QWidget*>("MainPanel")->font().pixelSize(), Scaled(13));
-  EXPECT_EQ(form->findChild<QWidget*>("lblNOrder")->font().pixelSize(), Scaled(16));
-  EXPECT_EQ(form->findChild<QWidget*>("lblSource")->font().pixelSize(), Scaled(35));
-  EXPECT_EQ(form->font().family(), "Liberation Sans");
+  EXPECT_EQ(base.font().pixelSize(), Scaled(11));
+  EXPECT_EQ(base.findChild<QWidget*>("MainPanel")->font().pixelSize(), Scaled(13));
+  EXPECT_EQ(base.findChild<QWidget*>("lblNOrder")->font().pixelSize(), Scaled(16));
+  EXPECT_EQ(base.findChild<QWidget*>("lblSource")->font().pixelSize(), Scaled(35));
+  EXPECT_EQ(base.font().family(), "Liberation Sans");
+}
+
+TEST_F(EditFormTest, TransitFormLayoutScaledToTheScreen) {
+  const Placement placements[] = {
+      // The base layout as the transit form changes it.
+      {"pnlBShadow", {0, 405, 444, 10}},
+      {"pnlRShadow", {436, 0, 8, 405}},
+      {"MainPanel", {0, 0, 436, 405}},
+      {"pnlHeader", {4, 4, 428, 42}},
+      {"lblSource", {1, 1, 28, 40}},
+      {"Panel2", {29, 1, 118, 40}},
+      {"Panel6", {147, 1, 98, 40}},
+      {"pnlHdrFreeSpace", {247, 1, 180, 40}},
+      {"pcPages", {4, 46, 426, 331}},
+      {"tbsPages", {4, 379, 428, 22}},
+      {"edCategType", {54, 8, 122, 18}},
+      // The main page's panels and fields.
+      {"pnlCallingParty", {0, 0, 426, 70}},
+      {"pnlCalledParty", {0, 70, 426, 127}},
+      {"pnlServices", {0, 197, 426, 89}},
+      {"pnlPayment", {0, 286, 426, 45}},
+      {"edSourcePlace", {84, 18, 214, 20}},
+      {"edSourceCode", {316, 18, 101, 20}},
+      {"edSourceOper", {84, 42, 101, 20}},
+      {"edSourceNOrder", {253, 42, 101, 20}},
+      {"edDestPlace", {84, 17, 215, 20}},
+      {"edDestCode", {316, 17, 101, 20}},
+      {"edDestPhones", {84, 41, 321, 20}},
+      {"edDestName", {84, 65, 321, 20}},
+      {"EDDESTOPER", {83, 89, 101, 20}},
+      {"EDDESTNORDER", {252, 89, 101, 20}},
+      {"pnlOrderTime", {0, 13, 153, 76}},
+      {"meOrderDate", {55, 5, 93, 20}},
+      {"meOrderTime", {63, 29, 83, 20}},
+      {"meZakDur", {53, 53, 93, 20}},
+      {"gbSLNotes", {153, 13, 110, 76}},
+      {"gbServices", {263, 13, 163, 76}},
+      // The additional page.
+      {"pnlAddFields", {0, 0, 426, 52}},
+      {"pnlText", {0, 52, 426, 279}},
+  };
+  EXPECT_EQ(form->size(), QSize(Scaled(444), Scaled(415)));
+  ExpectPlacements(form, placements);
+  // 2/5 of the screen's width, centred vertically.
+  const QRect screen = ScreenRect();
+  EXPECT_EQ(form->pos(), QPoint(2 * screen.width() / 5 - form->width() / 2,
+                                (screen.height() - form->height()) / 2));
+  for (const char* name : {"edSourcePlace", "meZakDur", "EDDESTNORDER"}) {
+    SCOPED_TRACE(name);
+    const QFont font = form->findChild<QWidget*>(name)->font();
+    EXPECT_EQ(font.pixelSize(), Scaled(16));
+    EXPECT_TRUE(font.bold());
+  }
+  EXPECT_EQ(form->findChild<QWidget*>("edCategType")->font().pixelSize(), Scaled(13));
+  EXPECT_EQ(form->findChild<QWidget*>("mmNotes")->font().pixelSize(), Scaled(16));
 }
 
 TEST_F(EditFormTest, WindowShapeIsTheBodyAndItsShadow) {
   // The body one pixel beyond the main panel, and the same area moved by the shadow's size.
-  const QRegion expected = QRegion(0, 0, Scaled(439) - Scaled(8) + 1, Scaled(522) - Scaled(10) + 1)
-                               .united(QRegion(Scaled(8), Scaled(10), Scaled(439) - Scaled(8),
-                                               Scaled(522) - Scaled(10)));
+  const QRegion expected = QRegion(0, 0, Scaled(444) - Scaled(8) + 1, Scaled(415) - Scaled(10) + 1)
+                               .united(QRegion(Scaled(8), Scaled(10), Scaled(444) - Scaled(8),
+                                               Scaled(415) - Scaled(10)));
   EXPECT_EQ(form->WindowShape(), expected);
   if (QGuiApplication::platformName() != "offscreen") {
     EXPECT_EQ(form->mask(), expected);

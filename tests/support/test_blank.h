@@ -137,7 +137,7 @@ class tTestForm : public tBlankForm {
   void UpdateSourceIcon() override { ++icon_updates; }
   void UpdateEnabling() override { ++enabling_updates; }
   void ApplyShowMode(std::int32_t mode) override { show_modes.push_back(mode); }
-  void SetTalkLine(std::string_view text) override { talk_line = text; }
+  void UpdateTalkInfo() override { ++talk_updates; }
 
   bool visible = false;
   int update_count = 0;
@@ -147,7 +147,7 @@ class tTestForm : public tBlankForm {
   int enabling_updates = 0;
   int hides = 0;
   std::vector<std::int32_t> show_modes;
-  std::string talk_line;
+  int talk_updates = 0;
   std::optional<std::string> preview;
 
  private:

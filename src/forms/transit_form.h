@@ -1,0 +1,114 @@
+// TfmTransitMTF: the operator's edit form of the transit order blank.
+//
+// On the base form it shows, on the main page, the calling point (place, code, operator, order
+// number), the called party (place, code, phones, name, operator, order number), the ordered
+// date, time and duration, the service notes and services, and the talk held; on the
+// additional page the free notes; in the header the order category.
+//
+// The operator's input reaches the blank field by field, when a field is left (its exit
+// handler writes it through the blank's setter; codes and places are first looked up in the
+// host's directory), and all at once in CommitEdits, which stores every field directly.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "forms/custom_form.h"
+
+class QAction;
+class QListWidget;
+
+namespace transit {
+
+class TEdit;
+class TMaskEdit;
+class TMemo;
+class tTransitMTF;
+
+class TfmTransitMTF : public TfmCustomMTF {
+  Q_OBJECT
+
+ public:
+  explicit TfmTransitMTF(const tBlankClass& blank_class);
+
+  void LoadFromBlank() override;
+  void ApplyShowMode(std::int32_t mode) override;
+  void ClearFields() override;
+  void CommitEdits() override;
+  void UpdateEnabling() override;
+  // The talk labels: the bound blank's talk seconds and the start of its talk.
+  void UpdateTalkInfo() override;
+
+  QAction* PrintItem() const { return mi_print_; }
+  // Prints the bound blank, committing the form first unless it shows a preview.
+  void DoPrint();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  // Tab in the duration edit first puts the caret at the start, with nothing selected.
+  bool DialogKey(QKeyEvent* event) override;
+
+ private:
+  // The bound blank, when it is a transit blank.
+  tTransitMTF* TransitBlank() const;
+
+  void CreateFields();
+  void CreateMainPage();
+  void CreateAddPage();
+  void RegisterExitHandlers();
+  TEdit* MakeEdit(QWidget* parent, const char* name, int left, int top, int width, int height);
+  TMaskEdit* MakeMaskEdit(QWidget* parent, const char* name, int left, int top, int width,
+                          const char* mask);
+  QListWidget* MakeListBox(QWidget* parent, const char* name);
+
+  // ---- exit handlers
+  void CategTypeExit();
+  void PlainFieldExit(TEdit* edit, void (tTransitMTF::*setter)(std::string_view));
+  void SourceCodeExit(bool silent, QWidget*& focus_to);
+  void SourcePlaceExit(bool silent, QWidget*& focus_to);
+  void DestCodeExit();
+  void DestPlaceExit(bool silent, QWidget*& focus_to);
+  void OrderDateExit(QWidget* sender);
+  void ZakDurExit();
+  void DestPhonesExit();
+
+  // The place and code edits of one side.
+  struct PlaceFields {
+    TEdit* place;
+    TEdit* code;
+  };
+  // The place search of both sides: the directory's points whose names start with the
+  // place's text; one is taken, or picked from a list.
+  void PlaceSearch(const PlaceFields& fields, bool silent, QWidget*& focus_to);
+
+  // ---- keys
+  void CategTypeKeyDown(int& key);
+  // Space or Alt+Down on a list box: the check list of what is on offer.
+  void ListBoxKeyDown(QListWidget* list, QKeyEvent* event);
+  void ListBoxChanged(QListWidget* list);
+
+  TEdit* ed_categ_type_ = nullptr;
+  TEdit* ed_source_place_ = nullptr;
+  TEdit* ed_source_code_ = nullptr;
+  TEdit* ed_source_oper_ = nullptr;
+  TEdit* ed_source_norder_ = nullptr;
+  TEdit* ed_dest_place_ = nullptr;
+  TEdit* ed_dest_code_ = nullptr;
+  TEdit* ed_dest_phones_ = nullptr;
+  TEdit* ed_dest_name_ = nullptr;
+  TEdit* ed_dest_oper_ = nullptr;
+  TEdit* ed_dest_norder_ = nullptr;
+  TMaskEdit* me_order_date_ = nullptr;
+  TMaskEdit* me_order_time_ = nullptr;
+  TMaskEdit* me_zak_dur_ = nullptr;
+  QListWidget* lbx_sl_notes_ = nullptr;
+  QListWidget* lbx_services_ = nullptr;
+  TLabel* lbl_talk_info_ = nullptr;
+  TLabel* lbl_talk_date_ = nullptr;
+  TMemo* mm_notes_ = nullptr;
+  QAction* mi_print_ = nullptr;
+  QAction* n3_ = nullptr;
+};
+
+}  // namespace transit
