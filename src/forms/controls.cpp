@@ -55,7 +55,7 @@ void TEdit::keyPressEvent(QKeyEvent* event) {
 
   if (key == 0) {
     // The key-down hook took the key; only a character that the key-press hook left is typed.
-    if (has_char && ch != 0) insert(FromCp1251(std::string_view(&ch, 1)));
+    if (has_char && ch != 0 && !isReadOnly()) insert(FromCp1251(std::string_view(&ch, 1)));
     event->accept();
     return;
   }

@@ -203,7 +203,7 @@ void TfmCustomMTF::CreateControls(const Layout& layout) {
 
   const int middle_left = head.left() + 28 + 118;
   const int middle_width = layout.order_panel_width > 0 ? layout.order_panel_width
-                                                         : head.width() - 28 - 118 - free_width;
+                                                        : head.width() - 28 - 118 - free_width;
   panel6_ =
       MakePanel(pnl_header_, "Panel6", QRect(middle_left, head.top(), middle_width, head.height()));
   panel6_->SetColor(kLightYellow);
@@ -237,9 +237,10 @@ void TfmCustomMTF::CreateControls(const Layout& layout) {
   pc_pages_ = new QStackedWidget(main_panel_);
   pc_pages_->setObjectName(QStringLiteral("pcPages"));
   pc_pages_->setFocusPolicy(Qt::NoFocus);
-  const QSize pages = layout.pages.isEmpty()
-                          ? QSize(inner.width(), inner.height() - layout.header_height - kTabSetHeight)
-                          : layout.pages;
+  const QSize pages =
+      layout.pages.isEmpty()
+          ? QSize(inner.width(), inner.height() - layout.header_height - kTabSetHeight)
+          : layout.pages;
   pc_pages_->setGeometry(inner.left(), inner.top() + layout.header_height, pages.width(),
                          pages.height());
   const auto add_page = [this](const char* name) {

@@ -225,8 +225,8 @@ void TfmTransitMTF::CreateFields() {
   ed_categ_type_->setReadOnly(true);
   ed_categ_type_->setFocusPolicy(Qt::ClickFocus);
   ed_categ_type_->OnKeyDown = [this](int& key, Qt::KeyboardModifiers) { CategTypeKeyDown(key); };
-  TLabel* categ_label = MakeLabel(free_space, "lblCategType", QRect(6, 8, 46, 18),
-                                  Qt::AlignLeft | Qt::AlignVCenter);
+  TLabel* categ_label =
+      MakeLabel(free_space, "lblCategType", QRect(6, 8, 46, 18), Qt::AlignLeft | Qt::AlignVCenter);
   categ_label->SetCaption(FromCp1251("&Катег."_cp));
   categ_label->SetFocusControl(ed_categ_type_);
   SetTextColor(categ_label, Qt::black);
@@ -249,10 +249,9 @@ void TfmTransitMTF::CreateMainPage() {
   const QString hyphens(160, QLatin1Char('-'));
 
   const auto caption = [](QWidget* panel, const char* name, const QString& text) {
-    TLabel* label =
-        MakeLabel(panel, name, QRect(0, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop);
+    TLabel* label = MakeLabel(panel, name, QRect(0, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop);
     label->SetCaption(text);
-    label->setFont(SansFont(11, true));
+    label->setFont(SansFont(13, true));
     SetTextColor(label, kGreyText);
     label->adjustSize();
     return label;
@@ -272,12 +271,11 @@ void TfmTransitMTF::CreateMainPage() {
   TPanel* payment =
       MakePanel(page, "pnlPayment", QRect(0, height - kPaymentHeight, width, kPaymentHeight));
   TPanel* services =
-      MakePanel(page, "pnlServices", QRect(0, height - kPaymentHeight - kServicesHeight, width,
-                                           kServicesHeight));
-  TPanel* called =
-      MakePanel(page, "pnlCalledParty",
-                QRect(0, kCallingHeight, width,
-                      height - kCallingHeight - kServicesHeight - kPaymentHeight));
+      MakePanel(page, "pnlServices",
+                QRect(0, height - kPaymentHeight - kServicesHeight, width, kServicesHeight));
+  TPanel* called = MakePanel(
+      page, "pnlCalledParty",
+      QRect(0, kCallingHeight, width, height - kCallingHeight - kServicesHeight - kPaymentHeight));
   SetTabOrder(calling, 0);
   SetTabOrder(called, 1);
   SetTabOrder(services, 2);
@@ -352,9 +350,9 @@ void TfmTransitMTF::CreateMainPage() {
   };
   ed_dest_phones_->OnKeyPress = [this](char& ch) { PhonesKeyPress(ed_dest_phones_, ch); };
 
-  for (QLineEdit* edit : {ed_source_place_, ed_source_code_, ed_source_oper_, ed_source_norder_,
-                          ed_dest_place_, ed_dest_code_, ed_dest_phones_, ed_dest_name_,
-                          ed_dest_oper_, ed_dest_norder_}) {
+  for (QLineEdit* edit :
+       {ed_source_place_, ed_source_code_, ed_source_oper_, ed_source_norder_, ed_dest_place_,
+        ed_dest_code_, ed_dest_phones_, ed_dest_name_, ed_dest_oper_, ed_dest_norder_}) {
     AddEditUnderline(edit);
   }
   for (QLineEdit* edit : {me_order_date_, me_order_time_, me_zak_dur_}) AddEditUnderline(edit);
@@ -378,9 +376,8 @@ void TfmTransitMTF::CreateAddPage() {
 
 void TfmTransitMTF::RegisterExitHandlers() {
   const auto plain = [this](TEdit* edit, void (tTransitMTF::*setter)(std::string_view)) {
-    RegisterExitProc(edit, [this, edit, setter](QWidget*, bool, QWidget*&) {
-      PlainFieldExit(edit, setter);
-    });
+    RegisterExitProc(
+        edit, [this, edit, setter](QWidget*, bool, QWidget*&) { PlainFieldExit(edit, setter); });
   };
   RegisterExitProc(ed_categ_type_, [this](QWidget*, bool, QWidget*&) { CategTypeExit(); });
   RegisterExitProc(ed_source_place_, [this](QWidget*, bool silent, QWidget*& focus_to) {
@@ -425,9 +422,7 @@ void TfmTransitMTF::LoadFromBlank() {
   ed_categ_type_->setText(category >= 0 && category < static_cast<std::int32_t>(categories.size())
                               ? FromCp1251(categories[static_cast<std::size_t>(category)])
                               : QString());
-  const auto show = [](QLineEdit* edit, std::string_view text) {
-    edit->setText(FromCp1251(text));
-  };
+  const auto show = [](QLineEdit* edit, std::string_view text) { edit->setText(FromCp1251(text)); };
   show(ed_source_place_, blank->GetSourcePlace());
   show(ed_source_code_, blank->GetSourceCode());
   show(ed_source_oper_, blank->GetSourceOper());
@@ -580,8 +575,8 @@ void TfmTransitMTF::UpdateEnabling() {
   duration = duration && blank->CanExecute() && still();
   if (duration && !no_conn) {
     tRMTConn* conn = blank->GetConn();
-    duration = still() && (conn == nullptr || (conn->GetConnState() != PT_CONN_STATE_TALKING &&
-                                               still()));
+    duration =
+        still() && (conn == nullptr || (conn->GetConnState() != PT_CONN_STATE_TALKING && still()));
   }
   if (!still()) return;
   me_zak_dur_->setEnabled(duration);
@@ -655,7 +650,7 @@ void TfmTransitMTF::SourceCodeExit(bool silent, QWidget*& focus_to) {
 
   const BusyGuard busy(blank);
   const std::uint64_t serial = BindingSerial();
-  const std::string prefix = GetHostParamText(PT_PARAM_LONG_DISTANCE_PREFIX, "8");
+  const std::string prefix = LongDistancePrefix();
   const std::int32_t database = blank->GetDatabaseIndex();
   if (!StillBound(blank, serial)) return;
   std::vector<std::string> names;
@@ -672,9 +667,9 @@ void TfmTransitMTF::SourceCodeExit(bool silent, QWidget*& focus_to) {
     taken = names.front();
   } else {
     if (!silent) {
-      const int chosen =
-          ShowPickList(ed_source_code_, ed_source_code_->height(), 0,
-                       ed_source_place_->width() + ed_source_code_->width(), -1, names, -1, nullptr);
+      const int chosen = ShowPickList(ed_source_code_, ed_source_code_->height(), 0,
+                                      ed_source_place_->width() + ed_source_code_->width(), -1,
+                                      names, -1, nullptr);
       if (!StillBound(blank, serial)) return;
       if (chosen >= 0 && chosen < static_cast<int>(names.size())) taken = names[chosen];
     }
@@ -789,7 +784,7 @@ void TfmTransitMTF::DestCodeExit() {
   const BusyGuard busy(blank);
   const std::uint64_t serial = BindingSerial();
   blank->SetCodeListsStale(true);
-  const std::string prefix = GetHostParamText(PT_PARAM_LONG_DISTANCE_PREFIX, "8");
+  const std::string prefix = LongDistancePrefix();
   const std::int32_t database = blank->GetDatabaseIndex();
   if (!StillBound(blank, serial)) return;
   std::vector<std::string> names;

@@ -2,8 +2,8 @@
 
 #include "blank/confirm.h"
 #include "forms/application.h"
-#include "forms/transit_form.h"
 #include "forms/message_dialog.h"
+#include "forms/transit_form.h"
 
 namespace transit {
 

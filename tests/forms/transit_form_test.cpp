@@ -1,0 +1,655 @@
+// The transit order's edit form behind the real exports, typed as an operator types: directory
+// lookups of codes and places with their pick lists, the order time, the duration, the list
+// boxes of services, enabling by the blank's state, printing, and the status commands from the
+// keyboard through a whole order.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFontInfo>
+#include <QListWidget>
+#include <QMenu>
+
+#include "base/cp1251.h"
+#include "base/format.h"
+#include "form_fixture.h"
+#include "forms/controls.h"
+#include "forms/qt_text.h"
+#include "forms/show_list_form.h"
+#include "forms/transit_form.h"
+#include "support/switch_host.h"
+#include "support/wire_dial_entry.h"
+#include "transit/transit_blank.h"
+
+namespace transit::testing {
+namespace {
+
+using test::Key;
+using test::Type;
+using test::WhenModal;
+
+QString Q(std::string_view cp1251) {
+  return FromCp1251(cp1251);
+}
+std::string Cp(std::string_view cp1251) {
+  return std::string(cp1251);
+}
+
+class TransitFormTest : public EditFormTest {
+ public:
+  static constexpr WireHandle kHandle = 0x101;
+  static constexpr WireHandle kCaller = 0x701;
+  static constexpr WireHandle kCalled = 0x702;
+  static constexpr WireHandle kConn = 0x900;
+
+  void SetUp() override {
+    EditFormTest::SetUp();
+    sw.Install(host);
+    sw.order_number = 4257;
+    engine.points.push_back({"3842", Cp("Кемерово,Белово,Юрга"_cp), {}, 4, 33, 80});
+    engine.points.push_back({"4822", Cp("Тверь,Торжок"_cp), {}, 5, 34, 81});
+    transit_form = dynamic_cast<TfmTransitMTF*>(form);
+    ASSERT_NE(transit_form, nullptr);
+  }
+
+  // A new order (or one from a data text), shown; the focus in its first field.
+  WireHandle Open(std::string_view text = "4=0\r\n") {
+    const WireHandle reference = Create(kHandle, text);
+    Show(reference);
+    return reference;
+  }
+  tTransitMTF* Order(WireHandle reference) { return dynamic_cast<tTransitMTF*>(Blank(reference)); }
+  TEdit* Edit(const char* name) const { return form->findChild<TEdit*>(name); }
+  QListWidget* List(const char* name) const { return form->findChild<QListWidget*>(name); }
+  void Focus(const char* name) {
+    form->SetActiveControl(form->findChild<QWidget*>(name));
+    QCoreApplication::processEvents();
+  }
+  // The caller's call on side A, connected, as the host attaches it.
+  void AttachCaller(WireHandle reference, WireHandle host_handle = kHandle) {
+    Switch::Call& caller = sw.AddCall(host_handle, 'A', kCaller);
+    caller.state = PT_CALL_STATE_CONNECTED;
+    caller.channel = 3;
+    caller.caller = "84951112233";
+    Message m(PT_BLANK_FLAG_MIN_SIZE);
+    m.I32(PT_BLANK_ARG, static_cast<std::int32_t>(kCaller));
+    EXPECT_TRUE(host.Deliver(reference, PT_MSG_ATTACH_CALL, m.View()));
+  }
+  std::vector<std::string> ListItems(const char* name) const {
+    std::vector<std::string> items;
+    const QListWidget* list = List(name);
+    for (int i = 0; i < list->count(); ++i) items.push_back(ToCp1251(list->item(i)->text()));
+    return items;
+  }
+  // The rows of the pick list that is up.
+  static std::vector<std::string> Rows(QWidget* modal) {
+    std::vector<std::string> rows;
+    auto* popup = qobject_cast<TShowListForm*>(modal);
+    if (popup == nullptr) return rows;
+    for (int i = 0; i < popup->lbItems()->count(); ++i) {
+      rows.push_back(ToCp1251(popup->lbItems()->item(i)->text()));
+    }
+    return rows;
+  }
+
+  Switch sw;
+  TfmTransitMTF* transit_form = nullptr;
+};
+
+// ---- the calling point
+
+TEST_F(TransitFormTest, CallingCodeThenTabFillsTheTownAndUnknownCodesSaySo) {
+  const WireHandle order = Open();
+  ASSERT_TRUE(Edit("edSourcePlace")->hasFocus());
+  Key(form, Qt::Key_Tab);
+  Type(form, "3532");
+  Key(form, Qt::Key_Tab);
+  EXPECT_EQ(Edit("edSourcePlace")->text(), Q("ОРЕНБУРГ"_cp));
+  EXPECT_TRUE(Edit("edSourceOper")->hasFocus());
+  EXPECT_EQ(Order(order)->GetSourceCode(), "3532");
+  EXPECT_EQ(Order(order)->GetSourcePlace(), "ОРЕНБУРГ"_cp);
+
+  // Leaving the code unchanged asks nothing.
+  const std::size_t asked = engine.Total();
+  Key(form, Qt::Key_Tab, Qt::ShiftModifier);
+  Key(form, Qt::Key_Tab);
+  EXPECT_EQ(engine.Total(), asked);
+
+  // An unknown code: the message with its literal 8, the code kept and written, the town kept.
+  Focus("edSourceCode");
+  Edit("edSourceCode")->selectAll();
+  Type(form, "999");
+  Key(form, Qt::Key_Tab);
+  EXPECT_EQ(StatusTexts().back(), "Код \"8999\"не найден в базе данных!"_cp);
+  EXPECT_EQ(Order(order)->GetSourceCode(), "999");
+  EXPECT_EQ(Order(order)->GetSourcePlace(), "ОРЕНБУРГ"_cp);
+}
+
+TEST_F(TransitFormTest, TheLongDistancePrefixComesFromTheHostButTheMessageSaysEight) {
+  host.SetTextParam(PT_PARAM_LONG_DISTANCE_PREFIX, "0");
+  engine.long_distance_prefix = "0";
+  engine.rules.clear();
+  const WireHandle order = Open();
+  Focus("edSourceCode");
+  Type(form, "3532");
+  Key(form, Qt::Key_Tab);
+  EXPECT_EQ(Order(order)->GetSourcePlace(), "ОРЕНБУРГ"_cp);
+  Focus("edSourceCode");
+  Edit("edSourceCode")->selectAll();
+  Type(form, "111");
+  Key(form, Qt::Key_Tab);
+  EXPECT_EQ(StatusTexts().back(), "Код \"8111\"не найден в базе данных!"_cp);
+}
+
+TEST_F(TransitFormTest, ACodeWithThreeNamesOffersThemAndEscKeepsTheFocusInTheCode) {
+  const WireHandle order = Open();
+  Focus("edSourceCode");
+  Type(form, "3842");
+  std::vector<std::string> rows;
+  QRect popup;
+  WhenModal([&](QWidget* modal) {
+    rows = Rows(modal);
+    popup = modal->geometry();
+    Key(modal, Qt::Key_Escape);
+  });
+  Key(form, Qt::Key_Return);
+  EXPECT_EQ(rows, (std::vector<std::string>{Cp("КЕМЕРОВО"_cp), Cp("БЕЛОВО"_cp), Cp("ЮРГА"_cp)}));
+  // Just below the code, as wide as the place and the code together.
+  const TEdit* code = Edit("edSourceCode");
+  EXPECT_EQ(popup.topLeft(), code->mapToGlobal(QPoint(0, code->height())));
+  EXPECT_EQ(popup.width(), Edit("edSourcePlace")->width() + code->width());
+  EXPECT_TRUE(code->hasFocus());
+  EXPECT_EQ(code->cursorPosition(), 4);
+  EXPECT_FALSE(code->hasSelectedText());
+  EXPECT_EQ(Order(order)->GetSourceCode(), "3842");
+  EXPECT_EQ(Order(order)->GetSourcePlace(), "");
+
+  // Again, choosing the second name.
+  Key(form, Qt::Key_Backspace);
+  Type(form, "2");
+  WhenModal([](QWidget* modal) {
+    Key(modal, Qt::Key_Down);
+    Key(modal, Qt::Key_Return);
+  });
+  Key(form, Qt::Key_Return);
+  EXPECT_EQ(Order(order)->GetSourcePlace(), "БЕЛОВО"_cp);
+  EXPECT_EQ(Edit("edSourcePlace")->text(), Q("БЕЛОВО"_cp));
+}
+
+TEST_F(TransitFormTest, AClickElsewhereLooksUpSilently) {
+  const WireHandle order = Open();
+  Focus("edSourceCode");
+  Type(form, "3842");
+  QTest::mouseClick(Edit("edSourceOper"), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_TRUE(Edit("edSourceOper")->hasFocus());
+  EXPECT_EQ(Order(order)->GetSourceCode(), "3842");
+  EXPECT_EQ(Edit("edSourcePlace")->text(), "");
+}
+
+TEST_F(TransitFormTest, AnUnmodifiedPlaceIsLookedUpAgainOnlyWhileTheCodeIsEmpty) {
+  const WireHandle order = Open(Cp("4=0\r\n5=ОРЕНБУРГ\r\n"_cp));
+  ASSERT_TRUE(Edit("edSourcePlace")->hasFocus());
+  Key(form, Qt::Key_Tab);
+  EXPECT_EQ(Order(order)->GetSourceCode(), "3532");
+  EXPECT_EQ(Edit("edSourceCode")->text(), "3532");
+
+  const std::size_t asked = engine.Total();
+  Focus("edSourcePlace");
+  Key(form, Qt::Key_Tab);
+  EXPECT_EQ(engine.Total(), asked);
+}
+
+TEST_F(TransitFormTest, APlaceSearchOffersPaddedRowsInAMonospacedFont) {
+  const WireHandle order = Open();
+  Type(form, Q("Т"_cp));
+  std::vector<std::string> rows;
+  bool fixed_pitch = false;
+  WhenModal([&](QWidget* modal) {
+    rows = Rows(modal);
+    fixed_pitch = QFontInfo(qobject_cast<TShowListForm*>(modal)->lbItems()->font()).fixedPitch();
+    Key(modal, Qt::Key_Down);
+    Key(modal, Qt::Key_Return);
+  });
+  Key(form, Qt::Key_Return);
+  EXPECT_EQ(rows, (std::vector<std::string>{Format("%-25s 4822"_cp, {"ТВЕРЬ"_cp}),
+                                            Format("%-25s 4822"_cp, {"ТОРЖОК"_cp})}));
+  EXPECT_TRUE(fixed_pitch);
+  EXPECT_EQ(Order(order)->GetSourcePlace(), "ТОРЖОК"_cp);
+  EXPECT_EQ(Order(order)->GetSourceCode(), "4822");
+
+  // A place the directory does not know empties the code.
+  Focus("edSourcePlace");
+  Edit("edSourcePlace")->selectAll();
+  Type(form, "QQ");
+  Key(form, Qt::Key_Tab);
+  EXPECT_EQ(StatusTexts().back(), "Город не найден в базе данных!"_cp);
+  EXPECT_EQ(Order(order)->GetSourcePlace(), "QQ");
+  EXPECT_EQ(Order(order)->GetSourceCode(), "");
+}
+
+// ---- the called party
+
+TEST_F(TransitFormTest, ACalledCodeTakesTheFirstNameAndFillsTheNumberLists) {
+  const WireHandle order = Open();
+  Focus("edDestCode");
+  Type(form, "495");
+  Key(form, Qt::Key_Tab);
+  tTransitMTF& blank = *Order(order);
+  EXPECT_EQ(Edit("edDestPlace")->text(), Q("МОСКВА"_cp));
+  EXPECT_EQ(blank.GetDestPlace(), "МОСКВА"_cp);
+  EXPECT_EQ(blank.GetDestCode(), "495");
+  EXPECT_EQ(blank.GetCodeNumberLists(), (std::array<std::string, 4>{"01,02", "09", "03,04", "05"}));
+  EXPECT_FALSE(blank.GetCodeListsStale());
+  EXPECT_EQ(blank.GetCodeTag(), 30);
+
+  // An unknown code empties the lists and leaves them stale.
+  Focus("edDestCode");
+  Edit("edDestCode")->selectAll();
+  Type(form, "777");
+  Key(form, Qt::Key_Tab);
+  EXPECT_EQ(StatusTexts().back(), "Код \"8777\"не найден в базе данных!"_cp);
+  EXPECT_EQ(blank.GetCodeNumberLists(), (std::array<std::string, 4>{}));
+  EXPECT_TRUE(blank.GetCodeListsStale());
+
+  // Leaving a changed called place makes the lists stale too.
+  Focus("edDestCode");
+  Edit("edDestCode")->selectAll();
+  Type(form, "495");
+  Key(form, Qt::Key_Tab);
+  ASSERT_FALSE(blank.GetCodeListsStale());
+  Focus("edDestPlace");
+  Edit("edDestPlace")->selectAll();
+  Type(form, Q("ОРЕНБУРГ"_cp));
+  Key(form, Qt::Key_Tab);
+  EXPECT_EQ(blank.GetDestCode(), "3532");
+  EXPECT_TRUE(blank.GetCodeListsStale());
+}
+
+// ---- plain fields, category, date, time and duration
+
+TEST_F(TransitFormTest, ExitHandlersWriteOnlyWhatTheOperatorChanged) {
+  const WireHandle order = Open(Cp("4=1\r\n7=ИВАНОВА\r\n13=ПЕТРОВ\r\n"_cp));
+  tTransitMTF& blank = *Order(order);
+  // Filled from the blank, nothing counts as changed.
+  for (QLineEdit* edit : form->findChildren<QLineEdit*>()) {
+    EXPECT_FALSE(edit->isModified()) << edit->objectName().toStdString();
+  }
+  EXPECT_EQ(Edit("edCategType")->text(), Q("Парольный"_cp));
+  // A change behind the form's back survives leaving an unchanged field.
+  blank.SetSourceOper("X");
+  Focus("edSourceOper");
+  Key(form, Qt::Key_Tab);
+  EXPECT_EQ(blank.GetSourceOper(), "X");
+  // A changed field is written through its setter, without reloading the form.
+  Focus("edDestName");
+  Type(form, "a");
+  Key(form, Qt::Key_Tab);
+  EXPECT_EQ(blank.GetDestName(), Cp("ПЕТРОВ"_cp) + "A");
+  EXPECT_EQ(Edit("edSourceOper")->text(), Q("ИВАНОВА"_cp));
+}
+
+TEST_F(TransitFormTest, TheCategoryIsPickedWithTheSpaceBar) {
+  const WireHandle order = Open();
+  tTransitMTF& blank = *Order(order);
+  Key(form, Qt::Key_K, Qt::AltModifier);  // no Latin accelerator
+  EXPECT_TRUE(Edit("edSourcePlace")->hasFocus());
+  test::KeyText(form, static_cast<Qt::Key>(0x041A), QString(QChar(0x043A)), Qt::AltModifier);
+  ASSERT_TRUE(Edit("edCategType")->hasFocus());
+  std::vector<std::string> rows;
+  int preselected = -2;
+  WhenModal([&](QWidget* modal) {
+    rows = Rows(modal);
+    preselected = qobject_cast<TShowListForm*>(modal)->lbItems()->currentRow();
+    Key(modal, Qt::Key_Down);
+    Key(modal, Qt::Key_Down);
+    Key(modal, Qt::Key_Return);
+  });
+  Key(form, Qt::Key_Space);
+  EXPECT_EQ(rows, CategoryList());
+  EXPECT_EQ(preselected, 0);
+  EXPECT_EQ(Edit("edCategType")->text(), Q("Служебный"_cp));
+  Focus("edSourceOper");
+  EXPECT_EQ(blank.GetCategType(), 2);
+
+  // The exit handler stores -1 for a name not in the list; a commit keeps the value then.
+  Edit("edCategType")->setText("?");
+  Edit("edCategType")->setModified(true);
+  blank.SetCategType(3);
+  blank.CommitFormEdit();
+  EXPECT_EQ(blank.GetCategType(), 3);
+  Focus("edCategType");
+  Focus("edSourceOper");
+  EXPECT_EQ(blank.GetCategType(), -1);
+}
+
+TEST_F(TransitFormTest, AnOrderTimeBeforeTheBlankWasCreatedIsRaisedToIt) {
+  host.On(PT_REQ_CREATE_TIME, [](WireHandle, RecordView r) {
+    r.SetF64(PT_BLANK_ARG, EncodeDateTime(2026, 12, 16, 10, 30, 0, 0));
+    return true;
+  });
+  const WireHandle order = Open();
+  Focus("meOrderTime");
+  Edit("meOrderTime")->home(false);
+  Type(form, "1000");
+  Key(form, Qt::Key_Tab);
+  EXPECT_EQ(Order(order)->GetOrderTime(), EncodeDateTime(2026, 12, 16, 10, 30, 0, 0));
+  EXPECT_EQ(Edit("meOrderTime")->text(), "10:30");
+
+  // A later time is taken; a date that cannot be read counts as today.
+  Focus("meOrderTime");
+  Edit("meOrderTime")->home(false);
+  Type(form, "1145");
+  Key(form, Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(Order(order)->GetOrderTime(), EncodeDateTime(2026, 12, 16, 11, 45, 0, 0));
+  Edit("meOrderDate")->home(false);
+  Type(form, "31029999");
+  Key(form, Qt::Key_Tab);
+  EXPECT_EQ(Order(order)->GetOrderTime(), EncodeDateTime(2026, 12, 16, 11, 45, 0, 0));
+}
+
+TEST_F(TransitFormTest, CommitKeepsTheOrderDateWhateverTheLocale) {
+  const char* saved = std::getenv("LANG");
+  const std::string old = saved != nullptr ? saved : "";
+  setenv("LANG", "C", 1);
+  setlocale(LC_ALL, "C");
+  QLocale::setDefault(QLocale::c());
+  const WireHandle order = Open();
+  Order(order)->SetOrderTime(EncodeDateTime(2026, 12, 20, 9, 40, 0, 0));
+  Order(order)->NotifyChanged();
+  Order(order)->CommitFormEdit();
+  EXPECT_EQ(Order(order)->GetOrderTime(), EncodeDateTime(2026, 12, 20, 9, 40, 0, 0));
+  QLocale::setDefault(QLocale::system());
+  if (saved != nullptr) setenv("LANG", old.c_str(), 1);
+}
+
+TEST_F(TransitFormTest, TheDurationIsParsedOrReplacedByTheBlanksValue) {
+  const WireHandle order = Open();
+  tTransitMTF& blank = *Order(order);
+  auto* duration = static_cast<TMaskEdit*>(Edit("meZakDur"));
+  // Typed: every exit reloads the edit from the blank.
+  duration->setEnabled(true);
+  Focus("meZakDur");
+  EXPECT_TRUE(duration->hasSelectedText());  // the whole text, on entry
+  duration->home(false);
+  Type(form, "  530");
+  Key(form, Qt::Key_Tab);
+  EXPECT_EQ(blank.GetOrderedDuration(), 330);
+  EXPECT_EQ(ToCp1251(duration->EditText()), "  5м.30с."_cp);  // three minute positions
+
+  // A text without "м." is ignored and the edit shows the blank's value again.
+  duration->setEnabled(true);
+  Focus("meZakDur");
+  static_cast<QLineEdit*>(duration)->setInputMask({});
+  duration->setText("12");
+  duration->setModified(true);
+  Focus("edDestName");
+  EXPECT_EQ(blank.GetOrderedDuration(), 330);
+  EXPECT_EQ(Trim(ToCp1251(duration->text())), "5м.30с."_cp);
+}
+
+TEST_F(TransitFormTest, CommitWritesEveryFieldAndKeepsTheDurationAboveTheTalk) {
+  const WireHandle order = Open("4=0\r\n");
+  tTransitMTF& blank = *Order(order);
+  EXPECT_EQ(blank.GetOrderedDuration(), -1);
+  EXPECT_EQ(ToCp1251(static_cast<TMaskEdit*>(Edit("meZakDur"))->EditText()), "   м.  с."_cp);
+  Edit("edDestPhones")->setText(" 1234567 ,7654321, ");
+  Edit("EDDESTNORDER")->setText("N5");
+  form->findChild<TMemo*>("mmNotes")->setPlainText("one\ntwo");
+  blank.CommitFormEdit();
+  EXPECT_EQ(blank.GetOrderedDuration(), 0);               // an empty duration reads as 0
+  EXPECT_EQ(blank.GetDestPhones(), "1234567 ,7654321,");  // stored as it is, trimmed
+  EXPECT_EQ(blank.GetNewPhones(), "");
+  EXPECT_EQ(blank.GetDestNOrder(), "N5");
+  EXPECT_EQ(blank.GetNotes(), "one\r\ntwo");
+
+  // With a talk of 90 seconds a duration of one minute is not taken.
+  blank.StoreOrderedDuration(600);
+  ASSERT_TRUE(blank.SetTalkSeconds(90));
+  blank.NotifyChanged();
+  static_cast<TMaskEdit*>(Edit("meZakDur"))->SetEditText(Q("1м.0с."_cp));
+  blank.CommitFormEdit();
+  EXPECT_EQ(blank.GetOrderedDuration(), 600);
+}
+
+// ---- the list boxes
+
+TEST_F(TransitFormTest, ServicesAreCheckedInTheCheckListAndRemovedWithBackspace) {
+  const WireHandle order = Open();
+  tTransitMTF& blank = *Order(order);
+  Key(form, Qt::Key_U, Qt::AltModifier);
+  test::KeyText(form, static_cast<Qt::Key>(0x0423), QString(QChar(0x0443)), Qt::AltModifier);
+  ASSERT_TRUE(List("lbxServices")->hasFocus());
+  std::vector<std::string> offered;
+  QRect popup;
+  WhenModal([&](QWidget* modal) {
+    auto* list = qobject_cast<TShowListForm*>(modal)->clbItems();
+    for (int i = 0; i < list->count(); ++i) {
+      offered.push_back(ToCp1251(list->item(i)->text()));
+      EXPECT_EQ(list->item(i)->checkState(), Qt::Unchecked);
+    }
+    popup = modal->geometry();
+    list->item(0)->setCheckState(Qt::Checked);
+    list->item(2)->setCheckState(Qt::Checked);
+    Key(modal, Qt::Key_Return);
+  });
+  Key(form, Qt::Key_Space);
+  ASSERT_GE(offered.size(), 3u);
+  const QListWidget* box = List("lbxServices");
+  EXPECT_EQ(popup.bottom() + 1, box->mapToGlobal(QPoint(0, 0)).y() - 2);
+  EXPECT_EQ(popup.left(), box->mapToGlobal(QPoint(0, 0)).x());
+  EXPECT_EQ(ListItems("lbxServices"), (std::vector<std::string>{offered[0], offered[2]}));
+  EXPECT_EQ(blank.GetServices(), offered[0] + "," + offered[2]);
+
+  // Backspace removes the selected item; the selection stays at its index or the last one.
+  List("lbxServices")->setCurrentRow(1);
+  Key(form, Qt::Key_Backspace);
+  EXPECT_EQ(ListItems("lbxServices"), (std::vector<std::string>{offered[0]}));
+  EXPECT_EQ(blank.GetServices(), offered[0]);
+  EXPECT_EQ(List("lbxServices")->currentRow(), 0);
+
+  // Alt+Down opens it too; cancelling changes nothing. Leaving removes the selection.
+  WhenModal([](QWidget* modal) { Key(modal, Qt::Key_Escape); });
+  Key(form, Qt::Key_Down, Qt::AltModifier);
+  EXPECT_EQ(blank.GetServices(), offered[0]);
+  Key(form, Qt::Key_Tab);
+  EXPECT_TRUE(List("lbxServices")->selectedItems().isEmpty());
+}
+
+// ---- enabling
+
+TEST_F(TransitFormTest, AConnectionDisablesThePointsTheDateAndTheTime) {
+  sw.conns[kHandle] = kConn;
+  const WireHandle order = Open();
+  ASSERT_NE(Order(order)->GetConn(), nullptr);
+  for (const char* name :
+       {"edCategType", "edSourcePlace", "edSourceCode", "edSourceOper", "edSourceNOrder",
+        "edDestPlace", "edDestCode", "meOrderDate", "meOrderTime", "meZakDur"}) {
+    EXPECT_FALSE(Edit(name)->isEnabled()) << name;
+  }
+  for (const char* name : {"edDestPhones", "edDestName", "EDDESTOPER", "EDDESTNORDER"}) {
+    EXPECT_TRUE(Edit(name)->isEnabled()) << name;
+  }
+}
+
+TEST_F(TransitFormTest, AnAmountMakesThePhonesAppendOnly) {
+  const WireHandle order = Open("4=0\r\n12=1234567\r\n");
+  Order(order)->SetAccumCost(Money::FromUnits(1));
+  Send(order, PT_MSG_UPDATE_FORM_STATE);
+  TEdit* phones = Edit("edDestPhones");
+  EXPECT_TRUE(phones->isReadOnly());
+  EXPECT_EQ(phones->palette().color(QPalette::Text), QColor(0x80, 0x80, 0x80));
+  Focus("edDestPhones");
+  EXPECT_EQ(phones->text(), "1234567,");
+  Key(form, Qt::Key_Backspace);  // the stored numbers stay
+  Type(form, "7654321");
+  EXPECT_EQ(phones->text(), "1234567,7654321");
+  Key(form, Qt::Key_Tab);
+  EXPECT_EQ(Order(order)->GetDestPhones(), "1234567,7654321");
+  EXPECT_EQ(Order(order)->GetNewPhones(), "7654321");
+
+  // Without an amount the phones are editable and black again.
+  Order(order)->SetAccumCost(Money());
+  Send(order, PT_MSG_UPDATE_FORM_STATE);
+  EXPECT_FALSE(phones->isReadOnly());
+  EXPECT_EQ(phones->palette().color(QPalette::Text), QColor(Qt::black));
+}
+
+TEST_F(TransitFormTest, TalkLabelsShowTheTalkSecondsAndItsStart) {
+  const WireHandle order = Open();
+  tTransitMTF& blank = *Order(order);
+  blank.SetTalkStart(EncodeDateTime(2026, 12, 16, 10, 2, 0, 0));
+  ASSERT_TRUE(blank.SetTalkSeconds(125));
+  form->UpdateTalkInfo();
+  EXPECT_EQ(ToCp1251(form->findChild<QLabel*>("lblTalkInfo")->text()), "  Разговор    2:05с."_cp);
+  EXPECT_EQ(form->findChild<QLabel*>("lblTalkDate")->text(), "16.12.2026 10:02");
+  ASSERT_TRUE(blank.SetTalkSeconds(0));
+  form->UpdateTalkInfo();
+  EXPECT_EQ(form->findChild<QLabel*>("lblTalkInfo")->text(), "");
+}
+
+// ---- print and show mode
+
+TEST_F(TransitFormTest, PrintFollowsTheCurrentOperatorAndCommitsFirst) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool preview;
+  };
+  const Case cases[] = {{"open", "4=0\r\n", false},
+                        {"archived", "4=0\r\n99.-1=5\r\n", false},
+                        {"preview", "4=0\r\n99.-1=5\r\n", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const int oper : {-1, 12}) {
+      host.SetParam(PT_PARAM_OPERATOR, oper);
+      if (c.preview) {
+        Preview(c.text);
+      } else {
+        Show(Create(kHandle, c.text));
+      }
+      EXPECT_EQ(transit_form->PrintItem()->isVisible(), oper >= 0);
+      EXPECT_EQ(transit_form->PrintItem()->isEnabled(), oper >= 0);
+    }
+  }
+
+  // Printing an open blank commits the form first; a preview is printed as it is.
+  const WireHandle order = Open();
+  Edit("edDestName")->setText("X");
+  host.ClearRequests();
+  transit_form->PrintItem()->trigger();
+  EXPECT_EQ(Order(order)->GetDestName(), "X");
+  EXPECT_EQ(host.CountOf(PT_REQ_PRINT), 1u);
+  Preview("4=0\r\n13=Y\r\n");
+  Edit("edDestName")->setText("Z");
+  transit_form->PrintItem()->trigger();
+  EXPECT_EQ(host.CountOf(PT_REQ_PRINT), 2u);
+  EXPECT_EQ(form->ViewBlank()->GetDataText().find("13=Z"), std::string::npos);
+}
+
+TEST_F(TransitFormTest, ShowMode2PutsTheFocusInThePhones) {
+  const WireHandle order = Create(kHandle, "4=0\r\n12=1234567\r\n");
+  Show(order, 2);
+  EXPECT_TRUE(Edit("edDestPhones")->hasFocus());
+  EXPECT_EQ(Edit("edDestPhones")->text(), "1234567,");
+}
+
+// ---- a whole order from the keyboard
+
+TEST_F(TransitFormTest, AnOrderIsTypedExecutedAndArchivedFromTheKeyboard) {
+  const WireHandle order = Open();
+  tTransitMTF& blank = *Order(order);
+  Type(form, Q("ТВЕРЬ"_cp));
+  Key(form, Qt::Key_Tab);  // the code follows from the place
+  Key(form, Qt::Key_Tab);
+  Type(form, Q("ИВАНОВА"_cp));
+  Key(form, Qt::Key_Tab);
+  Type(form, "115");
+  Key(form, Qt::Key_Tab);
+  Key(form, Qt::Key_Tab);  // past the called place, to its code
+  Type(form, "495");
+  Key(form, Qt::Key_Tab);
+  Type(form, "1234567");
+  Key(form, Qt::Key_Tab);
+  Type(form, Q("ПЕТРОВ"_cp));
+  Key(form, Qt::Key_Tab);
+  EXPECT_EQ(blank.GetSourcePlace(), "ТВЕРЬ"_cp);
+  EXPECT_EQ(blank.GetSourceCode(), "4822");
+  EXPECT_EQ(blank.GetSourceOper(), "ИВАНОВА"_cp);
+  EXPECT_EQ(blank.GetSourceNOrder(), "115");
+  EXPECT_EQ(blank.GetDestPlace(), "МОСКВА"_cp);
+  EXPECT_EQ(blank.GetDestPhones(), "1234567");
+  EXPECT_EQ(blank.GetDestName(), "ПЕТРОВ"_cp);
+
+  // The caller's call comes; PgUp executes.
+  AttachCaller(order);
+  host.ClearRequests();
+  Key(form, Qt::Key_PageUp);
+  EXPECT_EQ(host.CountOf(PT_REQ_EXECUTE), 1u);
+
+  // Side B answers and talks 30 seconds; the labels follow the ticks.
+  Switch::Call& called = sw.AddCall(kHandle, 'B', kCalled);
+  called.channel = 4;
+  called.number = "84951234567";
+  called.state = PT_CALL_STATE_CONNECTED;
+  sw.conns[kHandle] = kConn;
+  sw.conn_state = PT_CONN_STATE_TALKING;
+  Send(order, PT_MSG_CONN_START);
+  Send(order, PT_MSG_UPDATE_FORM_STATE);
+  Send(order, PT_MSG_START_TARIFICATION);
+  for (int s = 1; s <= 30; ++s) {
+    Message m(PT_PROP_MIN_SIZE + 4);
+    m.I32(PT_PROP_CODE, PT_PROP_TALK_SECONDS).I32(PT_PROP_OFFSET, PT_PROP_MIN_SIZE);
+    m.I32(PT_PROP_MIN_SIZE, s);
+    host.Deliver(order, PT_MSG_SET_PROPERTY, m.View());
+    Send(order, PT_MSG_TICK);
+  }
+  EXPECT_EQ(ToCp1251(form->findChild<QLabel*>("lblTalkInfo")->text()), "  Разговор    0:30с."_cp);
+  EXPECT_FALSE(Edit("edSourcePlace")->isEnabled());
+  called.state = PT_CALL_STATE_RELEASED;
+  sw.conn_state = 0;
+  sw.conns.erase(kHandle);
+  Send(order, PT_MSG_CONN_END);
+
+  // End, then Enter on the confirmation, archives.
+  WhenModal([](QWidget* modal) { Key(modal, Qt::Key_Return); });
+  Key(form, Qt::Key_End);
+  EXPECT_EQ(blank.GetStatus(), blank_status::kArchived);
+  EXPECT_EQ(host.CountOf(PT_REQ_ARCHIVE), 1u);
+}
+
+TEST_F(TransitFormTest, StatusCommandsReachTheBlankFromTheKeyboard) {
+  struct Case {
+    const char* what;
+    Qt::Key key;
+    bool confirm;
+    std::int32_t request;
+  };
+  const Case cases[] = {{"annul", Qt::Key_Delete, true, PT_REQ_ANNUL},
+                        {"postpone", Qt::Key_Home, true, PT_REQ_POSTPONE},
+                        {"duplicate", Qt::Key_Insert, true, PT_REQ_DUPLICATE},
+                        {"return to the queue", Qt::Key_Escape, false, PT_REQ_RETURN_TO_QUEUE}};
+  WireHandle handle = kHandle;
+  host.On(PT_REQ_DUPLICATE, [&](WireHandle, RecordView r) {
+    Message m = CreateBlankMessage(0x300, kSession, "4=0\r\n");
+    host.Deliver(0, PT_MSG_CREATE_BLANK, m.View());
+    r.SetU32(9, m.View().U32(PT_CREATE_REFERENCE));
+    return true;
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Annulling needs a service note.
+    const WireHandle order = Create(++handle, Cp("4=0\r\n10=495\r\n12=1234567\r\n15=ПРИМ\r\n"_cp));
+    AttachCaller(order, handle);
+    Show(order);
+    host.ClearRequests();
+    if (c.confirm) WhenModal([](QWidget* modal) { Key(modal, Qt::Key_Return); });
+    Key(form, c.key);
+    EXPECT_EQ(host.CountOf(c.request), 1u)
+        << (StatusTexts().empty() ? std::string() : Cp1251ToUtf8(StatusTexts().back()));
+  }
+}
+
+}  // namespace
+}  // namespace transit::testing
