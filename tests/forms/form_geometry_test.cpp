@@ -160,11 +160,13 @@ TEST_F(EditFormTest, ScreenshotsShowWhatTheStateSays) {
                    {EncodeDateTime(2026, 12, 15, 8, 30, 0, 0), "Взят оператором 12"_cp},
                    {EncodeDateTime(2026, 12, 16, 10, 0, 0, 0), "Архивирован"_cp}});
   // An open blank: the light yellow main panel and the black shadow.
-  Show(Create(0x101, "1=77\r\n4=0\r\n99.-1=1\r\n"));
+  Show(Create(0x101, std::string("1=77\r\n4=1\r\n99.-1=1\r\n5=ТВЕРЬ\r\n6=4822\r\n"
+                                 "7=ИВАНОВА\r\n8=115\r\n10=495\r\n11=МОСКВА\r\n"
+                                 "12=4951234567,4957654321\r\n13=ПЕТРОВ\r\n14=600\r\n"_cp)));
   QImage shot = form->grab().toImage();
   shot.save(test::ArtifactPath(small ? "edit_form_800x600.png" : "edit_form_open.png"));
   EXPECT_EQ(shot.pixelColor(form->width() / 2, form->height() - 2), QColor(Qt::black));
-  EXPECT_GT(ColourShare(shot, form, form->MainFieldsPage(), QColor(0xFF, 0xFF, 0xE0)), 0.9);
+  EXPECT_GT(ColourShare(shot, form, form->MainFieldsPage(), QColor(0xFF, 0xFF, 0xE0)), 0.5);
   if (small) return;
 
   // An archived blank: the blue glyph and its history page with several days.

@@ -9,11 +9,13 @@
 #include <QFontInfo>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 
 #include "base/cp1251.h"
 #include "base/format.h"
 #include "form_fixture.h"
 #include "forms/controls.h"
+#include "forms/panels.h"
 #include "forms/qt_text.h"
 #include "forms/show_list_form.h"
 #include "forms/transit_form.h"
@@ -649,6 +651,82 @@ TEST_F(TransitFormTest, StatusCommandsReachTheBlankFromTheKeyboard) {
     EXPECT_EQ(host.CountOf(c.request), 1u)
         << (StatusTexts().empty() ? std::string() : Cp1251ToUtf8(StatusTexts().back()));
   }
+}
+
+// ---- screenshots
+
+// The form with a popup of its own painted where it stands on the screen.
+QImage GrabWith(QWidget* form, QWidget* popup) {
+  const QRect area = form->frameGeometry().united(popup->frameGeometry());
+  QImage image(area.size(), QImage::Format_RGB32);
+  image.fill(Qt::darkGray);
+  QPainter painter(&image);
+  painter.drawPixmap(form->pos() - area.topLeft(), form->grab());
+  painter.drawPixmap(popup->pos() - area.topLeft(), popup->grab());
+  return image;
+}
+
+TEST_F(TransitFormTest, ScreenshotsOfATypicalOrder) {
+  const std::string order_text =
+      Cp("4=1\r\n5=ТВЕРЬ\r\n6=4822\r\n7=ИВАНОВА\r\n8=115\r\n10=495\r\n11=МОСКВА\r\n"
+         "12=4951234567,4957654321\r\n13=ПЕТРОВ\r\nDestOper=СИДОРОВА\r\nDestNOrder=77\r\n"
+         "15=ПРИМ\r\n16=СРОЧ,УВЕД\r\n17.Count=2\r\n17.0=Позвонить после 18:00\r\n"
+         "17.1=Абонент предупреждён о стоимости\r\n14=600\r\n"_cp);
+  const std::string history =
+      HistoryText({{EncodeDateTime(2026, 12, 15, 17, 2, 0, 0), "Создан оператором 12"_cp},
+                   {EncodeDateTime(2026, 12, 15, 17, 5, 0, 0), "Отложен"_cp},
+                   {EncodeDateTime(2026, 12, 16, 9, 30, 0, 0), "Взят оператором 12"_cp},
+                   {EncodeDateTime(2026, 12, 16, 10, 2, 0, 0), "Разговор 2:05"_cp}});
+  const auto save = [](const QImage& image, const char* name) {
+    EXPECT_TRUE(image.save(test::ArtifactPath(name)));
+  };
+
+  const WireHandle order = Open(order_text + history);
+  tTransitMTF& blank = *Order(order);
+  blank.SetOrderTime(EncodeDateTime(2026, 12, 16, 11, 0, 0, 0));
+  blank.NotifyChanged();
+  ASSERT_EQ(Edit("edDestPlace")->text(), Q("МОСКВА"_cp));
+  save(form->grab().toImage(), "transit_main.png");
+  form->Pages()->SetTabIndex(1);
+  save(form->grab().toImage(), "transit_additional.png");
+  form->Pages()->SetTabIndex(2);
+  save(form->grab().toImage(), "transit_history.png");
+  form->Pages()->SetTabIndex(0);
+
+  // The check list of services over its list box.
+  Focus("lbxServices");
+  WhenModal([&](QWidget* modal) {
+    save(GrabWith(form, modal), "transit_services_check_list.png");
+    Key(modal, Qt::Key_Escape);
+  });
+  Key(form, Qt::Key_Space);
+
+  // The pick list of a place search.
+  Focus("edSourcePlace");
+  Edit("edSourcePlace")->selectAll();
+  Type(form, Q("Т"_cp));
+  WhenModal([&](QWidget* modal) {
+    save(GrabWith(form, modal), "transit_place_pick_list.png");
+    Key(modal, Qt::Key_Escape);
+  });
+  Key(form, Qt::Key_Return);
+
+  // During a talk: the points, date and time disabled, the talk shown.
+  sw.conns[kHandle] = kConn;
+  sw.conn_state = PT_CONN_STATE_TALKING;
+  blank.SetTalkStart(EncodeDateTime(2026, 12, 16, 11, 2, 0, 0));
+  ASSERT_TRUE(blank.SetTalkSeconds(125));
+  blank.SetAccumCost(Money::FromUnits(6.25));
+  blank.NotifyChanged();
+  ASSERT_FALSE(Edit("edDestCode")->isEnabled());
+  save(form->grab().toImage(), "transit_talk.png");
+  sw.conns.clear();
+
+  // Archived, and a preview.
+  Show(Create(0x102, order_text + history + "99.-1=5\r\n22=125\r\n20=20261216110200\r\n", 0));
+  save(form->grab().toImage(), "transit_archived.png");
+  Preview(order_text + history + "99.-1=6\r\n");
+  save(form->grab().toImage(), "transit_preview.png");
 }
 
 }  // namespace
