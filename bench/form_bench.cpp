@@ -1,5 +1,6 @@
 // The edit form's costs: binding a blank with a long history against setting the same rich text
-// into a plain rich edit, and starting the plug-in with its form against a bare application.
+// into a plain rich edit; binding a filled transit order, refreshing it, and showing its talk on
+// a tick; and starting the plug-in with its form against a bare application.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -8,13 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "base/cp1251.h"
 #include "base/datetime.h"
 #include "blank/blank.h"
 #include "blank/history.h"
 #include "forms/custom_form.h"
+#include "forms/transit_form.h"
 #include "frame/descriptor.h"
 #include "frame/record.h"
 #include "frame/registry.h"
+#include "transit/transit_blank.h"
 #include "transit_host.h"
 
 namespace transit {
@@ -77,6 +81,82 @@ void BM_BindBlankWithLongHistory(benchmark::State& state) {
   PT_Finalize(nullptr);
 }
 BENCHMARK(BM_BindBlankWithLongHistory)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// A transit order with every field filled, a talk and a history of a working day.
+std::string FilledOrderText() {
+  std::string text(
+      "4=1\r\n5=ТВЕРЬ\r\n6=4822\r\n7=ИВАНОВА\r\n8=115\r\n10=495\r\n11=МОСКВА\r\n"
+      "12=4951234567,4957654321\r\n13=ПЕТРОВ\r\nDestOper=СИДОРОВА\r\nDestNOrder=77\r\n"
+      "15=ПРИМ\r\n16=СРОЧ,УВЕД\r\n17.Count=2\r\n17.0=Позвонить после 18:00\r\n"
+      "17.1=Абонент предупреждён\r\n14=600\r\n20=20261216110200\r\n22=125\r\n"_cp);
+  const std::string history = TextWithHistory(20);
+  return text + history.substr(history.find("H.Count"));
+}
+
+// The form bound to a filled order, shown; none when start-up failed.
+TfmTransitMTF* BindFilledOrder(tRMTBlank** bound) {
+  tRMTBlank* blank = StartWithBlank(FilledOrderText());
+  auto* form = dynamic_cast<TfmTransitMTF*>(PluginDescriptor().SharedForm.get());
+  if (blank == nullptr || form == nullptr) return nullptr;
+  form->SetBlank(blank);
+  QCoreApplication::processEvents();
+  *bound = blank;
+  return form;
+}
+
+void BM_BindFilledTransitOrder(benchmark::State& state) {
+  tRMTBlank* blank = nullptr;
+  TfmTransitMTF* form = BindFilledOrder(&blank);
+  if (form == nullptr) {
+    state.SkipWithError("no plug-in");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    form->SetBlank(nullptr);
+    state.ResumeTiming();
+    form->SetBlank(blank);
+    QCoreApplication::processEvents();
+  }
+  form->SetBlank(nullptr);
+  PT_Finalize(nullptr);
+}
+BENCHMARK(BM_BindFilledTransitOrder)->Unit(benchmark::kMicrosecond);
+
+void BM_RefreshFilledTransitOrder(benchmark::State& state) {
+  tRMTBlank* blank = nullptr;
+  TfmTransitMTF* form = BindFilledOrder(&blank);
+  if (form == nullptr) {
+    state.SkipWithError("no plug-in");
+    return;
+  }
+  for (auto _ : state) {
+    form->RefreshView();
+    QCoreApplication::processEvents();
+  }
+  form->SetBlank(nullptr);
+  PT_Finalize(nullptr);
+}
+BENCHMARK(BM_RefreshFilledTransitOrder)->Unit(benchmark::kMicrosecond);
+
+// What a tick of a running talk costs the form: the talk labels, one second on.
+void BM_TalkInfoOnATick(benchmark::State& state) {
+  tRMTBlank* blank = nullptr;
+  TfmTransitMTF* form = BindFilledOrder(&blank);
+  if (form == nullptr) {
+    state.SkipWithError("no plug-in");
+    return;
+  }
+  std::int32_t seconds = 125;
+  for (auto _ : state) {
+    blank->SetTalkSeconds(++seconds);
+    form->UpdateTalkInfo();
+    QCoreApplication::processEvents();
+  }
+  form->SetBlank(nullptr);
+  PT_Finalize(nullptr);
+}
+BENCHMARK(BM_TalkInfoOnATick)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainRichEditSameText(benchmark::State& state) {
   tRMTBlank* blank = StartWithBlank(TextWithHistory(static_cast<int>(state.range(0))));

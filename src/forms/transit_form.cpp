@@ -461,15 +461,19 @@ void TfmTransitMTF::LoadFromBlank() {
 void TfmTransitMTF::UpdateTalkInfo() {
   tTransitMTF* blank = TransitBlank();
   if (blank == nullptr) return;
+  // Runs on every tick of a talk: a label is set (and repainted) only when its text changes.
+  const auto show = [](QLabel* label, const QString& text) {
+    if (label->text() != text) label->setText(text);
+  };
   const std::int32_t seconds = blank->GetTalkSeconds();
   if (seconds < 1) {
-    lbl_talk_info_->clear();
-    lbl_talk_date_->clear();
+    show(lbl_talk_info_, {});
+    show(lbl_talk_date_, {});
     return;
   }
-  lbl_talk_info_->setText(
-      FromCp1251(Format("  Разговор %4d:%2.2dс."_cp, {seconds / 60, seconds % 60})));
-  lbl_talk_date_->setText(FromCp1251(FormatDateTime("DD.MM.YYYY HH:NN"_cp, blank->GetTalkStart())));
+  show(lbl_talk_info_,
+       FromCp1251(Format("  Разговор %4d:%2.2dс."_cp, {seconds / 60, seconds % 60})));
+  show(lbl_talk_date_, FromCp1251(FormatDateTime("DD.MM.YYYY HH:NN"_cp, blank->GetTalkStart())));
 }
 
 void TfmTransitMTF::ClearFields() {
