@@ -292,6 +292,31 @@ TEST_F(TransitFormTest, ExitHandlersWriteOnlyWhatTheOperatorChanged) {
   EXPECT_EQ(Edit("edSourceOper")->text(), Q("ИВАНОВА"_cp));
 }
 
+TEST_F(TransitFormTest, AcceleratorsSearchTheHeaderThenThePanelsInTheirOrder) {
+  Open();
+  struct Case {
+    char32_t letter;  // lower case
+    const char* target;
+  };
+  // The called side's "О&ператор" and "&Заказ №" are never reached; "&1" and "&4" name no
+  // control, so the focus stays where it is.
+  const Case cases[] = {{U'к', "edCategType"}, {U'п', "edSourceOper"}, {U'з', "edSourceNOrder"},
+                        {U'7', "meOrderDate"}, {U'8', "meOrderTime"},  {U'о', "lbxSLNotes"},
+                        {U'у', "lbxServices"}, {U'1', "lbxServices"},  {U'4', "lbxServices"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    const QString text = QString::fromUcs4(&c.letter, 1);
+    test::KeyText(form, static_cast<Qt::Key>(text.toUpper().at(0).unicode()), text,
+                  Qt::AltModifier);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), c.target);
+  }
+  // On the additional page "&Заметки" wins.
+  form->Pages()->SetTabIndex(1);
+  test::KeyText(form, static_cast<Qt::Key>(0x0417), QString(QChar(0x0437)), Qt::AltModifier);
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), "mmNotes");
+}
+
 TEST_F(TransitFormTest, TheCategoryIsPickedWithTheSpaceBar) {
   const WireHandle order = Open();
   tTransitMTF& blank = *Order(order);
@@ -379,6 +404,13 @@ TEST_F(TransitFormTest, TheDurationIsParsedOrReplacedByTheBlanksValue) {
   Key(form, Qt::Key_Tab);
   EXPECT_EQ(blank.GetOrderedDuration(), 330);
   EXPECT_EQ(ToCp1251(duration->EditText()), "  5м.30с."_cp);  // three minute positions
+
+  // Tab leaves the caret at the start of an unchanged duration.
+  duration->setEnabled(true);
+  Focus("meZakDur");
+  Key(form, Qt::Key_Tab);
+  EXPECT_EQ(duration->cursorPosition(), 0);
+  EXPECT_FALSE(duration->hasSelectedText());
 
   // A text without "м." is ignored and the edit shows the blank's value again.
   duration->setEnabled(true);
@@ -647,9 +679,15 @@ TEST_F(TransitFormTest, StatusCommandsReachTheBlankFromTheKeyboard) {
     Show(order);
     host.ClearRequests();
     if (c.confirm) WhenModal([](QWidget* modal) { Key(modal, Qt::Key_Return); });
+    tRMTBlank* before = form->Blank();
     Key(form, c.key);
     EXPECT_EQ(host.CountOf(c.request), 1u)
         << (StatusTexts().empty() ? std::string() : Cp1251ToUtf8(StatusTexts().back()));
+    // The duplicate is what the form shows now.
+    if (c.request == PT_REQ_DUPLICATE) {
+      EXPECT_NE(form->Blank(), nullptr);
+      EXPECT_NE(form->Blank(), before);
+    }
   }
 }
 
