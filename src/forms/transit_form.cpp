@@ -144,6 +144,33 @@ std::string CodeNotFoundText(std::string_view code) {
   return text;
 }
 
+// The look of the form's fields: no border (a line is drawn under them), white, bold 16 px.
+template <typename Edit>
+Edit* MakeField(QWidget* parent, const char* name, const QRect& bounds) {
+  auto* edit = new Edit(parent);
+  edit->setObjectName(QLatin1String(name));
+  edit->setGeometry(bounds);
+  edit->SetBorderless(true);
+  edit->setFont(SansFont(16, true));
+  QPalette pal = edit->palette();
+  pal.setColor(QPalette::Base, Qt::white);
+  edit->setPalette(pal);
+  return edit;
+}
+
+TEdit* MakeEdit(QWidget* parent, const char* name, int left, int top, int width, int height) {
+  TEdit* edit = MakeField<TEdit>(parent, name, QRect(left, top, width, height));
+  edit->SetUpperCase(true);
+  return edit;
+}
+
+TMaskEdit* MakeMaskEdit(QWidget* parent, const char* name, int left, int top, int width,
+                        std::string_view mask) {
+  auto* edit = MakeField<TMaskEdit>(parent, name, QRect(left, top, width, 20));
+  edit->SetEditMask(mask);
+  return edit;
+}
+
 int CategoryIndex(std::string_view name) {
   return IndexOfCommaItem(CategoryList(), name);
 }
@@ -168,34 +195,6 @@ TfmTransitMTF::TfmTransitMTF(const tBlankClass& blank_class)
   const QRect screen = ScreenRect();
   move(screen.x() + 2 * screen.width() / 5 - width() / 2,
        screen.y() + (screen.height() - height()) / 2);
-}
-
-TEdit* TfmTransitMTF::MakeEdit(QWidget* parent, const char* name, int left, int top, int width,
-                               int height) {
-  auto* edit = new TEdit(parent);
-  edit->setObjectName(QLatin1String(name));
-  edit->setGeometry(left, top, width, height);
-  edit->SetBorderless(true);
-  edit->SetUpperCase(true);
-  edit->setFont(SansFont(16, true));
-  QPalette pal = edit->palette();
-  pal.setColor(QPalette::Base, Qt::white);
-  edit->setPalette(pal);
-  return edit;
-}
-
-TMaskEdit* TfmTransitMTF::MakeMaskEdit(QWidget* parent, const char* name, int left, int top,
-                                       int width, const char* mask) {
-  auto* edit = new TMaskEdit(parent);
-  edit->setObjectName(QLatin1String(name));
-  edit->setGeometry(left, top, width, 20);
-  edit->SetBorderless(true);
-  edit->setFont(SansFont(16, true));
-  edit->SetEditMask(ToCp1251(QString::fromUtf8(mask)));
-  QPalette pal = edit->palette();
-  pal.setColor(QPalette::Base, Qt::white);
-  edit->setPalette(pal);
-  return edit;
 }
 
 QListWidget* TfmTransitMTF::MakeListBox(QWidget* parent, const char* name) {
@@ -308,9 +307,9 @@ void TfmTransitMTF::CreateMainPage() {
   caption(services, "lblServicesRule", hyphens);
   const int inner_height = kServicesHeight - kRuleHeight;
   TPanel* column = MakePanel(services, "pnlOrderTime", QRect(0, kRuleHeight, 153, inner_height));
-  me_order_date_ = MakeMaskEdit(column, "meOrderDate", 55, 5, 93, "!99/99/9999;1; ");
-  me_order_time_ = MakeMaskEdit(column, "meOrderTime", 63, 29, 83, "!90:00;1; ");
-  me_zak_dur_ = MakeMaskEdit(column, "meZakDur", 53, 53, 93, "!999м.99с.;1; ");
+  me_order_date_ = MakeMaskEdit(column, "meOrderDate", 55, 5, 93, "!99/99/9999;1; "_cp);
+  me_order_time_ = MakeMaskEdit(column, "meOrderTime", 63, 29, 83, "!90:00;1; "_cp);
+  me_zak_dur_ = MakeMaskEdit(column, "meZakDur", 53, 53, 93, "!999м.99с.;1; "_cp);
   label(column, "lblOrderDate", FromCp1251("&7.Дата"_cp), 2, 8, me_order_date_);
   label(column, "lblOrderTime", FromCp1251("&8.Время"_cp), 2, 32, me_order_time_);
   label(column, "lblZakDur", FromCp1251("&9.Длит."_cp), 2, 56, me_zak_dur_);

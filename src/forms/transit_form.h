@@ -57,9 +57,6 @@ class TfmTransitMTF : public TfmCustomMTF {
   void CreateMainPage();
   void CreateAddPage();
   void RegisterExitHandlers();
-  TEdit* MakeEdit(QWidget* parent, const char* name, int left, int top, int width, int height);
-  TMaskEdit* MakeMaskEdit(QWidget* parent, const char* name, int left, int top, int width,
-                          const char* mask);
   QListWidget* MakeListBox(QWidget* parent, const char* name);
 
   // ---- exit handlers
