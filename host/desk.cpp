@@ -319,8 +319,9 @@ std::optional<std::int32_t> Desk::IntProperty(Handle blank, std::int32_t propert
 std::optional<std::string> Desk::Print(Handle blank) {
   const Live* live = Find(blank);
   if (live == nullptr) return std::nullopt;
-  // The plug-in reads Transit.fmt from the current directory: the desk works in its data folder.
-  std::ifstream file("Transit.fmt", std::ios::binary);
+  // The template of the data folder, the one the plug-in itself reads from the current directory
+  // when the desk runs there.
+  std::ifstream file(config_.data_dir + "/Transit.fmt", std::ios::binary);
   if (!file) return std::nullopt;
   const std::string layout{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   const std::optional<std::string> text = host_.DataText(live->reference);

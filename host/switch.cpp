@@ -182,10 +182,12 @@ void Switch::Install(PluginHost& host) {
     r.SetU8(PT_ASK_VALUE, call->state);
     return true;
   });
-  // The call's flag: the call is one the operator works with (always, on this switch).
+  // The call's flag: set for an incoming call (side A), which goes back to the operator's
+  // session when the order closes.
   host.On(PT_REQ_CALL_FLAG, [this](Handle h, Rec r) {
-    if (Find(h) == nullptr) return false;
-    r.SetU8(PT_ASK_VALUE, 1);
+    const Call* call = Find(h);
+    if (call == nullptr) return false;
+    r.SetU8(PT_ASK_VALUE, call->side == 'A' ? 1 : 0);
     return true;
   });
   host.On(PT_REQ_CALL_SIDE, [this](Handle h, Rec r) {
@@ -194,10 +196,12 @@ void Switch::Install(PluginHost& host) {
     r.SetU8(PT_ASK_VALUE, static_cast<std::uint8_t>(call->side));
     return true;
   });
+  // Ready: an incoming call the operator holds (side A); a call the desk dials (side B) is not,
+  // and the blank then takes its number from the dial address the call carries.
   host.On(PT_REQ_CALL_READY, [this](Handle h, Rec r) {
     const Call* call = Find(h);
     if (call == nullptr) return false;
-    r.SetI32(PT_ASK_VALUE, call->state == PT_CALL_STATE_CONNECTED ? 1 : 0);
+    r.SetI32(PT_ASK_VALUE, call->side == 'A' ? 1 : 0);
     return true;
   });
   host.On(PT_REQ_CALL_TIME, [this](Handle h, Rec r) {
