@@ -121,12 +121,32 @@ desk::DeskConfig Config(const Args& args) {
   return config;
 }
 
+// Pads a UTF-8 text with blanks to `width` characters (not bytes), cutting a longer one.
+std::string Column(const std::string& utf8, std::size_t width) {
+  std::string out;
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < utf8.size() && chars < width; ++chars) {
+    std::size_t n = 1;
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c >= 0xF0)
+      n = 4;
+    else if (c >= 0xE0)
+      n = 3;
+    else if (c >= 0xC0)
+      n = 2;
+    out += utf8.substr(i, n);
+    i += n;
+  }
+  return out + std::string(width - chars, ' ');
+}
+
 std::string Short(const desk::StoredBlank& row) {
   const desk::DataText text(row.data);
   char line[512];
-  std::snprintf(line, sizeof line, "%6lld  %-9s  %-24s  %-16s  %5s s  %12s",
+  std::snprintf(line, sizeof line, "%6lld  %-9s  %s  %s  %5s s  %12s",
                 static_cast<long long>(row.id), std::string(desk::QueueName(row.queue)).c_str(),
-                desk::Cp1251ToUtf8(text.Get("11")).c_str(), text.Get("12").substr(0, 16).c_str(),
+                Column(desk::Cp1251ToUtf8(text.Get("11")), 24).c_str(),
+                Column(text.Get("12"), 16).c_str(),
                 text.Get("22").empty() ? "0" : text.Get("22").c_str(), text.Get("23").c_str());
   return line;
 }

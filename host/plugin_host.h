@@ -68,6 +68,11 @@ class PluginHost {
   };
   std::optional<MacroValue> Macro(Handle reference, std::string_view name);
 
+  // Answers a request as the plug-in's callback does (counted like one); for checking handlers.
+  bool Request(Handle handle, std::int32_t code, Rec record) {
+    return Answer(handle, code, record);
+  }
+
   // Requests seen: all, by code, and tariff records by kind.
   std::uint64_t Requests() const { return requests_; }
   std::uint64_t TariffRequests() const { return tariff_requests_; }
