@@ -22,11 +22,12 @@ void ExpectRecreated(const DataText& before, const DataText& after) {
   }
   EXPECT_EQ(a, b);
   auto old_history = ReadHistory(before), new_history = ReadHistory(after);
-  const auto taken = std::find_if(new_history.begin(), new_history.end(), [](const auto& entry) {
+  // The latest such line is the recreation's; the order also was taken once when placed.
+  const auto taken = std::find_if(new_history.rbegin(), new_history.rend(), [](const auto& entry) {
     return Cp1251ToUtf8(entry.second) == "Взят оператором 12";
   });
-  ASSERT_NE(taken, new_history.end());
-  new_history.erase(taken);
+  ASSERT_NE(taken, new_history.rend());
+  new_history.erase(std::next(taken).base());
   std::sort(old_history.begin(), old_history.end());
   std::sort(new_history.begin(), new_history.end());
   EXPECT_EQ(new_history, old_history);
