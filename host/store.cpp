@@ -45,7 +45,11 @@ std::optional<Queue> QueueByName(std::string_view name) {
 }
 
 Store::Store(const std::string& path) : db_(path, true) {
+  // A blank is stored every talk second: small pages keep each commit's WAL frame small (takes
+  // effect when the database is created), and rarer checkpoints keep their syncs few.
+  db_.Exec("PRAGMA page_size=1024");
   db_.Exec("PRAGMA journal_mode=WAL");
+  db_.Exec("PRAGMA wal_autocheckpoint=8192");
   db_.Exec("PRAGMA synchronous=NORMAL");
   db_.Exec("PRAGMA locking_mode=EXCLUSIVE");
   db_.Exec("PRAGMA foreign_keys=ON");
