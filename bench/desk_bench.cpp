@@ -33,7 +33,7 @@ Run Day(const std::string& database, std::int64_t orders, const std::string& pri
   const desk::DayReport report = desk::RunDay(desk, options);
   desk.Quit();
   const desk::DayTotals totals = desk::ComputeTotals(desk.Storage());
-  const double n = static_cast<double>(report.placed + report.resumed);
+  const double n = static_cast<double>(report.placed + report.resumed + report.duplicated);
   return {n / report.seconds, static_cast<double>(report.requests) / n,
           static_cast<double>(report.tariff_requests) / n,
           totals.final_amounts == totals.charged && totals.talk_seconds == totals.charged_seconds};

@@ -97,6 +97,7 @@ DayReport RunDay(Desk& desk, const DayOptions& options,
     for (const Handle blank : waiting) day.Resume(blank, 60);
   }
   report.printouts = day.Printouts();
+  report.duplicated = day.Duplicates();
   report.requests = desk.Host().Requests() - requests_before;
   report.tariff_requests = desk.Host().TariffRequests() - tariff_before;
   report.seconds =
@@ -136,6 +137,7 @@ std::string FormatSummary(const DayTotals& totals, const DayReport& report, cons
   out += "\nThe day at the desk\n";
   add("orders placed in this run", std::to_string(report.placed));
   add("orders carried on from the store", std::to_string(report.resumed));
+  add("orders duplicated for another talk", std::to_string(report.duplicated));
   add("blanks in the store", std::to_string(totals.blanks));
   for (const char* queue : {"archive", "annulled", "postponed", "open", "executing"}) {
     const auto it = totals.by_queue.find(queue);
@@ -154,8 +156,8 @@ std::string FormatSummary(const DayTotals& totals, const DayReport& report, cons
       totals.final_amounts == totals.charged && totals.talk_seconds == totals.charged_seconds
           ? "yes"
           : "NO");
-  const double orders =
-      static_cast<double>(std::max<std::int64_t>(report.placed + report.resumed, 1));
+  const double orders = static_cast<double>(
+      std::max<std::int64_t>(report.placed + report.resumed + report.duplicated, 1));
   std::snprintf(line, sizeof line, "%.1f", static_cast<double>(report.requests) / orders);
   add("host requests per order", line);
   std::snprintf(line, sizeof line, "%.1f", static_cast<double>(report.tariff_requests) / orders);

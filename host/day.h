@@ -40,9 +40,10 @@ struct DayTotals {
 DayTotals ComputeTotals(Store& store);
 
 struct DayReport {
-  std::int64_t placed = 0;   // orders placed in this run
-  std::int64_t resumed = 0;  // stored orders carried on in this run
-  double seconds = 0;        // wall time of this run
+  std::int64_t placed = 0;      // orders placed in this run
+  std::int64_t resumed = 0;     // stored orders carried on in this run
+  std::int64_t duplicated = 0;  // orders duplicated for another talk
+  double seconds = 0;           // wall time of this run
   std::uint64_t requests = 0;
   std::uint64_t tariff_requests = 0;
   std::vector<std::string> printouts;

@@ -147,18 +147,9 @@ void Desk::InstallHandlers() {
     if (Live* live = FindLive(shown_)) live->queue = Queue::kOpen;
     return shown_ != 0;
   });
-  // The duplicate: the new blank is created (class message 2) before the answer, from the
-  // original's order data; its own life (status, history, talk) starts afresh.
+  // The duplicate: the new blank is created (class message 2) before the answer.
   host_.On(PT_REQ_DUPLICATE, [this](Handle blank, Rec r) {
-    const Live* live = Find(blank);
-    if (live == nullptr) return false;
-    const std::optional<std::string> text = host_.DataText(live->reference);
-    if (!text) return false;
-    desk::DataText copy(*text);
-    for (const char* key : {"99.-1", "99.-11", "99.-12", "50", "H.Count", "1", "2"})
-      copy.Set(key, "");
-    for (int i = 0; copy.Has("H." + std::to_string(i)); ++i) copy.Set("H." + std::to_string(i), "");
-    const Handle made = NewBlank(copy.Join());
+    const Handle made = Duplicate(blank);
     if (made == 0) return false;
     r.SetU32(PT_ASK_VALUE, Find(made)->reference);
     return true;
@@ -240,6 +231,23 @@ Handle Desk::NewBlank(const std::optional<std::string>& data_text, const Store::
   }
   Save(handle, "created");
   return handle;
+}
+
+Handle Desk::Duplicate(Handle blank) {
+  const Live* live = Find(blank);
+  if (live == nullptr) return 0;
+  const std::optional<std::string> text = host_.DataText(live->reference);
+  if (!text) return 0;
+  // The order's data go over; its own life (number, status, history, talk and amounts) does not.
+  desk::DataText copy(*text);
+  for (const char* key : {"1", "2", "50", "99.-1", "99.-11", "99.-12", "99.0", "19", "20", "21",
+                          "22", "23", "25", "H.Count"}) {
+    copy.Set(key, "");
+  }
+  for (int i = 0; copy.Has("H." + std::to_string(i)); ++i) copy.Set("H." + std::to_string(i), "");
+  const Handle made = NewBlank(copy.Join());
+  if (made != 0) Save(made, "duplicate of " + std::to_string(live->id));
+  return made;
 }
 
 std::vector<std::string> Desk::Restore() {

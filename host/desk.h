@@ -59,6 +59,9 @@ class Desk {
   // A new blank, from a data text or empty; its host handle, 0 when the plug-in refused.
   Handle NewBlank(const std::optional<std::string>& data_text,
                   const Store::Session* session = nullptr);
+  // A new blank with the order data of `blank` (what the duplicate request creates); its host
+  // handle, 0 when none was made.
+  Handle Duplicate(Handle blank);
   // Stores the blank's data text now; false when the plug-in gave none.
   bool Save(Handle blank, std::string_view what = {});
   // Stores and releases the blank.

@@ -65,6 +65,7 @@ Plan MakePlan(std::uint64_t seed, std::int64_t index, const Engine& engine,
   plan.source_oper = 1 + static_cast<std::int32_t>(pick(40));
   plan.source_order = 100 + static_cast<std::int32_t>(pick(900));
   plan.ring = 5 + static_cast<std::int32_t>(pick(25));
+  plan.again = plan.outcome == Outcome::kTalk && pick(12) == 0;
   return plan;
 }
 
@@ -100,6 +101,18 @@ void Orders::Play(Handle blank, const Plan& plan, const std::string& caller) {
   switch (plan.outcome) {
     case Outcome::kTalk:
       if (Dial(blank, 0) && Answer(blank, plan.talk)) HangUpAndArchive(blank, false);
+      if (plan.again) {
+        // The caller wants another talk: the order is duplicated and the copy played at once.
+        const Handle copy = desk_.Duplicate(blank);
+        Settle(blank);
+        if (copy != 0) {
+          ++duplicates_;
+          AttachCaller(copy, caller);
+          if (Dial(copy, 0) && Answer(copy, plan.talk / 2 + 10)) HangUpAndArchive(copy, false);
+          Settle(copy);
+        }
+        return;
+      }
       break;
     case Outcome::kCallerHangsUp:
       if (Dial(blank, 0)) Ring(plan.ring);

@@ -36,6 +36,7 @@ struct Plan {
   std::int32_t source_oper = 0;
   std::int32_t source_order = 0;
   std::int32_t ring = 0;  // seconds side B rings
+  bool again = false;     // after the talk the caller orders another one to the same number
 };
 
 // One order's plan, from the day's seed and the order's number alone, so that a resumed day
@@ -79,6 +80,7 @@ class Orders {
 
   std::deque<Handle>& Waiting() { return waiting_; }
   const std::vector<std::string>& Printouts() const { return printouts_; }
+  std::int64_t Duplicates() const { return duplicates_; }
 
  private:
   std::int32_t NextChannel() { return 1 + static_cast<std::int32_t>(channel_++ % 60); }
@@ -88,6 +90,7 @@ class Orders {
   std::deque<Handle> waiting_;
   std::vector<std::string> printouts_;
   std::uint32_t channel_ = 0;
+  std::int64_t duplicates_ = 0;
 };
 
 }  // namespace desk

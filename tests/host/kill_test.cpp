@@ -56,6 +56,16 @@ std::string RunDesk(const TempDir& dir, int kill_at) {
   return output;
 }
 
+// The blanks made as duplicates of others.
+std::int64_t Duplicates(Store& store) {
+  std::int64_t copies = 0;
+  for (const StoredBlank& row : store.All()) {
+    for (const JournalLine& line : store.Journal(row.id))
+      copies += line.what.rfind("duplicate of", 0) == 0;
+  }
+  return copies;
+}
+
 TEST(Kill, AKilledDayResumesWithNothingLost) {
   TempDir dir;
   RunDesk(dir, kOrders / 2);
@@ -68,7 +78,7 @@ TEST(Kill, AKilledDayResumesWithNothingLost) {
     ASSERT_TRUE(session);
     EXPECT_GE(session->orders_placed, kOrders / 2);
     EXPECT_LT(session->orders_placed, kOrders);
-    EXPECT_EQ(static_cast<std::int64_t>(before.size()), session->orders_placed);
+    EXPECT_EQ(static_cast<std::int64_t>(before.size()) - Duplicates(store), session->orders_placed);
   }
   // On a copy of the killed day: every active blank is recreated with its last data text.
   const TempDir copy("-copy");
@@ -103,7 +113,8 @@ TEST(Kill, AKilledDayResumesWithNothingLost) {
   EXPECT_NE(output.find("totals agree                       yes"), std::string::npos) << output;
   Store store(dir / "desk.db");
   const std::vector<StoredBlank> after = store.All();
-  ASSERT_EQ(after.size(), static_cast<std::size_t>(kOrders));  // every order placed once
+  // Every order placed once (besides the copies of orders the callers wanted again).
+  ASSERT_EQ(static_cast<std::int64_t>(after.size()) - Duplicates(store), kOrders);
   for (const StoredBlank& row : after) {
     EXPECT_FALSE(IsActive(row.queue)) << "blank " << row.id;
     const auto old = before.find(row.id);
