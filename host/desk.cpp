@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "print.h"
 #include "text.h"
@@ -289,6 +290,23 @@ void Desk::Release(Handle blank) {
   switch_.DropBlank(blank);
 }
 
+bool Desk::Show(Handle blank) {
+  const Live* live = Find(blank);
+  if (live == nullptr) return false;
+  Buffer message(PT_BLANK_FLAG_MIN_SIZE);
+  message.View().SetI32(PT_BLANK_ARG, 0);
+  if (!host_.Send(live->reference, PT_MSG_SHOW_FORM, message.View())) return false;
+  shown_ = blank;
+  return true;
+}
+
+void Desk::HideForm() {
+  if (shown_ == 0) return;
+  host_.Send(0, PT_MSG_FORM_HIDE, Rec());
+  // A form already hidden sends no request 7: the blank is stored all the same.
+  if (shown_ != 0) Save(std::exchange(shown_, 0), "form hidden");
+}
+
 bool Desk::Flag(Handle blank, std::int32_t code, std::int32_t arg) {
   const Live* live = Find(blank);
   if (live == nullptr) return false;
@@ -368,7 +386,7 @@ std::optional<std::string> Desk::PrintStored(std::int64_t id) {
 void Desk::Quit() {
   if (quit_) return;
   quit_ = true;
-  host_.Send(0, PT_MSG_FORM_HIDE, Rec());
+  HideForm();
   for (const auto& [handle, live] : std::map<Handle, Live>(live_)) Save(handle, "quit");
   host_.Finalize();
 }

@@ -68,6 +68,11 @@ class Desk {
   void Release(Handle blank);
   void SetQueue(Handle blank, Queue queue);
 
+  // The operator's screen: shows the blank in the plug-in's form (message 0x30028), and hides
+  // the form (0x50002), which commits its edits; the blank it showed is stored then.
+  bool Show(Handle blank);
+  void HideForm();
+
   // Messages to a blank, stored after them.
   bool Flag(Handle blank, std::int32_t code, std::int32_t arg = 0);
   bool Event(Handle blank, std::int32_t code, std::int32_t arg = 0, std::uint8_t byte = 0);

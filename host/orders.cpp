@@ -97,6 +97,7 @@ std::string ComposeOrder(const Plan& plan, const Engine& engine,
 }
 
 void Orders::Play(Handle blank, const Plan& plan, const std::string& caller) {
+  desk_.Show(blank);  // the operator has the order on the screen while working on it
   AttachCaller(blank, caller);
   switch (plan.outcome) {
     case Outcome::kTalk:
@@ -107,6 +108,7 @@ void Orders::Play(Handle blank, const Plan& plan, const std::string& caller) {
         Settle(blank);
         if (copy != 0) {
           ++duplicates_;
+          desk_.Show(copy);
           AttachCaller(copy, caller);
           if (Dial(copy, 0) && Answer(copy, plan.talk / 2 + 10)) HangUpAndArchive(copy, false);
           Settle(copy);
@@ -149,6 +151,7 @@ void Orders::Play(Handle blank, const Plan& plan, const std::string& caller) {
 
 // A postponed or interrupted order carried on: a new call from the caller, a talk, the archive.
 void Orders::Resume(Handle blank, std::int32_t talk) {
+  desk_.Show(blank);
   desk_.Sw().Detach(blank, 'A');
   desk_.Sw().Detach(blank, 'B');
   desk_.Sw().EndConn(blank);
@@ -285,6 +288,7 @@ void Orders::Close(Handle blank) {
 void Orders::Settle(Handle blank) {
   const Desk::Live* live = desk_.Find(blank);
   if (live == nullptr) return;
+  desk_.HideForm();
   if (!IsActive(live->queue)) {
     desk_.Release(blank);
     return;
