@@ -42,6 +42,8 @@ Run Day(const std::string& database, std::int64_t orders, const std::string& pri
 }  // namespace
 
 int main(int argc, char** argv) {
+  ::setenv("QT_LOGGING_RULES", "default.warning=false",
+           0);  // the offscreen form's raise() warnings
   const std::int64_t orders = argc > 1 ? std::atoll(argv[1]) : 10000;
   const auto dir = std::filesystem::temp_directory_path() / "desk-bench";
   std::filesystem::remove_all(dir);

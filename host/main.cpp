@@ -251,6 +251,10 @@ int Day(const Args& args) {
 
 int main(int argc, char** argv) {
   const Args args = Parse(argc, argv);
+  // Without a display the plug-in's form runs on Qt's offscreen platform, which warns on every
+  // raise of a window; those lines would bury the desk's own. QT_LOGGING_RULES set by the user
+  // wins.
+  ::setenv("QT_LOGGING_RULES", "default.warning=false", 0);
   try {
     if (args.command == "day") return Day(args);
     if (args.command == "list") return List(args);
