@@ -342,7 +342,7 @@ std::optional<std::int32_t> Desk::IntProperty(Handle blank, std::int32_t propert
   return live == nullptr ? std::nullopt : host_.IntProperty(live->reference, property);
 }
 
-std::optional<std::string> Desk::Print(Handle blank) {
+std::optional<std::string> Desk::Print(Handle blank, const std::string* history_from) {
   const Live* live = Find(blank);
   if (live == nullptr) return std::nullopt;
   // The template of the data folder, the one the plug-in itself reads from the current directory
@@ -350,7 +350,9 @@ std::optional<std::string> Desk::Print(Handle blank) {
   std::ifstream file(config_.data_dir + "/Transit.fmt", std::ios::binary);
   if (!file) return std::nullopt;
   const std::string layout{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  const std::optional<std::string> text = host_.DataText(live->reference);
+  const std::optional<std::string> text = history_from != nullptr
+                                              ? std::optional<std::string>(*history_from)
+                                              : host_.DataText(live->reference);
   const std::vector<std::string> history =
       text ? HistoryListing(ReadHistory(desk::DataText(*text))) : std::vector<std::string>();
   const Handle reference = live->reference;
@@ -374,7 +376,8 @@ std::optional<std::string> Desk::PrintStored(std::int64_t id) {
   if (Find(handle) != nullptr) return Print(handle);
   const std::optional<StoredBlank> row = store_->Get(id);
   if (!row || Recreate(row->id, row->data, row->queue, row->created) == 0) return std::nullopt;
-  const std::optional<std::string> path = Print(handle);
+  // The stored history: the recreation's own "taken" line is no part of the order's life.
+  const std::optional<std::string> path = Print(handle, &row->data);
   // Released without storing: printing changes nothing.
   const Handle reference = live_[handle].reference;
   by_reference_.erase(reference);

@@ -81,8 +81,9 @@ class Desk {
   std::optional<std::string> DataText(Handle blank);
   std::optional<std::int32_t> IntProperty(Handle blank, std::int32_t property);
 
-  // Prints the blank through Transit.fmt; the printout's path.
-  std::optional<std::string> Print(Handle blank);
+  // Prints the blank through Transit.fmt; the printout's path. The history listing comes from
+  // `history_from` when given (a stored data text), else from the blank's data text now.
+  std::optional<std::string> Print(Handle blank, const std::string* history_from = nullptr);
   // Prints a stored blank (recreated for the printout, then released).
   std::optional<std::string> PrintStored(std::int64_t id);
 

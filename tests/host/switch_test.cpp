@@ -1,5 +1,8 @@
 // The switch's event orders through the real plug-in: each way an order can go, and what the
 // stored blank and the tariff engine's ledger say afterwards.
+#include <fstream>
+#include <iterator>
+
 #include "desk_fixture.h"
 
 namespace desk::testing {
@@ -75,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SwitchClock, TalkRunsOnTheSimulatedClockAndIsPricedByTheMinute) {
   TempDir dir;
   Desk desk(TestConfig(dir, ":memory:"));
-  Orders orders(desk, false);
+  Orders orders(desk, true);
   Plan plan = MoscowPlan(Outcome::kTalk, 75);
   std::string caller;
   const Handle blank = PlaceOrder(desk, plan, &caller);
@@ -85,6 +88,14 @@ TEST(SwitchClock, TalkRunsOnTheSimulatedClockAndIsPricedByTheMinute) {
   EXPECT_GE((desk.Sw().Now() - before) * 86400.0, 75.0);
   EXPECT_EQ(Stored(desk, id).Get("23"), "13.20000");
   EXPECT_EQ(desk.Tariff().Balance(caller), *ParseMoney("100000") - *ParseMoney("13.20"));
+  // The archived order was printed, its history listed by the desk under the template's field.
+  ASSERT_EQ(orders.Printouts().size(), 1u);
+  std::ifstream file(orders.Printouts()[0]);
+  const std::string printed{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  for (const char* part : {"ТРАНЗИТНЫЙ ЗАКАЗ № ", "Архивирован", "Разговор    1:15с.", "Петров",
+                           "Присоединен вызов [Канал="}) {
+    EXPECT_NE(printed.find(part), std::string::npos) << part << "\n" << printed;
+  }
 }
 
 }  // namespace
