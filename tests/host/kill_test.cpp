@@ -28,7 +28,7 @@ std::string RunDesk(const TempDir& dir, int kill_at) {
                       orders = std::to_string(kOrders);
     ::execl(TRANSIT_DESK_PATH, TRANSIT_DESK_PATH, "day", "--orders", orders.c_str(), "--seed", "5",
             "--db", db.c_str(), "--prints", prints.c_str(), "--order-delay",
-            kill_at > 0 ? "15" : "0", static_cast<char*>(nullptr));
+            kill_at > 0 ? "25" : "0", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(out[1]);
