@@ -159,6 +159,25 @@ void Desk::InstallHandlers() {
     r.SetI32(PT_ASK_VALUE, 0);
     return true;
   });
+  // The calling point of the blank, as the host knows it from side A's call: its tariff number
+  // (the town's tag) and its code.
+  host_.On(PT_REQ_TAR_NUMBER, [this](Handle blank, Rec r) {
+    const Engine::Town* town = CallingTown(blank);
+    if (town == nullptr) return false;
+    r.SetI32(PT_ASK_VALUE, town->tag);
+    return true;
+  });
+  host_.On(PT_REQ_TAR_TEXT, [this](Handle blank, Rec r) {
+    const Engine::Town* town = CallingTown(blank);
+    if (town == nullptr) return false;
+    r.SetText(PT_TARTEXT_TEXT, PT_TARTEXT_TEXT_SIZE, town->code);
+    return true;
+  });
+  // The desk has no keys of its own: every key stays the form's.
+  host_.On(PT_REQ_FORWARD_KEY, [](Handle, Rec r) {
+    r.SetU8(PT_KEY_HANDLED, 0);
+    return true;
+  });
   host_.On(PT_REQ_FORM_SHOWN, [](Handle, Rec) { return true; });
   host_.On(PT_REQ_FORM_HIDDEN, [this](Handle, Rec) {
     // The form has committed its edits: the blank it showed is stored.
@@ -189,6 +208,11 @@ void Desk::InstallHandlers() {
     Event(last_created_, PT_MSG_ATTACH_CALL, static_cast<std::int32_t>(call));
     return true;
   };
+}
+
+const Engine::Town* Desk::CallingTown(Handle blank) {
+  const Switch::Call* call = switch_.Find(switch_.CallOn(blank, 'A'));
+  return call == nullptr ? nullptr : engine_->TownOfNumber(call->caller);
 }
 
 Desk::Live* Desk::FindLive(Handle blank) {

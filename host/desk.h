@@ -101,6 +101,7 @@ class Desk {
  private:
   void InstallHandlers();
   Live* FindLive(Handle blank);
+  const Engine::Town* CallingTown(Handle blank);
   Handle Recreate(std::int64_t id, const std::string& data, Queue queue, double created);
 
   DeskConfig config_;

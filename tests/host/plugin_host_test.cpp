@@ -64,6 +64,16 @@ TEST_F(PluginHostTest, BlankRequestsAnswerFromTheStore) {
   ASSERT_TRUE(Ask(PT_REQ_RELOAD, reload, blank));
   const auto length = static_cast<std::size_t>(reload.View().I32(PT_RELOAD_LENGTH));
   EXPECT_EQ(reload.View().Bytes(PT_RELOAD_TEXT, length), desk.Storage().Get(id)->data);
+  // The calling point comes from side A's call: none before the caller is attached.
+  Buffer tar_text(PT_TARTEXT_SIZE);
+  tar_text.View().SetI32(PT_TARTEXT_CAPACITY, PT_TARTEXT_CHARS);
+  EXPECT_FALSE(Ask(PT_REQ_TAR_TEXT, tar_text, blank));
+  Orders(desk, false).AttachCaller(blank, caller);
+  ASSERT_TRUE(Ask(PT_REQ_TAR_TEXT, tar_text, blank));
+  EXPECT_EQ(tar_text.View().Text(PT_TARTEXT_TEXT, PT_TARTEXT_TEXT_SIZE), "4822");
+  Buffer tar_number(PT_ASK_INT_SIZE);
+  ASSERT_TRUE(Ask(PT_REQ_TAR_NUMBER, tar_number, blank));
+  EXPECT_EQ(tar_number.View().I32(PT_ASK_VALUE), 4);
   // A handle the desk does not know is refused.
   EXPECT_FALSE(Ask(PT_REQ_ORDER_NUMBER, order, blank + 1000));
 }
