@@ -1,0 +1,175 @@
+#include "day.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <random>
+
+#include "orders.h"
+#include "text.h"
+
+namespace desk {
+
+namespace {
+
+void ShowProgress(const DayOptions& options, std::int64_t done, std::int64_t total) {
+  if (options.quiet || total <= 0) return;
+  if (options.progress_bar) {
+    const int width = 40;
+    const auto filled = static_cast<int>(done * width / total);
+    std::printf("\r  [%s%s] %lld/%lld orders",
+                std::string(static_cast<std::size_t>(filled), '#').c_str(),
+                std::string(static_cast<std::size_t>(width - filled), '.').c_str(),
+                static_cast<long long>(done), static_cast<long long>(total));
+    if (done == total) std::printf("\n");
+    std::fflush(stdout);
+  } else if (done == total || done % std::max<std::int64_t>(total / 10, 1) == 0) {
+    std::printf("  %lld/%lld orders\n", static_cast<long long>(done),
+                static_cast<long long>(total));
+    std::fflush(stdout);
+  }
+}
+
+}  // namespace
+
+DayReport RunDay(Desk& desk, const DayOptions& options,
+                 const std::function<void(std::int64_t)>& after_order) {
+  const auto started = std::chrono::steady_clock::now();
+  const std::uint64_t requests_before = desk.Host().Requests();
+  const std::uint64_t tariff_before = desk.Host().TariffRequests();
+  DayReport report;
+  report.skipped = desk.Restore();
+
+  Store::Session session;
+  if (const auto stored = desk.Storage().LoadSession()) {
+    session = *stored;
+  } else {
+    session = {desk.Config().settings.operator_id, desk.Sw().Now(), 0, options.seed};
+    desk.Storage().SaveSession(session);
+  }
+  const std::vector<std::string> callers = desk.Tariff().CallerNumbers();
+  if (callers.empty() || desk.Tariff().Towns().empty()) {
+    throw DeskError("the directory has no towns or no callers: nothing to order");
+  }
+
+  Orders day(desk, options.print_archived);
+  // Orders restored from the store are carried on first.
+  std::vector<Handle> restored;
+  for (const auto& [handle, live] : desk.LiveBlanks()) restored.push_back(handle);
+  for (const Handle blank : restored) {
+    day.Resume(blank, 30);
+    ++report.resumed;
+  }
+  day.Waiting().clear();
+  for (const Handle blank : restored) {
+    if (desk.Find(blank) != nullptr) day.Waiting().push_back(blank);
+  }
+
+  const std::int64_t total = options.orders;
+  ShowProgress(options, std::min(session.orders_placed, total), total);
+  while (session.orders_placed < total) {
+    const std::int64_t index = session.orders_placed;
+    const Plan plan = MakePlan(session.seed, index, desk.Tariff(), callers);
+    ++session.orders_placed;
+    const Handle blank = desk.NewBlank(ComposeOrder(plan, desk.Tariff(), callers, desk.Sw().Now(),
+                                                    desk.Config().settings.operator_id),
+                                       &session);
+    ++report.placed;
+    if (blank != 0) {
+      day.Play(blank, plan, callers[plan.caller]);
+    }
+    // Now and then the operator takes up a waiting order again.
+    if (index % 7 == 6 && !day.Waiting().empty()) {
+      const Handle waiting = day.Waiting().front();
+      day.Waiting().pop_front();
+      day.Resume(waiting, 40 + static_cast<std::int32_t>(index % 90));
+    }
+    desk.Sw().Advance(15);
+    ShowProgress(options, session.orders_placed, total);
+    if (after_order) after_order(session.orders_placed);
+  }
+  // The end of the day: every waiting order is taken up once more.
+  for (int round = 0; round < 3 && !day.Waiting().empty(); ++round) {
+    std::deque<Handle> waiting;
+    waiting.swap(day.Waiting());
+    for (const Handle blank : waiting) day.Resume(blank, 60);
+  }
+  report.printouts = day.Printouts();
+  report.duplicated = day.Duplicates();
+  report.requests = desk.Host().Requests() - requests_before;
+  report.tariff_requests = desk.Host().TariffRequests() - tariff_before;
+  report.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  return report;
+}
+
+DayTotals ComputeTotals(Store& store) {
+  DayTotals totals;
+  for (const StoredBlank& row : store.All()) {
+    ++totals.blanks;
+    ++totals.by_queue[std::string(QueueName(row.queue))];
+    const DataText text(row.data);
+    try {
+      if (!text.Get("22").empty()) totals.talk_seconds += std::stoll(text.Get("22"));
+    } catch (const std::exception&) {
+    }
+    totals.final_amounts += ParseMoney(text.Get("23")).value_or(0);
+    totals.accumulated += ParseMoney(text.Get("25")).value_or(0);
+  }
+  Stmt ledger(store.Database(),
+              "SELECT coalesce(sum(seconds), 0), coalesce(sum(amount), 0) FROM charges");
+  if (ledger.Step()) {
+    totals.charged_seconds = ledger.Int(0);
+    totals.charged = ledger.Int(1);
+  }
+  return totals;
+}
+
+std::string FormatSummary(const DayTotals& totals, const DayReport& report, const Desk& desk) {
+  std::string out;
+  char line[256];
+  const auto add = [&](const char* label, const std::string& value) {
+    std::snprintf(line, sizeof line, "  %-34s %s\n", label, value.c_str());
+    out += line;
+  };
+  out += "\nThe day at the desk\n";
+  add("orders placed in this run", std::to_string(report.placed));
+  add("orders carried on from the store", std::to_string(report.resumed));
+  add("orders duplicated for another talk", std::to_string(report.duplicated));
+  add("blanks in the store", std::to_string(totals.blanks));
+  for (const char* queue : {"archive", "annulled", "postponed", "open", "executing"}) {
+    const auto it = totals.by_queue.find(queue);
+    add(("  " + std::string(queue)).c_str(),
+        std::to_string(it == totals.by_queue.end() ? 0 : it->second));
+  }
+  std::snprintf(line, sizeof line, "%lld:%02lld (%lld s)",
+                static_cast<long long>(totals.talk_seconds / 60),
+                static_cast<long long>(totals.talk_seconds % 60),
+                static_cast<long long>(totals.talk_seconds));
+  add("talk minutes (stored blanks)", line);
+  add("final amounts (stored blanks)", FormatMoney(totals.final_amounts));
+  add("charged by the tariff engine", FormatMoney(totals.charged));
+  add("talk seconds charged", std::to_string(totals.charged_seconds));
+  add("totals agree",
+      totals.final_amounts == totals.charged && totals.talk_seconds == totals.charged_seconds
+          ? "yes"
+          : "NO");
+  const double orders = static_cast<double>(
+      std::max<std::int64_t>(report.placed + report.resumed + report.duplicated, 1));
+  std::snprintf(line, sizeof line, "%.1f", static_cast<double>(report.requests) / orders);
+  add("host requests per order", line);
+  std::snprintf(line, sizeof line, "%.1f", static_cast<double>(report.tariff_requests) / orders);
+  add("tariff requests per order", line);
+  std::snprintf(line, sizeof line, "%.1f (%.2f s)",
+                report.seconds > 0 ? orders / report.seconds : 0.0, report.seconds);
+  add("orders per second", line);
+  add("database", desk.Config().database);
+  add("printouts",
+      desk.Config().print_dir + " (" + std::to_string(report.printouts.size()) + " printed)");
+  for (const std::string& skipped : report.skipped) out += "  skipped: " + skipped + "\n";
+  return out;
+}
+
+}  // namespace desk

@@ -1,0 +1,421 @@
+#include "desk.h"
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+#include "print.h"
+#include "text.h"
+
+namespace desk {
+
+namespace {
+
+std::int32_t StatusOf(const std::string& data) {
+  const std::string status = DataText(data).Get("99.-1");
+  try {
+    return status.empty() ? -1 : std::stoi(status);
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
+std::optional<Queue> QueueOfStatus(std::int32_t status) {
+  switch (status) {
+    case 1:
+      return Queue::kPostponed;
+    case 5:
+      return Queue::kArchive;
+    case 6:
+      return Queue::kAnnulled;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+double MorningOfToday() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, 8, 0, 0);
+}
+
+Desk::Desk(const DeskConfig& config)
+    : config_(config), switch_(config.start_time > 0 ? config.start_time : MorningOfToday()) {
+  try {
+    store_ = std::make_unique<Store>(config.database);
+  } catch (const DbError& e) {
+    if (e.Busy()) throw DeskError("the database " + config.database + " is in use by another desk");
+    throw DeskError(std::string("the database cannot be used: ") + e.what());
+  }
+  try {
+    engine_ = std::make_unique<Engine>(store_->Database(), config.data_dir);
+  } catch (const SeedError& e) {
+    throw DeskError(std::string("bad seed file ") + e.what());
+  } catch (const DbError& e) {
+    throw DeskError(std::string("the directory tables cannot be used: ") + e.what());
+  }
+  engine_->long_distance_prefix = config.settings.long_distance_prefix;
+  if (auto error = host_.Load(config.library)) throw DeskError(*error);
+  InstallHandlers();
+  switch_.Install(host_);
+  if (auto error = host_.Initialize()) throw DeskError(*error);
+  session_ = switch_.OpenSession(config.settings.operator_id);
+}
+
+Desk::~Desk() {
+  try {
+    Quit();
+  } catch (...) {
+    // Nothing may escape a destructor; what was stored before stays stored.
+  }
+}
+
+void Desk::InstallHandlers() {
+  const Settings& settings = config_.settings;
+  host_.On(PT_REQ_HOST_PARAM, [&settings](Handle, Rec r) {
+    const std::int32_t id = r.I32(PT_HPARAM_ID);
+    if (id == PT_PARAM_LONG_DISTANCE_PREFIX) {
+      if (r.Size() < PT_HPARAM_VALUE + 2) return false;
+      r.SetText(PT_HPARAM_VALUE,
+                std::min<std::size_t>(r.Size() - PT_HPARAM_VALUE, PT_HPARAM_TEXT_CAPACITY),
+                settings.long_distance_prefix);
+      return true;
+    }
+    if (r.Size() < PT_HPARAM_INT_SIZE) return false;
+    if (id == PT_PARAM_OPERATOR) {
+      r.SetI32(PT_HPARAM_VALUE, settings.operator_id);
+      return true;
+    }
+    const auto it = settings.params.find(id);
+    if (it == settings.params.end()) return false;
+    r.SetI32(PT_HPARAM_VALUE, it->second);
+    return true;
+  });
+  host_.On(PT_REQ_ORDER_NUMBER, [this](Handle blank, Rec r) {
+    const Live* live = Find(blank);
+    if (live == nullptr) return false;
+    r.SetI32(PT_ASK_VALUE, static_cast<std::int32_t>(live->id));
+    return true;
+  });
+  host_.On(PT_REQ_CREATE_TIME, [this](Handle blank, Rec r) {
+    const Live* live = Find(blank);
+    if (live == nullptr) return false;
+    r.SetF64(PT_ASK_VALUE, live->created);
+    return true;
+  });
+  host_.On(PT_REQ_BLANK_ID, [this](Handle blank, Rec r) {
+    const Live* live = Find(blank);
+    if (live == nullptr) return false;
+    r.SetI32(PT_BLANK_ID_LOW, static_cast<std::int32_t>(live->id));
+    r.SetI32(PT_BLANK_ID_HIGH, 0);
+    return true;
+  });
+  host_.On(PT_REQ_HOST_CHANGED, [this](Handle blank, Rec) { return Save(blank, "changed"); });
+  host_.On(PT_REQ_RELOAD, [this](Handle blank, Rec r) {
+    const Live* live = Find(blank);
+    if (live == nullptr) return false;
+    const std::optional<StoredBlank> stored = store_->Get(live->id);
+    if (!stored || stored->data.size() > PT_RELOAD_TEXT_SIZE ||
+        !r.Fits(PT_RELOAD_TEXT, stored->data.size()))
+      return false;
+    r.SetI32(PT_RELOAD_LENGTH, static_cast<std::int32_t>(stored->data.size()));
+    r.SetBytes(PT_RELOAD_TEXT, stored->data);
+    return true;
+  });
+  host_.On(PT_REQ_SHOW_TEXT, [this](Handle, Rec r) {
+    status_lines_.push_back(r.Text(PT_SHOW_TEXT_TEXT, PT_SHOW_TEXT_MAX_CHARS + 1));
+    if (status_lines_.size() > 100) status_lines_.erase(status_lines_.begin());
+    return true;
+  });
+  const auto to_queue = [this](Queue queue) {
+    return [this, queue](Handle blank, Rec) {
+      Live* live = FindLive(blank);
+      if (live == nullptr) return false;
+      live->queue = queue;
+      return true;
+    };
+  };
+  host_.On(PT_REQ_ARCHIVE, to_queue(Queue::kArchive));
+  host_.On(PT_REQ_ANNUL, to_queue(Queue::kAnnulled));
+  host_.On(PT_REQ_POSTPONE, to_queue(Queue::kPostponed));
+  host_.On(PT_REQ_EXECUTE, to_queue(Queue::kExecuting));
+  host_.On(PT_REQ_RETURN_TO_QUEUE, [this](Handle, Rec) {
+    if (Live* live = FindLive(shown_)) live->queue = Queue::kOpen;
+    return shown_ != 0;
+  });
+  // The duplicate: the new blank is created (class message 2) before the answer.
+  host_.On(PT_REQ_DUPLICATE, [this](Handle blank, Rec r) {
+    const Handle made = Duplicate(blank);
+    if (made == 0) return false;
+    r.SetU32(PT_ASK_VALUE, Find(made)->reference);
+    return true;
+  });
+  host_.On(PT_REQ_TAR_CODE, [](Handle, Rec r) {
+    r.SetI32(PT_ASK_VALUE, 0);
+    return true;
+  });
+  // The calling point of the blank, as the host knows it from side A's call: its tariff number
+  // (the town's tag) and its code.
+  host_.On(PT_REQ_TAR_NUMBER, [this](Handle blank, Rec r) {
+    const Engine::Town* town = CallingTown(blank);
+    if (town == nullptr) return false;
+    r.SetI32(PT_ASK_VALUE, town->tag);
+    return true;
+  });
+  host_.On(PT_REQ_TAR_TEXT, [this](Handle blank, Rec r) {
+    const Engine::Town* town = CallingTown(blank);
+    if (town == nullptr) return false;
+    r.SetText(PT_TARTEXT_TEXT, PT_TARTEXT_TEXT_SIZE, town->code);
+    return true;
+  });
+  // The desk has no keys of its own: every key stays the form's.
+  host_.On(PT_REQ_FORWARD_KEY, [](Handle, Rec r) {
+    r.SetU8(PT_KEY_HANDLED, 0);
+    return true;
+  });
+  host_.On(PT_REQ_FORM_SHOWN, [](Handle, Rec) { return true; });
+  host_.On(PT_REQ_FORM_HIDDEN, [this](Handle, Rec) {
+    // The form has committed its edits: the blank it showed is stored.
+    const Handle shown = shown_;
+    shown_ = 0;
+    return shown == 0 || Save(shown, "form hidden");
+  });
+  host_.On(PT_REQ_ACTIVATION_REFUSED, [](Handle, Rec r) {
+    r.SetI32(PT_ASK_VALUE, 0);
+    return true;
+  });
+  const auto print = [this](Handle, Rec r) {
+    const auto it = by_reference_.find(r.U32(PT_PRINT_BLANK));
+    return it != by_reference_.end() && Print(it->second).has_value();
+  };
+  host_.On(PT_REQ_PRINT, print);
+  host_.On(PT_REQ_PRINT_AS, print);
+  host_.On(PT_REQ_LOOKUP_CODE, [this](Handle, Rec r) {
+    r.SetI32(PT_LOOKUP_ANSWER, engine_->LookupCode(r.Text(PT_LOOKUP_TEXT, PT_LOOKUP_TEXT_SIZE)));
+    return true;
+  });
+  host_.On(PT_REQ_TARIFF, [this](Handle, Rec r) { return engine_->AnswerTariff(r); });
+  host_.On(PT_REQ_TARIFF_ERROR_TEXT, [this](Handle, Rec r) { return engine_->AnswerErrorText(r); });
+  // A call the plug-in attaches through the session goes to the blank the session made last.
+  switch_.on_attach = [this](Handle, char side, Handle call) {
+    const Live* live = Find(last_created_);
+    if (live == nullptr || !switch_.Move(call, last_created_, side)) return false;
+    Event(last_created_, PT_MSG_ATTACH_CALL, static_cast<std::int32_t>(call));
+    return true;
+  };
+}
+
+const Engine::Town* Desk::CallingTown(Handle blank) {
+  const Switch::Call* call = switch_.Find(switch_.CallOn(blank, 'A'));
+  return call == nullptr ? nullptr : engine_->TownOfNumber(call->caller);
+}
+
+Desk::Live* Desk::FindLive(Handle blank) {
+  const auto it = live_.find(blank);
+  return it == live_.end() ? nullptr : &it->second;
+}
+
+const Desk::Live* Desk::Find(Handle blank) const {
+  const auto it = live_.find(blank);
+  return it == live_.end() ? nullptr : &it->second;
+}
+
+Handle Desk::Recreate(std::int64_t id, const std::string& data, Queue queue, double created) {
+  const auto handle = static_cast<Handle>(id);
+  live_[handle] = {id, 0, queue, created};
+  PluginHost::NewBlank blank;
+  blank.host_handle = handle;
+  blank.session = session_;
+  blank.id_low = static_cast<std::int32_t>(id);
+  blank.id_high = 0;
+  if (!data.empty()) blank.data_text = data;
+  const Handle reference = host_.CreateBlank(blank);
+  if (reference == 0) {
+    live_.erase(handle);
+    return 0;
+  }
+  live_[handle].reference = reference;
+  by_reference_[reference] = handle;
+  last_created_ = handle;
+  return handle;
+}
+
+Handle Desk::NewBlank(const std::optional<std::string>& data_text, const Store::Session* session) {
+  const double now = switch_.Now();
+  const std::int64_t id = store_->AddBlank(now, session);
+  const Handle handle = Recreate(id, data_text.value_or(""), Queue::kOpen, now);
+  if (handle == 0) {
+    // Kept with the text the plug-in refused, so nothing handed in is lost.
+    store_->Save(id, data_text.value_or(""), -1, Queue::kAnnulled, now, "refused by the plug-in");
+    return 0;
+  }
+  Save(handle, "created");
+  return handle;
+}
+
+Handle Desk::Duplicate(Handle blank) {
+  const Live* live = Find(blank);
+  if (live == nullptr) return 0;
+  const std::optional<std::string> text = host_.DataText(live->reference);
+  if (!text) return 0;
+  // The order's data go over; its own life (number, status, history, talk and amounts) does not.
+  desk::DataText copy(*text);
+  for (const char* key : {"1", "2", "50", "99.-1", "99.-11", "99.-12", "99.0", "19", "20", "21",
+                          "22", "23", "25", "H.Count"}) {
+    copy.Set(key, "");
+  }
+  for (int i = 0; copy.Has("H." + std::to_string(i)); ++i) copy.Set("H." + std::to_string(i), "");
+  const Handle made = NewBlank(copy.Join());
+  if (made != 0) Save(made, "duplicate of " + std::to_string(live->id));
+  return made;
+}
+
+std::vector<std::string> Desk::Restore() {
+  std::vector<std::string> skipped;
+  for (const StoredBlank& row : store_->Active()) {
+    if (Recreate(row.id, row.data, row.queue, row.created) == 0) {
+      skipped.push_back("blank " + std::to_string(row.id) +
+                        ": the plug-in refused its stored data text; the row is kept and skipped");
+    }
+  }
+  return skipped;
+}
+
+bool Desk::Save(Handle blank, std::string_view what) {
+  Live* live = FindLive(blank);
+  if (live == nullptr) return false;
+  const std::optional<std::string> text = host_.DataText(live->reference);
+  if (!text) return false;
+  const std::int32_t status = StatusOf(*text);
+  if (const std::optional<Queue> queue = QueueOfStatus(status)) live->queue = *queue;
+  store_->Save(live->id, *text, status, live->queue, switch_.Now(), what);
+  ++stores_;
+  return true;
+}
+
+void Desk::SetQueue(Handle blank, Queue queue) {
+  if (Live* live = FindLive(blank)) live->queue = queue;
+}
+
+void Desk::Release(Handle blank) {
+  Live* live = FindLive(blank);
+  if (live == nullptr) return;
+  Save(blank, "released");
+  const Handle reference = live->reference;
+  by_reference_.erase(reference);
+  live_.erase(blank);
+  if (shown_ == blank) shown_ = 0;
+  host_.ReleaseBlank(reference);
+  switch_.DropBlank(blank);
+}
+
+bool Desk::Show(Handle blank) {
+  const Live* live = Find(blank);
+  if (live == nullptr) return false;
+  Buffer message(PT_BLANK_FLAG_MIN_SIZE);
+  message.View().SetI32(PT_BLANK_ARG, 0);
+  if (!host_.Send(live->reference, PT_MSG_SHOW_FORM, message.View())) return false;
+  shown_ = blank;
+  return true;
+}
+
+void Desk::HideForm() {
+  if (shown_ == 0) return;
+  host_.Send(0, PT_MSG_FORM_HIDE, Rec());
+  // A form already hidden sends no request 7: the blank is stored all the same.
+  if (shown_ != 0) Save(std::exchange(shown_, 0), "form hidden");
+}
+
+bool Desk::Flag(Handle blank, std::int32_t code, std::int32_t arg) {
+  const Live* live = Find(blank);
+  if (live == nullptr) return false;
+  const bool answer = host_.Flag(live->reference, code, arg);
+  Save(blank);
+  return answer;
+}
+
+bool Desk::Event(Handle blank, std::int32_t code, std::int32_t arg, std::uint8_t byte) {
+  const Live* live = Find(blank);
+  if (live == nullptr) return false;
+  const bool answer = host_.Event(live->reference, code, arg, byte);
+  Save(blank);
+  return answer;
+}
+
+bool Desk::TalkSecond(Handle blank, std::int32_t seconds) {
+  const Live* live = Find(blank);
+  if (live == nullptr) return false;
+  const bool written = host_.SetIntProperty(live->reference, PT_PROP_TALK_SECONDS, seconds);
+  host_.Event(live->reference, PT_MSG_TICK);
+  Save(blank);
+  return written;
+}
+
+std::optional<std::string> Desk::DataText(Handle blank) {
+  const Live* live = Find(blank);
+  return live == nullptr ? std::nullopt : host_.DataText(live->reference);
+}
+
+std::optional<std::int32_t> Desk::IntProperty(Handle blank, std::int32_t property) {
+  const Live* live = Find(blank);
+  return live == nullptr ? std::nullopt : host_.IntProperty(live->reference, property);
+}
+
+std::optional<std::string> Desk::Print(Handle blank, const std::string* history_from) {
+  const Live* live = Find(blank);
+  if (live == nullptr) return std::nullopt;
+  // The template of the data folder, the one the plug-in itself reads from the current directory
+  // when the desk runs there.
+  std::ifstream file(config_.data_dir + "/Transit.fmt", std::ios::binary);
+  if (!file) return std::nullopt;
+  const std::string layout{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  const std::optional<std::string> text = history_from != nullptr
+                                              ? std::optional<std::string>(*history_from)
+                                              : host_.DataText(live->reference);
+  const std::vector<std::string> history =
+      text ? HistoryListing(ReadHistory(desk::DataText(*text))) : std::vector<std::string>();
+  const Handle reference = live->reference;
+  const std::string printed = ExpandTemplate(
+      layout,
+      [&](std::string_view name) -> std::optional<MacroValue> {
+        const auto value = host_.Macro(reference, name);
+        if (!value) return std::nullopt;
+        return MacroValue{value->type, value->data};
+      },
+      history);
+  std::filesystem::create_directories(config_.print_dir);
+  const std::string path = config_.print_dir + "/order-" + std::to_string(live->id) + ".txt";
+  std::ofstream out(path, std::ios::binary);
+  if (!(out << Cp1251ToUtf8(printed))) return std::nullopt;
+  return path;
+}
+
+std::optional<std::string> Desk::PrintStored(std::int64_t id) {
+  const auto handle = static_cast<Handle>(id);
+  if (Find(handle) != nullptr) return Print(handle);
+  const std::optional<StoredBlank> row = store_->Get(id);
+  if (!row || Recreate(row->id, row->data, row->queue, row->created) == 0) return std::nullopt;
+  // The stored history: the recreation's own "taken" line is no part of the order's life.
+  const std::optional<std::string> path = Print(handle, &row->data);
+  // Released without storing: printing changes nothing.
+  const Handle reference = live_[handle].reference;
+  by_reference_.erase(reference);
+  live_.erase(handle);
+  host_.ReleaseBlank(reference);
+  return path;
+}
+
+void Desk::Quit() {
+  if (quit_) return;
+  quit_ = true;
+  HideForm();
+  for (const auto& [handle, live] : std::map<Handle, Live>(live_)) Save(handle, "quit");
+  host_.Finalize();
+}
+
+}  // namespace desk

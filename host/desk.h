@@ -1,0 +1,125 @@
+// The workstation: the plug-in host, the store, the directory and tariff engine and the switch
+// put together, with the live blanks and when they are stored.
+//
+// A blank's data text is stored after every message that may change it (status operations,
+// call and connection events, property writes), when the form hides, and before every release;
+// each store is one transaction. At start the stored blanks of the active queues are recreated
+// from their data texts; a row the plug-in refuses is reported and skipped, and stays stored.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine.h"
+#include "plugin_host.h"
+#include "settings.h"
+#include "store.h"
+#include "switch.h"
+
+namespace desk {
+
+// An error a user can act on; its text is one line.
+class DeskError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct DeskConfig {
+  std::string library;   // the plug-in
+  std::string database;  // a file, or ":memory:"
+  std::string data_dir;  // seed files and Transit.fmt
+  std::string print_dir;
+  Settings settings;
+  double start_time = 0;  // the simulated clock's start; 0 for today 08:00
+};
+
+class Desk {
+ public:
+  struct Live {
+    std::int64_t id = 0;
+    Handle reference = 0;  // the plug-in's reference of the blank
+    Queue queue = Queue::kOpen;
+    double created = 0;
+  };
+
+  // Opens the store and the engine, loads and starts the plug-in. Raises DeskError.
+  explicit Desk(const DeskConfig& config);
+  ~Desk();
+
+  // Recreates the stored blanks of the active queues; the rows skipped, with why.
+  std::vector<std::string> Restore();
+  // Hides the form (which commits the focused field), stores every live blank, finalises.
+  void Quit();
+
+  // A new blank, from a data text or empty; its host handle, 0 when the plug-in refused.
+  Handle NewBlank(const std::optional<std::string>& data_text,
+                  const Store::Session* session = nullptr);
+  // A new blank with the order data of `blank` (what the duplicate request creates); its host
+  // handle, 0 when none was made.
+  Handle Duplicate(Handle blank);
+  // Stores the blank's data text now; false when the plug-in gave none.
+  bool Save(Handle blank, std::string_view what = {});
+  // Stores and releases the blank.
+  void Release(Handle blank);
+  void SetQueue(Handle blank, Queue queue);
+
+  // The operator's screen: shows the blank in the plug-in's form (message 0x30028), and hides
+  // the form (0x50002), which commits its edits; the blank it showed is stored then.
+  bool Show(Handle blank);
+  void HideForm();
+
+  // Messages to a blank, stored after them.
+  bool Flag(Handle blank, std::int32_t code, std::int32_t arg = 0);
+  bool Event(Handle blank, std::int32_t code, std::int32_t arg = 0, std::uint8_t byte = 0);
+  // One simulated talk second: the talk seconds written (property 4) and a tick.
+  bool TalkSecond(Handle blank, std::int32_t seconds);
+  std::optional<std::string> DataText(Handle blank);
+  std::optional<std::int32_t> IntProperty(Handle blank, std::int32_t property);
+
+  // Prints the blank through Transit.fmt; the printout's path. The history listing comes from
+  // `history_from` when given (a stored data text), else from the blank's data text now.
+  std::optional<std::string> Print(Handle blank, const std::string* history_from = nullptr);
+  // Prints a stored blank (recreated for the printout, then released).
+  std::optional<std::string> PrintStored(std::int64_t id);
+
+  const Live* Find(Handle blank) const;
+  const std::map<Handle, Live>& LiveBlanks() const { return live_; }
+  PluginHost& Host() { return host_; }
+  Switch& Sw() { return switch_; }
+  Engine& Tariff() { return *engine_; }
+  Store& Storage() { return *store_; }
+  const DeskConfig& Config() const { return config_; }
+  std::uint64_t Stores() const { return stores_; }
+  const std::vector<std::string>& StatusLines() const { return status_lines_; }
+  Handle Session() const { return session_; }
+
+ private:
+  void InstallHandlers();
+  Live* FindLive(Handle blank);
+  const Engine::Town* CallingTown(Handle blank);
+  Handle Recreate(std::int64_t id, const std::string& data, Queue queue, double created);
+
+  DeskConfig config_;
+  std::unique_ptr<Store> store_;
+  std::unique_ptr<Engine> engine_;
+  PluginHost host_;
+  Switch switch_;
+  Handle session_ = 0;
+  std::map<Handle, Live> live_;            // by host handle (the row id)
+  std::map<Handle, Handle> by_reference_;  // the plug-in's reference -> host handle
+  Handle shown_ = 0;
+  Handle last_created_ = 0;
+  std::uint64_t stores_ = 0;
+  std::vector<std::string> status_lines_;
+  bool quit_ = false;
+};
+
+// Today at 08:00 local time, as a date-time.
+double MorningOfToday();
+
+}  // namespace desk

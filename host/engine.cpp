@@ -1,0 +1,587 @@
+#include "engine.h"
+
+#include <algorithm>
+#include <fstream>
+
+namespace desk {
+
+namespace {
+
+constexpr const char* kTables = R"(
+CREATE TABLE IF NOT EXISTS zones(zone INTEGER PRIMARY KEY, name TEXT NOT NULL,
+  per_minute INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS towns(code TEXT PRIMARY KEY, names TEXT NOT NULL, list1 TEXT NOT NULL,
+  list2 TEXT NOT NULL, list3 TEXT NOT NULL, list4 TEXT NOT NULL,
+  zone INTEGER NOT NULL REFERENCES zones(zone), tag INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS services(code INTEGER PRIMARY KEY, key TEXT NOT NULL, name TEXT NOT NULL,
+  price INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS forms(prefix TEXT PRIMARY KEY, host TEXT NOT NULL, tariff TEXT NOT NULL,
+  spare TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS callers(number TEXT PRIMARY KEY, balance INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS errors(code INTEGER PRIMARY KEY, text TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS charges(seq INTEGER PRIMARY KEY, blank INTEGER NOT NULL,
+  caller TEXT NOT NULL, seconds INTEGER NOT NULL, amount INTEGER NOT NULL);
+)";
+
+std::uint32_t SizeOfKind(std::int32_t kind) {
+  switch (kind) {
+    case PT_TAR_KIND_IDENTIFY:
+      return PT_TAR_IDENTIFY_SIZE;
+    case PT_TAR_KIND_OPEN:
+      return PT_TAR_OPEN_SIZE;
+    case PT_TAR_KIND_SESSION:
+      return PT_TAR_SESSION_SIZE;
+    case PT_TAR_KIND_FORMS:
+      return PT_TAR_FORMS_SIZE;
+    case PT_TAR_KIND_CREATE:
+      return PT_TAR_CREATE_SIZE;
+    case PT_TAR_KIND_SERVICES_COST:
+      return PT_TAR_SERVICES_COST_SIZE;
+    case PT_TAR_KIND_START:
+      return PT_TAR_START_SIZE;
+    case PT_TAR_KIND_REPORT:
+      return PT_TAR_REPORT_SIZE;
+    case PT_TAR_KIND_CLOSE:
+      return PT_TAR_CLOSE_SIZE;
+    case PT_TAR_KIND_LIST:
+      return PT_TAR_LIST_SIZE;
+    case PT_TAR_KIND_LIMIT:
+      return PT_TAR_LIMIT_SIZE;
+    case PT_TAR_KIND_COST:
+      return PT_TAR_COST_SIZE;
+    case PT_TAR_KIND_PARTS:
+      return PT_TAR_PARTS_SIZE;
+    case PT_TAR_KIND_DIRECTORY:
+      return PT_TAR_DIRECTORY_HEAD_SIZE;
+    default:
+      return 0;
+  }
+}
+
+// The fields of a seed file's lines: tab-separated, UTF-8; '#' starts a comment line.
+std::vector<std::vector<std::string>> ReadSeed(const std::string& path, std::size_t fields) {
+  std::ifstream file(path);
+  if (!file) throw SeedError(path + ": cannot read the seed file");
+  std::vector<std::vector<std::string>> rows;
+  std::string line;
+  for (int number = 1; std::getline(file, line); ++number) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> row;
+    for (std::size_t start = 0;;) {
+      const std::size_t tab = line.find('\t', start);
+      row.push_back(line.substr(start, tab - start));
+      if (tab == std::string::npos) break;
+      start = tab + 1;
+    }
+    if (row.size() != fields) {
+      throw SeedError(path + ":" + std::to_string(number) + ": expected " + std::to_string(fields) +
+                      " tab-separated fields, found " + std::to_string(row.size()));
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::int64_t SeedInt(const std::string& path, const std::string& text) {
+  try {
+    std::size_t used = 0;
+    const long long value = std::stoll(text, &used);
+    if (used == text.size()) return value;
+  } catch (const std::exception&) {
+  }
+  throw SeedError(path + ": \"" + text + "\" is not a whole number");
+}
+
+Money SeedMoney(const std::string& path, const std::string& text) {
+  const std::optional<Money> value = ParseMoney(text);
+  if (!value) throw SeedError(path + ": \"" + text + "\" is not an amount");
+  return *value;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return !prefix.empty() && text.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+std::string UpperCp1251(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b >= 'a' && b <= 'z') || b >= 0xE0) {
+      c = static_cast<char>(b - 0x20);
+    } else if (b == 0xB8) {
+      c = static_cast<char>(0xA8);
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> CommaItems(std::string_view text) {
+  std::vector<std::string> items;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
+    if (i >= text.size()) break;
+    std::string item;
+    if (text[i] == '"') {
+      for (++i; i < text.size(); ++i) {
+        if (text[i] == '"') {
+          if (i + 1 < text.size() && text[i + 1] == '"') {
+            item += '"';
+            ++i;
+          } else {
+            ++i;
+            break;
+          }
+        } else {
+          item += text[i];
+        }
+      }
+    } else {
+      while (i < text.size() && text[i] != ',' && static_cast<unsigned char>(text[i]) > ' ')
+        item += text[i++];
+    }
+    items.push_back(item);
+    while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
+    if (i < text.size() && text[i] == ',') ++i;
+  }
+  return items;
+}
+
+Engine::Engine(Db& db, const std::string& data_dir) : db_(db) {
+  db_.Exec(kTables);
+  Seed(data_dir);
+  Load();
+}
+
+void Engine::Seed(const std::string& dir) {
+  Stmt count(db_, "SELECT (SELECT count(*) FROM towns) + (SELECT count(*) FROM zones)");
+  if (count.Step() && count.Int(0) > 0) return;
+  // Everything or nothing: a bad file leaves the tables empty, to be seeded again.
+  Transaction tx(db_);
+  const auto file = [&](const char* name) { return dir + "/" + name; };
+  {
+    const std::string path = file("zones.tsv");
+    Stmt put(db_, "INSERT INTO zones(zone, name, per_minute) VALUES (?1, ?2, ?3)");
+    for (const auto& row : ReadSeed(path, 3)) {
+      put.Bind(1, SeedInt(path, row[0])).Bind(2, row[1]).Bind(3, SeedMoney(path, row[2])).Run();
+    }
+  }
+  {
+    const std::string path = file("towns.tsv");
+    Stmt put(db_,
+             "INSERT INTO towns(code, names, list1, list2, list3, list4, zone, tag) "
+             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    for (const auto& row : ReadSeed(path, 8)) {
+      for (int i = 0; i < 6; ++i) put.Bind(i + 1, row[static_cast<std::size_t>(i)]);
+      put.Bind(7, SeedInt(path, row[6])).Bind(8, SeedInt(path, row[7]));
+      try {
+        put.Run();
+      } catch (const DbError& e) {
+        throw SeedError(path + ": town " + row[0] + ": " + e.what());
+      }
+    }
+  }
+  {
+    const std::string path = file("services.tsv");
+    Stmt put(db_, "INSERT INTO services(code, key, name, price) VALUES (?1, ?2, ?3, ?4)");
+    for (const auto& row : ReadSeed(path, 4)) {
+      put.Bind(1, SeedInt(path, row[0]))
+          .Bind(2, row[1])
+          .Bind(3, row[2])
+          .Bind(4, SeedMoney(path, row[3]));
+      put.Run();
+    }
+  }
+  {
+    const std::string path = file("forms.tsv");
+    Stmt put(db_, "INSERT INTO forms(prefix, host, tariff, spare) VALUES (?1, ?2, ?3, ?4)");
+    for (const auto& row : ReadSeed(path, 4)) {
+      put.Bind(1, row[0]).Bind(2, row[1]).Bind(3, row[2]).Bind(4, row[3]).Run();
+    }
+  }
+  {
+    const std::string path = file("callers.tsv");
+    Stmt put(db_, "INSERT INTO callers(number, balance) VALUES (?1, ?2)");
+    for (const auto& row : ReadSeed(path, 2))
+      put.Bind(1, row[0]).Bind(2, SeedMoney(path, row[1])).Run();
+  }
+  {
+    const std::string path = file("errors.tsv");
+    Stmt put(db_, "INSERT INTO errors(code, text) VALUES (?1, ?2)");
+    for (const auto& row : ReadSeed(path, 2))
+      put.Bind(1, SeedInt(path, row[0])).Bind(2, row[1]).Run();
+  }
+  tx.Commit();
+}
+
+void Engine::Load() {
+  Stmt zones(db_, "SELECT zone, per_minute FROM zones");
+  while (zones.Step()) zones_[static_cast<std::int32_t>(zones.Int(0))] = zones.Int(1);
+  Stmt towns(db_,
+             "SELECT code, names, list1, list2, list3, list4, zone, tag FROM towns ORDER BY code");
+  while (towns.Step()) {
+    Town t;
+    t.code = towns.Text(0);
+    t.names = UpperCp1251(Utf8ToCp1251(towns.Text(1)));
+    for (int i = 0; i < 4; ++i) t.lists[i] = Utf8ToCp1251(towns.Text(2 + i));
+    t.zone = static_cast<std::int32_t>(towns.Int(6));
+    t.tag = static_cast<std::int32_t>(towns.Int(7));
+    towns_.push_back(std::move(t));
+  }
+  Stmt services(db_, "SELECT code, key, name, price FROM services ORDER BY code");
+  while (services.Step()) {
+    services_.push_back({static_cast<std::int32_t>(services.Int(0)), Utf8ToCp1251(services.Text(1)),
+                         Utf8ToCp1251(services.Text(2)), services.Int(3)});
+  }
+  Stmt forms(db_, "SELECT prefix, host, tariff, spare FROM forms");
+  while (forms.Step())
+    forms_.push_back({forms.Text(0), forms.Text(1), forms.Text(2), forms.Text(3)});
+  Stmt callers(db_, "SELECT number, balance FROM callers");
+  while (callers.Step()) balances_[callers.Text(0)] = callers.Int(1);
+  Stmt errors(db_, "SELECT code, text FROM errors");
+  while (errors.Step())
+    errors_[static_cast<std::int32_t>(errors.Int(0))] = Utf8ToCp1251(errors.Text(1));
+}
+
+const Engine::Town* Engine::TownOfNumber(std::string_view number) const {
+  if (StartsWith(number, long_distance_prefix))
+    number.remove_prefix(long_distance_prefix.size());
+  else if (StartsWith(number, "+7"))
+    number.remove_prefix(2);
+  const Town* best = nullptr;
+  for (const Town& t : towns_) {
+    if (StartsWith(number, t.code) && (best == nullptr || t.code.size() > best->code.size()))
+      best = &t;
+  }
+  return best;
+}
+
+std::int32_t Engine::LookupCode(std::string_view text) const {
+  for (const Town& t : towns_) {
+    if (text == t.code || text == long_distance_prefix + t.code) return t.tag;
+  }
+  return -1;
+}
+
+Money Engine::ServicesCost(std::string_view items, bool* unknown) const {
+  Money total = 0;
+  for (const std::string& item : CommaItems(items)) {
+    const std::string key = UpperCp1251(item);
+    const auto it = std::find_if(services_.begin(), services_.end(),
+                                 [&](const Service& s) { return UpperCp1251(s.key) == key; });
+    if (it != services_.end()) {
+      total += it->price;
+    } else if (unknown != nullptr) {
+      *unknown = true;
+    }
+  }
+  return total;
+}
+
+Money Engine::TalkCost(std::string_view number, std::int32_t seconds, std::string_view items,
+                       bool* unknown) const {
+  Money talk = 0;
+  if (const Town* town = TownOfNumber(number); town != nullptr && seconds > 0) {
+    const auto zone = zones_.find(town->zone);
+    const Money per_minute = zone != zones_.end() ? zone->second : 0;
+    talk = per_minute * ((seconds + 59) / 60);
+  }
+  return talk + ServicesCost(items, unknown);
+}
+
+Money Engine::Balance(std::string_view caller) const {
+  const auto it = balances_.find(std::string(caller));
+  return it != balances_.end() ? it->second : 0;
+}
+
+std::vector<std::string> Engine::CallerNumbers() const {
+  std::vector<std::string> numbers;
+  for (const auto& [number, balance] : balances_) numbers.push_back(number);
+  return numbers;
+}
+
+std::int32_t Engine::RemainingSeconds(std::uint32_t key, std::string_view number,
+                                      Money spent) const {
+  constexpr std::int32_t kDay = 86400;
+  const auto caller = callers_.find(key);
+  const Town* town = TownOfNumber(number);
+  if (caller == callers_.end() || balances_.count(caller->second) == 0 || town == nullptr)
+    return kDay;
+  const auto zone = zones_.find(town->zone);
+  if (zone == zones_.end() || zone->second <= 0) return kDay;
+  const Money left = Balance(caller->second) - spent;
+  // Minutes are paid as begun: a balance for n whole minutes pays n * 60 seconds.
+  const std::int64_t seconds = left >= 0 ? left / zone->second * 60 : -1;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(seconds, -kDay, kDay));
+}
+
+bool Engine::AnswerTariff(Rec message) {
+  if (!message.Fits(PT_TAR_MSG_RECORD, PT_TAR_HEAD_SIZE)) return false;
+  const std::int32_t length = message.I32(PT_TAR_MSG_LENGTH);
+  if (length < PT_TAR_HEAD_SIZE) return false;
+  const std::size_t n =
+      std::min<std::size_t>(static_cast<std::size_t>(length), message.Size() - PT_TAR_MSG_RECORD);
+  const Rec r = message.Sub(PT_TAR_MSG_RECORD, n);
+  const std::int32_t kind = r.I32(PT_TAR_KIND);
+  ++kinds_[kind];
+  std::int32_t error = 0;
+  bool done = false;
+  if (SizeOfKind(kind) == 0 || n < SizeOfKind(kind)) {
+    error = kErrBadRecord;
+  } else {
+    done = Answer(kind, r, error);
+  }
+  r.SetI32(PT_TAR_ERROR, done ? 0 : error);
+  r.SetI32(PT_TAR_STATUS, done ? PT_TAR_STATUS_DONE : 1);
+  return true;
+}
+
+bool Engine::AnswerErrorText(Rec message) {
+  if (!message.Fits(PT_TAR_ERRTEXT_TEXT, PT_TAR_ERRTEXT_TEXT_SIZE)) return false;
+  const auto it = errors_.find(message.I32(PT_TAR_ERRTEXT_CODE));
+  if (it == errors_.end()) return false;
+  message.SetText(PT_TAR_ERRTEXT_TEXT, PT_TAR_ERRTEXT_TEXT_SIZE, it->second);
+  return true;
+}
+
+bool Engine::Answer(std::int32_t kind, Rec r, std::int32_t& error) {
+  const std::uint32_t key = r.U32(PT_TAR_KEY_LOW);
+  const std::uint64_t full_key = (std::uint64_t{r.U32(PT_TAR_KEY_HIGH)} << 32) | key;
+  const auto number = [&r](std::size_t at) { return r.Text(at, PT_TAR_NUMBER_SIZE); };
+  const auto items = [&r](std::size_t at) { return r.Text(at, PT_TAR_SERVICE_SIZE); };
+  switch (kind) {
+    case PT_TAR_KIND_IDENTIFY: {
+      const std::string caller = r.Text(PT_TAR_IDENT_NUMBER, PT_TAR_IDENT_NUMBER_SIZE);
+      const Town* town = TownOfNumber(caller);
+      if (town == nullptr) {
+        error = kErrUnknownCaller;
+        return false;
+      }
+      callers_[key] = caller;
+      r.SetI32(PT_TAR_IDENT_TAR_NUMBER, town->tag);
+      r.SetText(PT_TAR_IDENT_CODE, PT_TAR_IDENT_CODE_SIZE, town->code);
+      return true;
+    }
+    case PT_TAR_KIND_OPEN:
+      modes_[full_key] = r.I32(PT_TAR_OPEN_MODE);
+      return true;
+    case PT_TAR_KIND_SESSION: {  // the engine's record of the blank: its mode and its caller's
+                                 // money
+      const auto mode = modes_.find(full_key);
+      r.SetI32(PT_TAR_HEAD_SIZE, mode == modes_.end() ? -1 : mode->second);
+      const auto caller = callers_.find(key);
+      r.SetI64(PT_TAR_HEAD_SIZE + 4, caller == callers_.end() ? 0 : Balance(caller->second));
+      return true;
+    }
+    case PT_TAR_KIND_FORMS: {
+      const std::string text = number(PT_TAR_FORMS_NUMBER);
+      const Form* best = nullptr;
+      for (const Form& f : forms_) {
+        if (StartsWith(text, f.prefix) &&
+            (best == nullptr || f.prefix.size() > best->prefix.size()))
+          best = &f;
+      }
+      if (best != nullptr) {
+        r.SetText(PT_TAR_FORMS_MATCHED, PT_TAR_NUMBER_SIZE, best->prefix);
+        r.SetText(PT_TAR_FORMS_HOST_PREFIX, PT_TAR_NUMBER_SIZE, best->host);
+        r.SetText(PT_TAR_FORMS_TARIFF_PREFIX, PT_TAR_NUMBER_SIZE, best->tariff);
+        r.SetText(PT_TAR_FORMS_SPARE_PREFIX, PT_TAR_NUMBER_SIZE, best->spare);
+      }
+      return true;
+    }
+    case PT_TAR_KIND_CREATE: {
+      Run run{key, number(PT_TAR_CREATE_NUMBER), items(PT_TAR_CREATE_SERVICE)};
+      bool unknown = false;
+      const Money services = ServicesCost(run.items, &unknown);
+      if (unknown) {
+        error = kErrUnknownService;
+        return false;
+      }
+      const std::int32_t id = next_run_++;
+      r.SetI32(PT_TAR_CREATE_SERVICE_ID, id);
+      r.SetI32(PT_TAR_CREATE_REPORT_PERIOD, report_period);
+      r.SetI32(PT_TAR_CREATE_VALUE3, r.I32(PT_TAR_CREATE_CLASS));
+      r.SetI32(PT_TAR_CREATE_VALUE4, r.I32(PT_TAR_CREATE_CHANNEL));
+      r.SetI32(PT_TAR_CREATE_REMAINING, RemainingSeconds(key, run.number, services));
+      runs_[id] = std::move(run);
+      return true;
+    }
+    case PT_TAR_KIND_SERVICES_COST: {
+      bool unknown = false;
+      const Money cost = ServicesCost(items(PT_TAR_SVCCOST_SERVICE), &unknown);
+      if (unknown) {
+        error = kErrUnknownService;
+        return false;
+      }
+      r.SetI64(PT_TAR_SVCCOST_COST, cost);
+      return true;
+    }
+    case PT_TAR_KIND_START: {
+      const auto run = runs_.find(r.I32(PT_TAR_START_SERVICE_ID));
+      if (run == runs_.end()) {
+        error = kErrUnknownService;
+        return false;
+      }
+      run->second.items = items(PT_TAR_START_SERVICE);
+      if (const std::string n = number(PT_TAR_START_NUMBER); !n.empty()) run->second.number = n;
+      r.SetI32(PT_TAR_START_VALUE3, 0);
+      r.SetI32(PT_TAR_START_VALUE4, r.I32(PT_TAR_START_CHANNEL));
+      r.SetI32(PT_TAR_START_REMAINING,
+               RemainingSeconds(key, run->second.number, ServicesCost(run->second.items)));
+      return true;
+    }
+    case PT_TAR_KIND_REPORT: {
+      const auto run = runs_.find(r.I32(PT_TAR_REPORT_SERVICE_ID));
+      if (run == runs_.end()) {
+        error = kErrUnknownService;
+        return false;
+      }
+      run->second.items = items(PT_TAR_REPORT_SERVICE);
+      const Money cost =
+          TalkCost(run->second.number, r.I32(PT_TAR_REPORT_DURATION), run->second.items);
+      r.SetI32(PT_TAR_REPORT_VALUE3, 0);
+      r.SetI32(PT_TAR_REPORT_VALUE4, 0);
+      r.SetI32(PT_TAR_REPORT_REMAINING,
+               RemainingSeconds(run->second.key, run->second.number, cost));
+      r.SetI64(PT_TAR_REPORT_COST, cost);
+      r.SetI32(PT_TAR_REPORT_RESULT, r.U8(PT_TAR_REPORT_FINAL));
+      return true;
+    }
+    case PT_TAR_KIND_CLOSE: {
+      const auto run = runs_.find(r.I32(PT_TAR_CLOSE_SERVICE_ID));
+      if (run == runs_.end()) {
+        error = kErrUnknownService;
+        return false;
+      }
+      const std::int32_t seconds = std::max(r.I32(PT_TAR_CLOSE_DURATION), 0);
+      const Money cost = TalkCost(run->second.number, seconds, items(PT_TAR_CLOSE_SERVICE));
+      const auto caller = callers_.find(run->second.key);
+      const std::string who = caller != callers_.end() ? caller->second : std::string();
+      {
+        Transaction tx(db_);
+        Stmt ledger(db_,
+                    "INSERT INTO charges(blank, caller, seconds, amount) VALUES (?1, ?2, ?3, ?4)");
+        ledger.Bind(1, std::int64_t{run->second.key})
+            .Bind(2, who)
+            .Bind(3, std::int64_t{seconds})
+            .Bind(4, cost);
+        ledger.Run();
+        if (balances_.count(who) != 0) {
+          Stmt pay(db_, "UPDATE callers SET balance = balance - ?2 WHERE number = ?1");
+          pay.Bind(1, who).Bind(2, cost).Run();
+        }
+        tx.Commit();
+      }
+      if (balances_.count(who) != 0) balances_[who] -= cost;
+      charged_[run->second.key] += cost;
+      charged_seconds_[run->second.key] += seconds;
+      runs_.erase(run);
+      r.SetI64(PT_TAR_CLOSE_COST, cost);
+      r.SetI32(PT_TAR_CLOSE_RESULT, r.I32(PT_TAR_CLOSE_CODE));
+      return true;
+    }
+    case PT_TAR_KIND_LIST: {
+      const std::int32_t first = r.I32(PT_TAR_LIST_FIRST);
+      const std::int32_t capacity = r.I32(PT_TAR_LIST_COUNT);
+      std::int32_t count = 0;
+      for (const Service& s : services_) {
+        const std::int64_t at = first + std::int64_t{count} * PT_TAR_LIST_ENTRY_SIZE;
+        if (count >= capacity || !r.Fits(at, PT_TAR_LIST_ENTRY_SIZE)) break;
+        const Rec entry = r.Sub(static_cast<std::size_t>(at), PT_TAR_LIST_ENTRY_SIZE);
+        entry.SetU16(PT_TAR_LIST_E_CODE, static_cast<std::uint16_t>(s.code));
+        entry.SetBytes(PT_TAR_LIST_E_KEY, s.key.substr(0, PT_TAR_LIST_E_KEY_SIZE));
+        entry.SetBytes(PT_TAR_LIST_E_NAME, s.name.substr(0, PT_TAR_LIST_E_NAME_SIZE));
+        ++count;
+      }
+      r.SetI32(PT_TAR_LIST_COUNT, count);
+      return true;
+    }
+    case PT_TAR_KIND_LIMIT: {
+      const std::int32_t seconds = RemainingSeconds(key, number(PT_TAR_LIMIT_NUMBER),
+                                                    ServicesCost(items(PT_TAR_LIMIT_SERVICE)));
+      r.SetI32(PT_TAR_LIMIT_ANSWER, std::max(seconds, 0));
+      return true;
+    }
+    case PT_TAR_KIND_COST: {
+      const std::string called = number(PT_TAR_COST_NUMBER);
+      if (TownOfNumber(called) == nullptr) return true;  // no tariff: the preset stays
+      const auto field = [&r](std::size_t named) { return static_cast<std::size_t>(r.I32(named)); };
+      const std::int32_t seconds = std::max(r.I32(field(PT_TAR_COST_DURATION_OFFSET)), 0);
+      bool unknown = false;
+      const Money cost = TalkCost(called, seconds, items(PT_TAR_COST_SERVICE), &unknown);
+      if (unknown) {
+        error = kErrUnknownService;
+        return false;
+      }
+      r.SetI64(field(PT_TAR_COST_COST_OFFSET), cost);
+      return true;
+    }
+    case PT_TAR_KIND_PARTS: {
+      Money total = 0;
+      const std::int32_t parts =
+          std::clamp<std::int32_t>(r.I32(PT_TAR_PARTS_COUNT), 0, PT_TAR_PARTS_MAX);
+      for (std::int32_t i = 0; i < parts; ++i) {
+        const Rec part = r.Sub(PT_TAR_PARTS_SLOTS + static_cast<std::size_t>(i) * PT_TAR_PART_SIZE,
+                               PT_TAR_PART_SIZE);
+        total += ServicesCost(part.Text(PT_TAR_PART_SERVICE, PT_TAR_SERVICE_SIZE));
+      }
+      r.SetI32(PT_TAR_PARTS_ANSWER, static_cast<std::int32_t>(total));
+      return true;
+    }
+    case PT_TAR_KIND_DIRECTORY:
+      return Directory(r, error);
+    default:
+      error = kErrBadRecord;
+      return false;
+  }
+}
+
+bool Engine::Directory(Rec r, std::int32_t& error) {
+  const std::string text = r.Text(PT_TAR_DIR_TEXT, PT_TAR_DIR_TEXT_SIZE);
+  const bool by_name = r.I32(PT_TAR_DIR_MODE) == PT_TAR_DIR_BY_NAME;
+  const std::int32_t capacity = r.I32(PT_TAR_DIR_COUNT);
+  std::int64_t at = r.I32(PT_TAR_DIR_FIRST);
+  std::int32_t count = 0;
+  const std::string mask = UpperCp1251(text);
+  for (const Town& t : towns_) {
+    bool match = false;
+    if (by_name) {
+      if (mask.find('%') != std::string::npos) {
+        match = true;
+      } else if (!mask.empty()) {
+        for (const std::string& name : CommaItems(t.names)) match = match || StartsWith(name, mask);
+      }
+    } else {
+      match = text == long_distance_prefix + t.code || text == t.code;
+    }
+    if (!match) continue;
+    if (count >= capacity || !r.Fits(at, PT_TAR_DIR_POINT_SIZE)) break;
+    const std::int32_t size = r.I32(static_cast<std::size_t>(at) + PT_TAR_DIR_E_SIZE);
+    if (size != PT_TAR_DIR_POINT_SIZE && size != PT_TAR_DIR_DETAIL_SIZE) break;
+    if (!r.Fits(at, size)) break;
+    const Rec entry = r.Sub(static_cast<std::size_t>(at), static_cast<std::size_t>(size));
+    entry.SetText(PT_TAR_DIR_E_CODE, PT_TAR_DIR_E_CODE_SIZE, long_distance_prefix + t.code);
+    entry.SetText(PT_TAR_DIR_E_NAMES, PT_TAR_DIR_E_NAMES_SIZE, t.names);
+    if (size == PT_TAR_DIR_DETAIL_SIZE) {
+      for (std::size_t i = 0; i < 4; ++i) {
+        entry.SetText(PT_TAR_DIR_E_LISTS + PT_TAR_DIR_E_LIST_STEP * i, PT_TAR_DIR_E_LIST_SIZE,
+                      t.lists[i]);
+      }
+      entry.SetI32(PT_TAR_DIR_E_EXTRA_VALUE, t.zone);
+      entry.SetI32(PT_TAR_DIR_E_CODE_TAG, t.tag);
+    }
+    at += size;
+    ++count;
+  }
+  r.SetI32(PT_TAR_DIR_COUNT, count);
+  if (count == 0) {
+    error = kErrNoPoint;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace desk

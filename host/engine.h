@@ -1,0 +1,118 @@
+// The directory and tariff engine of the desk: towns with their codes, names and service number
+// lists, number forms, services and service notes with prices, tariff zones with a price per
+// minute, callers with balances and the engine's error texts, in SQLite tables seeded from
+// the files of the data folder on first run. It answers the tariff records (request 0x50001)
+// and the error texts (request 0x50002).
+//
+// Prices: a talk costs its zone's price for every minute begun; services cost what the table
+// says; everything is summed in ten-thousandths. A closed talk is paid from the caller's
+// balance and written to the charges ledger in one transaction.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sqlite.h"
+#include "text.h"
+#include "wire.h"
+
+namespace desk {
+
+// A seed file that cannot be read: "file:line: why".
+class SeedError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Engine {
+ public:
+  struct Town {
+    std::string code;   // without the long-distance prefix
+    std::string names;  // comma-separated, upper case, code page 1251
+    std::string lists[4];
+    std::int32_t zone = 0;
+    std::int32_t tag = 0;
+  };
+  struct Service {
+    std::int32_t code = 0;  // 16-999 services, 1000-1999 service notes
+    std::string key;        // code page 1251
+    std::string name;
+    Money price = 0;
+  };
+  struct Form {
+    std::string prefix, host, tariff, spare;
+  };
+
+  static constexpr std::int32_t kErrUnknownCaller = 101;
+  static constexpr std::int32_t kErrUnknownService = 102;
+  static constexpr std::int32_t kErrNoPoint = 103;
+  static constexpr std::int32_t kErrBadRecord = 104;
+  static constexpr std::int32_t kErrNoMoney = 105;
+
+  // Creates the tables when missing and fills empty ones from the seed files in `data_dir`
+  // (towns.tsv, zones.tsv, services.tsv, forms.tsv, callers.tsv, errors.tsv), then loads them.
+  Engine(Db& db, const std::string& data_dir);
+
+  // Request 0x50001 as the host receives it (the whole message). False refuses the request.
+  bool AnswerTariff(Rec message);
+  // Request 0x50002.
+  bool AnswerErrorText(Rec message);
+  // Request 12: the host's code of a dialling code (the town's tag), -1 when it is no code.
+  std::int32_t LookupCode(std::string_view text) const;
+
+  const std::vector<Town>& Towns() const { return towns_; }
+  const std::vector<Service>& Services() const { return services_; }
+  const Town* TownOfNumber(std::string_view number) const;
+  // A talk of `seconds` to `number` with the services in `items` (a comma list).
+  Money TalkCost(std::string_view number, std::int32_t seconds, std::string_view items,
+                 bool* unknown = nullptr) const;
+  Money ServicesCost(std::string_view items, bool* unknown = nullptr) const;
+  Money Balance(std::string_view caller) const;
+  std::vector<std::string> CallerNumbers() const;
+
+  // What the engine charged: per blank key (its low part), and the tariff records by kind.
+  const std::map<std::uint32_t, Money>& Charged() const { return charged_; }
+  const std::map<std::uint32_t, std::int32_t>& ChargedSeconds() const { return charged_seconds_; }
+  const std::map<std::int32_t, std::uint64_t>& Kinds() const { return kinds_; }
+  std::string long_distance_prefix = "8";
+  std::int32_t report_period = 30;
+
+ private:
+  struct Run {
+    std::uint32_t key = 0;
+    std::string number;
+    std::string items;
+  };
+  bool Answer(std::int32_t kind, Rec r, std::int32_t& error);
+  bool Directory(Rec r, std::int32_t& error);
+  std::int32_t RemainingSeconds(std::uint32_t key, std::string_view number, Money spent) const;
+  void Load();
+  void Seed(const std::string& data_dir);
+
+  Db& db_;
+  std::vector<Town> towns_;
+  std::vector<Service> services_;
+  std::vector<Form> forms_;
+  std::map<std::int32_t, Money> zones_;
+  std::map<std::string, Money> balances_;
+  std::map<std::int32_t, std::string> errors_;
+  std::map<std::uint32_t, std::string> callers_;  // blank key -> calling number
+  std::map<std::uint64_t, std::int32_t> modes_;
+  std::map<std::int32_t, Run> runs_;
+  std::int32_t next_run_ = 1;
+  std::map<std::uint32_t, Money> charged_;
+  std::map<std::uint32_t, std::int32_t> charged_seconds_;
+  std::map<std::int32_t, std::uint64_t> kinds_;
+};
+
+// Upper case by the code page 1251 rules (Latin and Cyrillic).
+std::string UpperCp1251(std::string_view text);
+// The items of a comma list: commas and blanks separate, double quotes group.
+std::vector<std::string> CommaItems(std::string_view text);
+
+}  // namespace desk

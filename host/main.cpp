@@ -1,0 +1,273 @@
+// transit-desk: the reference workstation on the command line.
+//
+//   transit-desk day [--orders N] [--seed S] [--db PATH] ...   run (or resume) a working day
+//   transit-desk list [--db PATH]                              the stored blanks
+//   transit-desk show ID [--db PATH]                           a blank's data text and journal
+//   transit-desk print ID [--db PATH]                          print a blank through Transit.fmt
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "day.h"
+#include "text.h"
+
+#ifndef TRANSIT_DEFAULT_LIBRARY
+#define TRANSIT_DEFAULT_LIBRARY "libtransit.so"
+#endif
+#ifndef TRANSIT_DATA_DIR
+#define TRANSIT_DATA_DIR "data"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: transit-desk day [--orders N] [--seed S] [--db PATH] [options]\n"
+    "       transit-desk list [--db PATH]\n"
+    "       transit-desk show ID [--db PATH]\n"
+    "       transit-desk print ID [--db PATH] [options]\n"
+    "options:\n"
+    "  --db PATH         the database (default: transit-desk.db beside the program;\n"
+    "                    :memory: for one that lives only while the program runs)\n"
+    "  --lib PATH        the plug-in library (default: the one built with the desk)\n"
+    "  --data DIR        seed files and Transit.fmt (default: the project's data folder)\n"
+    "  --settings PATH   the workstation's settings (default: transit-desk.ini beside the "
+    "database)\n"
+    "  --prints DIR      where printouts go (default: printouts beside the database)\n"
+    "  --no-print        do not print the archived orders of the day\n"
+    "  --order-delay MS  pace the day: wait MS milliseconds after each order\n";
+
+struct Args {
+  std::string command;
+  std::string id;
+  std::map<std::string, std::string> options;
+  bool Has(const std::string& name) const { return options.count(name) != 0; }
+  std::string Get(const std::string& name, const std::string& fallback) const {
+    const auto it = options.find(name);
+    return it == options.end() ? fallback : it->second;
+  }
+};
+
+[[noreturn]] void Usage(const std::string& why) {
+  std::fprintf(stderr, "transit-desk: %s\n%s", why.c_str(), kUsage);
+  std::exit(2);
+}
+
+Args Parse(int argc, char** argv) {
+  Args args;
+  if (argc < 2) Usage("no command");
+  args.command = argv[1];
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--no-print") {
+      args.options[arg] = "1";
+    } else if (arg.rfind("--", 0) == 0) {
+      if (i + 1 >= argc) Usage(arg + " needs a value");
+      args.options[arg] = argv[++i];
+    } else if (args.id.empty()) {
+      args.id = arg;
+    } else {
+      Usage("unexpected argument " + arg);
+    }
+  }
+  return args;
+}
+
+std::int64_t Number(const Args& args, const std::string& name, std::int64_t fallback) {
+  const std::string text = args.Get(name, "");
+  if (text.empty()) return fallback;
+  try {
+    std::size_t used = 0;
+    const long long value = std::stoll(text, &used);
+    if (used == text.size() && value >= 0) return value;
+  } catch (const std::exception&) {
+  }
+  Usage(name + " wants a whole number, not \"" + text + "\"");
+}
+
+std::string Absolute(const std::string& path) {
+  return path == ":memory:" ? path : fs::absolute(path).lexically_normal().string();
+}
+
+fs::path ProgramDir() {
+  std::error_code error;
+  const fs::path self = fs::read_symlink("/proc/self/exe", error);
+  return error ? fs::current_path() : self.parent_path();
+}
+
+desk::DeskConfig Config(const Args& args) {
+  desk::DeskConfig config;
+  config.database = Absolute(args.Get("--db", (ProgramDir() / "transit-desk.db").string()));
+  const fs::path beside =
+      config.database == ":memory:" ? ProgramDir() : fs::path(config.database).parent_path();
+  config.library = Absolute(args.Get("--lib", TRANSIT_DEFAULT_LIBRARY));
+  config.data_dir = Absolute(args.Get("--data", TRANSIT_DATA_DIR));
+  config.print_dir = Absolute(args.Get("--prints", (beside / "printouts").string()));
+  const std::string settings =
+      Absolute(args.Get("--settings", (beside / "transit-desk.ini").string()));
+  if (auto error = desk::Settings::Load(settings, config.settings)) throw desk::DeskError(*error);
+  if (!fs::is_directory(config.data_dir))
+    throw desk::DeskError("no data folder " + config.data_dir);
+  return config;
+}
+
+// Pads a UTF-8 text with blanks to `width` characters (not bytes), cutting a longer one.
+std::string Column(const std::string& utf8, std::size_t width) {
+  std::string out;
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < utf8.size() && chars < width; ++chars) {
+    std::size_t n = 1;
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c >= 0xF0)
+      n = 4;
+    else if (c >= 0xE0)
+      n = 3;
+    else if (c >= 0xC0)
+      n = 2;
+    out += utf8.substr(i, n);
+    i += n;
+  }
+  return out + std::string(width - chars, ' ');
+}
+
+std::string Short(const desk::StoredBlank& row) {
+  const desk::DataText text(row.data);
+  char line[512];
+  std::snprintf(line, sizeof line, "%6lld  %-9s  %s  %s  %5s s  %12s",
+                static_cast<long long>(row.id), std::string(desk::QueueName(row.queue)).c_str(),
+                Column(desk::Cp1251ToUtf8(text.Get("11")), 24).c_str(),
+                Column(text.Get("12"), 16).c_str(),
+                text.Get("22").empty() ? "0" : text.Get("22").c_str(), text.Get("23").c_str());
+  return line;
+}
+
+int List(const Args& args) {
+  desk::Store store(Config(args).database);
+  std::printf("%6s  %-9s  %-24s  %-16s  %7s  %12s\n", "id", "queue", "called town", "phones",
+              "talk", "amount");
+  for (const desk::StoredBlank& row : store.All()) std::printf("%s\n", Short(row).c_str());
+  return 0;
+}
+
+std::int64_t Id(const Args& args) {
+  try {
+    std::size_t used = 0;
+    const long long id = std::stoll(args.id, &used);
+    if (used == args.id.size() && id > 0) return id;
+  } catch (const std::exception&) {
+  }
+  Usage("a blank id is a positive whole number");
+}
+
+int Show(const Args& args) {
+  desk::Store store(Config(args).database);
+  const std::int64_t id = Id(args);
+  const std::optional<desk::StoredBlank> row = store.Get(id);
+  if (!row) throw desk::DeskError("no blank " + std::to_string(id) + " in the store");
+  std::printf("blank %lld, queue %s, status %d\n\ndata text:\n", static_cast<long long>(id),
+              std::string(desk::QueueName(row->queue)).c_str(), row->status);
+  const desk::DataText text(row->data);
+  for (const auto& [key, value] : text.Lines()) {
+    std::printf("  %s=%s\n", key.c_str(), desk::Cp1251ToUtf8(value).c_str());
+  }
+  std::printf("\nhistory:\n");
+  for (const std::string& line : desk::HistoryListing(desk::ReadHistory(text))) {
+    std::printf("  %s\n", desk::Cp1251ToUtf8(line).c_str());
+  }
+  std::printf("\njournal:\n");
+  for (const desk::JournalLine& line : store.Journal(id)) {
+    std::printf("  %s  %-9s  status %2d  %s\n",
+                desk::FormatDateTime("DD.MM.YYYY HH:NN:SS", line.time).c_str(),
+                std::string(desk::QueueName(line.queue)).c_str(), line.status, line.what.c_str());
+  }
+  return 0;
+}
+
+// The plug-in reads Transit.fmt from the current directory: printing runs in the data folder.
+void EnterDataFolder(const desk::DeskConfig& config) {
+  fs::current_path(config.data_dir);
+}
+
+int Print(const Args& args) {
+  const desk::DeskConfig config = Config(args);
+  EnterDataFolder(config);
+  desk::Desk desk(config);
+  const std::int64_t id = Id(args);
+  if (!desk.Storage().Get(id))
+    throw desk::DeskError("no blank " + std::to_string(id) + " in the store");
+  const std::optional<std::string> path = desk.PrintStored(id);
+  if (!path) throw desk::DeskError("blank " + std::to_string(id) + " could not be printed");
+  std::ifstream file(*path);
+  std::cout << file.rdbuf() << "\n(printed to " << *path << ")\n";
+  return 0;
+}
+
+int Day(const Args& args) {
+  const desk::DeskConfig config = Config(args);
+  desk::DayOptions options;
+  options.orders = Number(args, "--orders", 200);
+  options.seed = static_cast<std::uint64_t>(Number(args, "--seed", 1));
+  options.print_archived = !args.Has("--no-print");
+  options.progress_bar = isatty(STDOUT_FILENO) != 0;
+  const auto delay = std::chrono::milliseconds(Number(args, "--order-delay", 0));
+  std::printf("transit-desk: database %s\n", config.database.c_str());
+  std::printf(
+      "transit-desk: printing runs in the data folder %s (the plug-in reads Transit.fmt there)\n",
+      config.data_dir.c_str());
+  EnterDataFolder(config);
+  desk::Desk desk(config);
+  if (const auto session = desk.Storage().LoadSession()) {
+    std::printf("transit-desk: resuming the day of seed %llu at order %lld\n",
+                static_cast<unsigned long long>(session->seed),
+                static_cast<long long>(session->orders_placed));
+  }
+  std::fflush(stdout);
+  const desk::DayReport report = desk::RunDay(desk, options, [&](std::int64_t) {
+    if (delay.count() > 0) std::this_thread::sleep_for(delay);
+  });
+  desk.Quit();
+  for (const std::string& skipped : report.skipped)
+    std::fprintf(stderr, "transit-desk: %s\n", skipped.c_str());
+  std::printf("%s", desk::FormatSummary(desk::ComputeTotals(desk.Storage()), report, desk).c_str());
+  if (!report.printouts.empty()) {
+    std::ifstream file(report.printouts.back());
+    std::cout << "\nThe last printed blank (" << report.printouts.back() << "):\n\n"
+              << file.rdbuf() << "\n";
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Args args = Parse(argc, argv);
+  // Without a display the plug-in's form runs on Qt's offscreen platform, which warns on every
+  // raise of a window; those lines would bury the desk's own. QT_LOGGING_RULES set by the user
+  // wins.
+  ::setenv("QT_LOGGING_RULES", "default.warning=false", 0);
+  try {
+    if (args.command == "day") return Day(args);
+    if (args.command == "list") return List(args);
+    if (args.command == "show") return Show(args);
+    if (args.command == "print") return Print(args);
+    Usage("unknown command " + args.command);
+  } catch (const desk::DeskError& e) {
+    std::fprintf(stderr, "transit-desk: %s\n", e.what());
+  } catch (const desk::DbError& e) {
+    std::fprintf(stderr, "transit-desk: %s\n",
+                 e.Busy() ? "the database is in use by another desk" : e.what());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "transit-desk: %s\n", e.what());
+  }
+  return 1;
+}

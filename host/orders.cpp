@@ -1,0 +1,304 @@
+#include "orders.h"
+
+#include <random>
+
+#include "text.h"
+
+namespace desk {
+
+namespace {
+
+constexpr const char* kSurnames[] = {"Иванов",   "Петрова",  "Сидоров",  "Кузнецова", "Смирнов",
+                                     "Попова",   "Васильев", "Соколова", "Михайлов",  "Новикова",
+                                     "Фёдоров",  "Морозова", "Волков",   "Алексеева", "Лебедев",
+                                     "Семёнова", "Егоров",   "Павлова",  "Козлов",    "Степанова"};
+
+std::string Quoted(const std::vector<std::string>& items) {
+  std::string out;
+  for (const std::string& item : items) out += (out.empty() ? "" : ",") + item;
+  return out;
+}
+
+}  // namespace
+
+Plan MakePlan(std::uint64_t seed, std::int64_t index, const Engine& engine,
+              const std::vector<std::string>& callers) {
+  std::mt19937_64 rng(seed * 1000003ULL + static_cast<std::uint64_t>(index));
+  const auto pick = [&rng](std::uint64_t n) { return static_cast<std::size_t>(rng() % n); };
+  Plan plan;
+  const std::size_t roll = pick(100);
+  plan.outcome = roll < 58   ? Outcome::kTalk
+                 : roll < 66 ? Outcome::kCallerHangsUp
+                 : roll < 74 ? Outcome::kNoAnswer
+                 : roll < 81 ? Outcome::kBusyRedial
+                 : roll < 87 ? Outcome::kBusyAnnul
+                 : roll < 94 ? Outcome::kCutAtLimit
+                             : Outcome::kCallerHangsUpAfterTalk;
+  plan.caller = pick(callers.size());
+  do {
+    plan.dest = pick(engine.Towns().size());
+  } while (engine.TownOfNumber(callers[plan.caller]) == &engine.Towns()[plan.dest] &&
+           engine.Towns().size() > 1);
+  const std::size_t digits = 10 - std::min<std::size_t>(engine.Towns()[plan.dest].code.size(), 5);
+  const int phones = plan.outcome == Outcome::kBusyRedial  ? 2
+                     : plan.outcome == Outcome::kBusyAnnul ? 1
+                                                           : 1 + static_cast<int>(pick(2));
+  for (int i = 0; i < phones; ++i) {
+    std::string phone = std::to_string(2 + pick(7));
+    while (phone.size() < digits) phone += static_cast<char>('0' + pick(10));
+    plan.phones.push_back(phone);
+  }
+  plan.name = Utf8ToCp1251(kSurnames[pick(std::size(kSurnames))]);
+  plan.talk = 20 + static_cast<std::int32_t>(pick(220));
+  plan.ordered = plan.outcome == Outcome::kCutAtLimit
+                     ? 60 + static_cast<std::int32_t>(pick(60))
+                     : 300 + 60 * static_cast<std::int32_t>(pick(10));
+  if (plan.outcome == Outcome::kCutAtLimit) plan.talk = plan.ordered + 30;
+  std::vector<const Engine::Service*> services, notes;
+  for (const Engine::Service& s : engine.Services())
+    (s.code < 1000 ? services : notes).push_back(&s);
+  if (!services.empty() && pick(4) == 0) plan.services = services[pick(services.size())]->key;
+  if (!notes.empty() && (plan.outcome == Outcome::kBusyAnnul || pick(10) == 0))
+    plan.notes = notes[pick(notes.size())]->key;
+  // An order to annul carries no priced service: an order with an amount cannot be annulled.
+  if (plan.outcome == Outcome::kBusyAnnul) plan.services.clear();
+  plan.source_oper = 1 + static_cast<std::int32_t>(pick(40));
+  plan.source_order = 100 + static_cast<std::int32_t>(pick(900));
+  plan.ring = 5 + static_cast<std::int32_t>(pick(25));
+  plan.again = plan.outcome == Outcome::kTalk && pick(12) == 0;
+  return plan;
+}
+
+std::string ComposeOrder(const Plan& plan, const Engine& engine,
+                         const std::vector<std::string>& callers, double now,
+                         std::int32_t operator_id) {
+  const Engine::Town* source = engine.TownOfNumber(callers[plan.caller]);
+  const Engine::Town& dest = engine.Towns()[plan.dest];
+  const auto first_name = [](const std::string& names) { return names.substr(0, names.find(',')); };
+  DataText text;
+  text.Set("0", "0");
+  text.Set("3", DateTimeText(now));
+  text.Set("99.-10", std::to_string(operator_id));
+  text.Set("14", std::to_string(plan.ordered));
+  text.Set("4", "0");
+  if (source != nullptr) {
+    text.Set("6", source->code);
+    text.Set("5", first_name(source->names));
+  }
+  text.Set("7", std::to_string(plan.source_oper));
+  text.Set("8", std::to_string(plan.source_order));
+  text.Set("10", dest.code);
+  text.Set("11", first_name(dest.names));
+  text.Set("12", Quoted(plan.phones));
+  text.Set("13", plan.name);
+  text.Set("15", plan.notes);
+  text.Set("16", plan.services);
+  return text.Join();
+}
+
+void Orders::Play(Handle blank, const Plan& plan, const std::string& caller) {
+  desk_.Show(blank);  // the operator has the order on the screen while working on it
+  AttachCaller(blank, caller);
+  switch (plan.outcome) {
+    case Outcome::kTalk:
+      if (Dial(blank, 0) && Answer(blank, plan.talk)) HangUpAndArchive(blank, false);
+      if (plan.again) {
+        // The caller wants another talk: the order is duplicated and the copy played at once.
+        const Handle copy = desk_.Duplicate(blank);
+        Settle(blank);
+        if (copy != 0) {
+          ++duplicates_;
+          desk_.Show(copy);
+          AttachCaller(copy, caller);
+          if (Dial(copy, 0) && Answer(copy, plan.talk / 2 + 10)) HangUpAndArchive(copy, false);
+          Settle(copy);
+        }
+        return;
+      }
+      break;
+    case Outcome::kCallerHangsUp:
+      if (Dial(blank, 0)) Ring(plan.ring);
+      HangUpCaller(blank);
+      EndConnection(blank, true);
+      Postpone(blank);
+      break;
+    case Outcome::kNoAnswer:
+      if (Dial(blank, 0)) Ring(plan.ring + 30);
+      EndConnection(blank, true);
+      Postpone(blank);
+      break;
+    case Outcome::kBusyRedial:
+      if (Dial(blank, 0)) EndConnection(blank, true);
+      if (Dial(blank, 1) && Answer(blank, plan.talk)) HangUpAndArchive(blank, false);
+      break;
+    case Outcome::kBusyAnnul:
+      if (Dial(blank, 0)) EndConnection(blank, true);
+      if (desk_.Flag(blank, PT_MSG_ANNUL)) {
+        Close(blank);
+      } else {
+        Postpone(blank);
+      }
+      break;
+    case Outcome::kCutAtLimit:
+      if (Dial(blank, 0) && Answer(blank, plan.talk)) HangUpAndArchive(blank, false);
+      break;
+    case Outcome::kCallerHangsUpAfterTalk:
+      if (Dial(blank, 0) && Answer(blank, plan.talk)) HangUpAndArchive(blank, true);
+      break;
+  }
+  Settle(blank);
+}
+
+// A postponed or interrupted order carried on: a new call from the caller, a talk, the archive.
+void Orders::Resume(Handle blank, std::int32_t talk) {
+  desk_.Show(blank);
+  desk_.Sw().Detach(blank, 'A');
+  desk_.Sw().Detach(blank, 'B');
+  desk_.Sw().EndConn(blank);
+  desk_.SetQueue(blank, Queue::kOpen);
+  const std::optional<std::string> text = desk_.DataText(blank);
+  const DataText data(text.value_or(""));
+  std::string caller = data.Get("6");
+  caller = desk_.Config().settings.long_distance_prefix + caller;
+  while (caller.size() < 11) caller += '5';
+  AttachCaller(blank, caller);
+  const bool talked = !data.Get("22").empty() && data.Get("22") != "0";
+  if (!talked && Dial(blank, 0) && Answer(blank, talk)) {
+    HangUpAndArchive(blank, false);
+  } else {
+    // A talk already held (before a restart): only the archive is left.
+    HangUpCaller(blank);
+    if (desk_.Flag(blank, PT_MSG_ARCHIVE)) Close(blank);
+  }
+  Settle(blank);
+}
+
+void Orders::AttachCaller(Handle blank, const std::string& number) {
+  Switch& sw = desk_.Sw();
+  const Handle call = sw.AddCall(blank, 'A', NextChannel());
+  Switch::Call* c = sw.Find(call);
+  c->state = PT_CALL_STATE_CONNECTED;
+  c->caller = number;
+  sw.Advance(2);
+  desk_.Event(blank, PT_MSG_ATTACH_CALL, static_cast<std::int32_t>(call));
+}
+
+// Dials side B at entry `entry` of the blank's dial list; false when the blank refuses the
+// connection or has no such entry.
+bool Orders::Dial(Handle blank, std::size_t entry) {
+  Switch& sw = desk_.Sw();
+  const Desk::Live* live = desk_.Find(blank);
+  if (live == nullptr) return false;
+  Buffer list(PT_DIAL_MIN_SIZE);
+  Rec r = list.View();
+  r.SetU8(PT_BLANK_ARG, 'B');
+  if (!desk_.Host().Send(live->reference, PT_MSG_DIAL_ADDRESSES, r)) return false;
+  const std::int32_t count = r.I32(std::size_t{PT_DIAL_LIST} + PT_DIAL_LIST_COUNT);
+  if (count <= 0 || static_cast<std::size_t>(count) <= entry) return false;
+  const std::size_t at =
+      std::size_t{PT_DIAL_LIST} + PT_DIAL_LIST_ENTRIES + entry * PT_DIAL_ENTRY_SIZE;
+  sw.Detach(blank, 'B');
+  const Handle call = sw.AddCall(blank, 'B', NextChannel());
+  Switch::Call* c = sw.Find(call);
+  c->address = r.Bytes(at, PT_DIAL_ENTRY_SIZE);
+  c->number = r.Sub(at, PT_DIAL_ENTRY_SIZE).ShortText(PT_DIAL_ENTRY_NUMBER, PT_DIAL_NUMBER_CHARS);
+  sw.Connect(blank);
+  desk_.SetQueue(blank, Queue::kExecuting);
+  desk_.Event(blank, PT_MSG_CONN_START);
+  sw.Advance(1);
+  if (!desk_.Flag(blank, PT_MSG_CAN_CONNECT_CALL, static_cast<std::int32_t>(call))) {
+    EndConnection(blank, true);
+    return false;
+  }
+  return true;
+}
+
+// Side B answers and they talk up to `seconds`, or to the talk limit, or until the
+// connection is released; the talk seconds held.
+bool Orders::Answer(Handle blank, std::int32_t seconds) {
+  Switch& sw = desk_.Sw();
+  Switch::Call* called = sw.Find(sw.CallOn(blank, 'B'));
+  Switch::Conn* conn = sw.ConnOf(blank);
+  if (called == nullptr || conn == nullptr) return false;
+  called->state = PT_CALL_STATE_CONNECTED;
+  conn->state = PT_CONN_STATE_TALKING;
+  desk_.Event(blank, PT_MSG_START_TARIFICATION);
+  const std::int32_t limit = desk_.IntProperty(blank, PT_PROP_TALK_LIMIT).value_or(0x7FFFFFFF);
+  std::int32_t held = 0;
+  for (std::int32_t s = 1; s <= seconds && sw.ConnOf(blank) != nullptr; ++s) {
+    sw.Advance(1);
+    desk_.TalkSecond(blank, s);
+    held = s;
+    desk_.Host().Flag(desk_.Find(blank)->reference, PT_MSG_CHECK_TALK_LIMIT);
+    if (limit > 0 && s >= limit) break;  // the switch cuts the talk at its limit
+  }
+  desk_.Event(blank, PT_MSG_TALK_TIME, held);
+  return true;
+}
+
+void Orders::HangUpCaller(Handle blank) {
+  Switch& sw = desk_.Sw();
+  const Handle call = sw.CallOn(blank, 'A');
+  if (Switch::Call* c = sw.Find(call); c != nullptr && c->state != PT_CALL_STATE_RELEASED) {
+    c->state = PT_CALL_STATE_RELEASED;
+    desk_.Event(blank, PT_MSG_CALL_STATE, static_cast<std::int32_t>(call));
+  }
+}
+
+// Side B hangs up (when it is still there) and the connection ends.
+void Orders::EndConnection(Handle blank, bool release_called) {
+  Switch& sw = desk_.Sw();
+  const Handle call = sw.CallOn(blank, 'B');
+  if (Switch::Call* c = sw.Find(call); release_called && c != nullptr) {
+    c->state = PT_CALL_STATE_RELEASED;
+    desk_.Event(blank, PT_MSG_CALL_STATE, static_cast<std::int32_t>(call));
+  }
+  if (sw.ConnOf(blank) != nullptr) {
+    sw.EndConn(blank);
+    desk_.Event(blank, PT_MSG_CONN_END);
+  }
+}
+
+void Orders::HangUpAndArchive(Handle blank, bool caller_first) {
+  if (caller_first) HangUpCaller(blank);
+  EndConnection(blank, true);
+  if (!caller_first) HangUpCaller(blank);
+  if (desk_.Find(blank) != nullptr && desk_.Find(blank)->queue != Queue::kArchive) {
+    desk_.Flag(blank, PT_MSG_ARCHIVE);
+  }
+  Close(blank);
+}
+
+void Orders::Postpone(Handle blank) {
+  HangUpCaller(blank);
+  desk_.Flag(blank, PT_MSG_POSTPONE);
+}
+
+// An archived or annulled order leaves the desk: printed when archived, stored, released.
+void Orders::Close(Handle blank) {
+  const Desk::Live* live = desk_.Find(blank);
+  if (live == nullptr) return;
+  if (live->queue == Queue::kArchive && print_archived_) {
+    if (auto path = desk_.Print(blank)) printouts_.push_back(*path);
+  }
+}
+
+// After an order's events: done orders are released, postponed ones wait to be resumed,
+// anything else goes back to the open queue (and is resumed like a postponed one).
+void Orders::Settle(Handle blank) {
+  const Desk::Live* live = desk_.Find(blank);
+  if (live == nullptr) return;
+  desk_.HideForm();
+  if (!IsActive(live->queue)) {
+    desk_.Release(blank);
+    return;
+  }
+  desk_.Sw().Detach(blank, 'A');
+  desk_.Sw().Detach(blank, 'B');
+  desk_.Sw().EndConn(blank);
+  if (live->queue != Queue::kPostponed) desk_.SetQueue(blank, Queue::kOpen);
+  desk_.Save(blank, "waiting");
+  waiting_.push_back(blank);
+}
+
+}  // namespace desk

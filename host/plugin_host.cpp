@@ -1,0 +1,184 @@
+#include "plugin_host.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+namespace desk {
+
+namespace {
+// The plug-in's callback carries no context: the started host answers it.
+PluginHost* g_started = nullptr;
+}  // namespace
+
+PluginHost::~PluginHost() {
+  Finalize();
+  if (library_ != nullptr) dlclose(library_);
+}
+
+std::optional<std::string> PluginHost::Load(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return "no plug-in library at " + path;
+  library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library_ == nullptr) {
+    const char* why = dlerror();
+    return path + " is not a loadable library: " + (why != nullptr ? why : "unknown error");
+  }
+  initialize_ = reinterpret_cast<PT_InitializeFn>(dlsym(library_, PT_INITIALIZE_NAME));
+  process_ = reinterpret_cast<PT_ProcessMessageFn>(dlsym(library_, PT_PROCESS_MESSAGE_NAME));
+  finalize_ = reinterpret_cast<PT_FinalizeFn>(dlsym(library_, PT_FINALIZE_NAME));
+  if (initialize_ == nullptr || process_ == nullptr || finalize_ == nullptr) {
+    dlclose(library_);
+    library_ = nullptr;
+    return path + " is not a transit plug-in: it lacks " PT_INITIALIZE_NAME
+                  ", " PT_PROCESS_MESSAGE_NAME " or " PT_FINALIZE_NAME;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> PluginHost::Initialize() {
+  if (initialize_ == nullptr) return "no plug-in loaded";
+  if (g_started != nullptr) return "another plug-in host is running in this process";
+  g_started = this;
+  const char* name = nullptr;
+  std::int32_t result = -1;
+  if (initialize_(nullptr, &type_id_, &name, &Callback, &result) == 0) {
+    g_started = nullptr;
+    return "the plug-in failed to start (result " + std::to_string(result) + ")";
+  }
+  type_name_ = name != nullptr ? name : "";
+  started_ = true;
+  return std::nullopt;
+}
+
+void PluginHost::Finalize() {
+  if (!started_) return;
+  started_ = false;
+  std::int32_t result = 0;
+  finalize_(&result);
+  if (g_started == this) g_started = nullptr;
+}
+
+PT_Bool PT_CALL PluginHost::Callback(std::int32_t, PT_Handle handle, std::int32_t code,
+                                     PT_MessageRecord* record, std::int32_t* result) {
+  PluginHost* host = g_started;
+  bool ok = false;
+  if (host != nullptr) {
+    try {
+      ok = host->Answer(FromPtHandle(handle), code, Rec::OfPlugin(record));
+    } catch (...) {
+      ok = false;  // nothing the host raises may cross into the plug-in
+    }
+  }
+  if (result != nullptr) *result = ok ? PT_RESULT_DONE : PT_RESULT_FAILED;
+  return ok ? 1 : 0;
+}
+
+bool PluginHost::Answer(Handle handle, std::int32_t code, Rec record) {
+  ++requests_;
+  ++by_code_[code];
+  if (code == PT_REQ_TARIFF) ++tariff_requests_;
+  const auto it = handlers_.find(code);
+  return it != handlers_.end() && it->second(handle, record);
+}
+
+bool PluginHost::Send(Handle handle, std::int32_t code, Rec record, std::int32_t* result) {
+  if (!started_) return false;
+  std::int32_t local = 0;
+  return process_(ToPtHandle(handle), code, record.Raw(), result != nullptr ? result : &local) != 0;
+}
+
+Handle PluginHost::CreateBlank(const NewBlank& blank, std::int32_t* result) {
+  const std::size_t text_size = blank.data_text ? blank.data_text->size() : 0;
+  Buffer message(PT_CREATE_MIN_SIZE + text_size);
+  Rec r = message.View();
+  r.SetU32(PT_CREATE_HOST_HANDLE, blank.host_handle);
+  r.SetU32(PT_CREATE_SESSION, blank.session);
+  r.SetI32(PT_CREATE_ID_LOW, blank.id_low);
+  r.SetI32(PT_CREATE_ID_HIGH, blank.id_high);
+  if (text_size > 0) {
+    r.SetI32(PT_CREATE_TEXT_LENGTH, static_cast<std::int32_t>(text_size));
+    r.SetI32(PT_CREATE_TEXT_OFFSET, PT_CREATE_MIN_SIZE);
+    r.SetBytes(PT_CREATE_MIN_SIZE, *blank.data_text);
+  }
+  if (!Send(0, PT_MSG_CREATE_BLANK, r, result)) return 0;
+  return r.U32(PT_CREATE_REFERENCE);
+}
+
+bool PluginHost::ReleaseBlank(Handle reference) {
+  return Send(reference, PT_MSG_RELEASE_BLANK, Rec());
+}
+
+std::optional<std::string> PluginHost::DataText(Handle reference) {
+  std::int32_t capacity = 8192;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    Buffer message(PT_DATA_TEXT_BUFFER + static_cast<std::size_t>(capacity) + 1);
+    Rec r = message.View();
+    r.SetI32(PT_DATA_TEXT_CAPACITY, capacity);
+    std::int32_t result = 0;
+    const bool ok = Send(reference, PT_MSG_DATA_TEXT, r, &result);
+    const std::int32_t length = r.I32(PT_DATA_TEXT_CAPACITY);
+    if (ok && length >= 0 && length <= capacity) {
+      return r.Bytes(PT_DATA_TEXT_BUFFER, static_cast<std::size_t>(length));
+    }
+    // A text longer than the buffer: the plug-in tells the length it needs.
+    if (result != PT_RESULT_TOO_SMALL || length <= capacity || length > (1 << 24))
+      return std::nullopt;
+    capacity = length;
+  }
+  return std::nullopt;
+}
+
+bool PluginHost::Flag(Handle reference, std::int32_t code, std::int32_t arg) {
+  Buffer message(PT_BLANK_FLAG_MIN_SIZE + 4);
+  Rec r = message.View();
+  r.SetI32(PT_BLANK_ARG, arg);
+  return Send(reference, code, r) && r.I32(PT_BLANK_ARG) != 0;
+}
+
+bool PluginHost::Event(Handle reference, std::int32_t code, std::int32_t arg, std::uint8_t byte) {
+  Buffer message(PT_CALL_EVENT_MIN_SIZE);
+  Rec r = message.View();
+  r.SetI32(PT_BLANK_ARG, arg);
+  r.SetU8(PT_BLANK_ARG2, byte);
+  return Send(reference, code, r);
+}
+
+bool PluginHost::SetIntProperty(Handle reference, std::int32_t property, std::int32_t value) {
+  Buffer message(PT_PROP_MIN_SIZE + 4);
+  Rec r = message.View();
+  r.SetI32(PT_PROP_CODE, property);
+  r.SetI32(PT_PROP_CAPACITY, 4);
+  r.SetI32(PT_PROP_OFFSET, PT_PROP_MIN_SIZE);
+  r.SetI32(PT_PROP_MIN_SIZE, value);
+  return Send(reference, PT_MSG_SET_PROPERTY, r);
+}
+
+std::optional<std::int32_t> PluginHost::IntProperty(Handle reference, std::int32_t property) {
+  Buffer message(PT_PROP_MIN_SIZE + 8);
+  Rec r = message.View();
+  r.SetI32(PT_PROP_CODE, property);
+  r.SetI32(PT_PROP_CAPACITY, 8);
+  r.SetI32(PT_PROP_OFFSET, PT_PROP_MIN_SIZE);
+  if (!Send(reference, PT_MSG_GET_PROPERTY, r)) return std::nullopt;
+  return r.I32(PT_PROP_MIN_SIZE);
+}
+
+std::optional<PluginHost::MacroValue> PluginHost::Macro(Handle reference, std::string_view name) {
+  constexpr std::uint16_t kCapacity = 2048;
+  constexpr std::size_t kArea = PT_MACRO_MIN_SIZE;
+  Buffer message(kArea + PT_VALUE_AREA_HEADER + kCapacity);
+  Rec r = message.View();
+  r.SetU32(PT_MACRO_BLANK, reference);
+  r.SetText(PT_MACRO_NAME, PT_MACRO_NAME_SIZE, name);
+  r.SetI32(PT_MACRO_AREA_SIZE, PT_VALUE_AREA_HEADER + kCapacity);
+  r.SetI32(PT_MACRO_AREA_OFFSET, static_cast<std::int32_t>(kArea));
+  r.SetI32(PT_MACRO_KIND_ID, KindId());
+  r.SetU16(kArea + PT_VALUE_AREA_LENGTH, kCapacity);
+  if (!Send(0, PT_MSG_MACRO_VALUE, r) || r.U8(kArea + PT_VALUE_AREA_TYPE) == 0) return std::nullopt;
+  const auto length =
+      std::min<std::uint16_t>(r.Get<std::uint16_t>(kArea + PT_VALUE_AREA_LENGTH), kCapacity);
+  return MacroValue{r.U8(kArea + PT_VALUE_AREA_TYPE),
+                    r.Bytes(kArea + PT_VALUE_AREA_HEADER, length)};
+}
+
+}  // namespace desk

@@ -1,0 +1,99 @@
+// The plug-in host: loads the library by path, checks its three exports, starts it, answers its
+// requests from handlers keyed by request code, and sends it messages.
+//
+//   PluginHost host;
+//   if (auto error = host.Load(path)) { ... }
+//   host.On(PT_REQ_ORDER_NUMBER, [](Handle blank, Rec r) { r.SetI32(PT_ASK_VALUE, 7); return true;
+//   }); host.Initialize(); Handle blank = host.CreateBlank({...});
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "wire.h"
+
+namespace desk {
+
+class PluginHost {
+ public:
+  // Answers one request; false makes the plug-in use the request's value on failure.
+  using Handler = std::function<bool(Handle handle, Rec record)>;
+
+  PluginHost() = default;
+  PluginHost(const PluginHost&) = delete;
+  PluginHost& operator=(const PluginHost&) = delete;
+  ~PluginHost();
+
+  // Loads the library and looks up the exports; an error text a user can act on.
+  [[nodiscard]] std::optional<std::string> Load(const std::string& path);
+  // Starts the plug-in; only one plug-in host may be started in a process at a time.
+  [[nodiscard]] std::optional<std::string> Initialize();
+  // Shuts the plug-in down (once); the library stays loaded until destruction.
+  void Finalize();
+
+  void On(std::int32_t code, Handler handler) { handlers_[code] = std::move(handler); }
+
+  std::int32_t TypeId() const { return type_id_; }
+  std::int32_t KindId() const { return type_id_ * 100 + 1000; }
+  const std::string& TypeName() const { return type_name_; }
+
+  // Delivers one message; the plug-in's answer (result code in `result`).
+  bool Send(Handle handle, std::int32_t code, Rec record, std::int32_t* result = nullptr);
+
+  struct NewBlank {
+    Handle host_handle = 0;
+    Handle session = 0;
+    std::int32_t id_low = 0;
+    std::int32_t id_high = 0;
+    std::optional<std::string> data_text;  // none for a new empty blank
+  };
+  // Class message 2; the blank's reference, 0 when the plug-in refused (result in `result`).
+  Handle CreateBlank(const NewBlank& blank, std::int32_t* result = nullptr);
+  bool ReleaseBlank(Handle reference);
+  // Blank message 0x30001; none when the plug-in refused.
+  std::optional<std::string> DataText(Handle reference);
+  // A blank message whose reply is a flag at +9 (archive, annul, can-connect...).
+  bool Flag(Handle reference, std::int32_t code, std::int32_t arg = 0);
+  // A blank message with an int32 argument and a byte (events, ticks, talk time).
+  bool Event(Handle reference, std::int32_t code, std::int32_t arg = 0, std::uint8_t byte = 0);
+  bool SetIntProperty(Handle reference, std::int32_t property, std::int32_t value);
+  std::optional<std::int32_t> IntProperty(Handle reference, std::int32_t property);
+  struct MacroValue {
+    std::uint8_t type = 0;
+    std::string data;
+  };
+  std::optional<MacroValue> Macro(Handle reference, std::string_view name);
+
+  // Answers a request as the plug-in's callback does (counted like one); for checking handlers.
+  bool Request(Handle handle, std::int32_t code, Rec record) {
+    return Answer(handle, code, record);
+  }
+
+  // Requests seen: all, by code, and tariff records by kind.
+  std::uint64_t Requests() const { return requests_; }
+  std::uint64_t TariffRequests() const { return tariff_requests_; }
+  const std::map<std::int32_t, std::uint64_t>& ByCode() const { return by_code_; }
+
+ private:
+  static PT_Bool PT_CALL Callback(std::int32_t type_id, PT_Handle handle, std::int32_t code,
+                                  PT_MessageRecord* record, std::int32_t* result);
+  bool Answer(Handle handle, std::int32_t code, Rec record);
+
+  void* library_ = nullptr;
+  PT_InitializeFn initialize_ = nullptr;
+  PT_ProcessMessageFn process_ = nullptr;
+  PT_FinalizeFn finalize_ = nullptr;
+  bool started_ = false;
+  std::int32_t type_id_ = 0;
+  std::string type_name_;
+  std::map<std::int32_t, Handler> handlers_;
+  std::uint64_t requests_ = 0;
+  std::uint64_t tariff_requests_ = 0;
+  std::map<std::int32_t, std::uint64_t> by_code_;
+};
+
+}  // namespace desk

@@ -1,0 +1,133 @@
+#include "print.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "text.h"
+
+namespace desk {
+
+namespace {
+
+struct Field {
+  std::string name;
+  std::string format;
+};
+
+std::optional<Field> ParseField(std::string_view inside) {
+  if (inside.empty() || inside[0] != '\\') return std::nullopt;
+  Field field;
+  std::size_t i = 1;
+  while (i < inside.size() && inside[i] != ',' && inside[i] != ' ') field.name += inside[i++];
+  if (i < inside.size() && inside[i] == ',') {
+    const std::size_t open = inside.find('"', i);
+    const std::size_t close = open == std::string_view::npos ? open : inside.rfind('"');
+    if (close == std::string_view::npos || close == open) return std::nullopt;
+    field.format = std::string(inside.substr(open + 1, close - open - 1));
+  }
+  return field;
+}
+
+// An integer format: text around one %d with optional flags "-" and "0", a width and a
+// precision. Anything else falls back to plain decimal.
+std::string FormatInt(const std::string& format, std::int32_t value) {
+  const std::size_t percent = format.find('%');
+  if (percent == std::string::npos) return std::to_string(value);
+  std::size_t i = percent + 1;
+  bool left = false, zero = false;
+  for (; i < format.size() && (format[i] == '-' || format[i] == '0'); ++i) {
+    (format[i] == '-' ? left : zero) = true;
+  }
+  const auto digits = [&]() {
+    std::size_t n = 0;
+    while (i < format.size() && format[i] >= '0' && format[i] <= '9' && n < 3) {
+      n = n * 10 + static_cast<std::size_t>(format[i++] - '0');
+    }
+    return n;
+  };
+  const std::size_t width = digits();
+  std::size_t precision = 0;
+  if (i < format.size() && format[i] == '.') {
+    ++i;
+    precision = digits();
+  }
+  if (i >= format.size() || format[i] != 'd' || format.find('%', i) != std::string::npos) {
+    return std::to_string(value);
+  }
+  const std::int64_t wide = value;
+  std::string number = std::to_string(wide < 0 ? -wide : wide);
+  if (number.size() < precision) number.insert(0, precision - number.size(), '0');
+  if (wide < 0) number.insert(0, 1, '-');
+  if (number.size() < width) {
+    const std::size_t pad = width - number.size();
+    if (left) {
+      number.append(pad, ' ');
+    } else {
+      number.insert(wide < 0 && zero ? 1 : 0, pad, zero && precision == 0 ? '0' : ' ');
+    }
+  }
+  return format.substr(0, percent) + number + format.substr(i + 1);
+}
+
+std::string Render(const MacroValue& value, const std::string& format) {
+  switch (value.type) {
+    case 2: {
+      std::int32_t number = 0;
+      std::memcpy(&number, value.data.data(), std::min<std::size_t>(4, value.data.size()));
+      return FormatInt(format, number);
+    }
+    case 5: {
+      double time = 0;
+      std::memcpy(&time, value.data.data(), std::min<std::size_t>(8, value.data.size()));
+      return time > 0 ? FormatDateTime(format.empty() ? "DD.MM.YYYY HH:NN" : format, time) : "";
+    }
+    default:
+      return value.data;
+  }
+}
+
+std::string AsciiUpper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string ExpandTemplate(std::string_view layout, const MacroSource& source,
+                           const std::vector<std::string>& history) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < layout.size()) {
+    const std::size_t open = layout.find("{\\", i);
+    const std::size_t close = open == std::string_view::npos ? open : layout.find('}', open);
+    const std::optional<Field> field = close == std::string_view::npos
+                                           ? std::nullopt
+                                           : ParseField(layout.substr(open + 1, close - open - 1));
+    if (!field) {
+      out.append(layout.substr(i));
+      break;
+    }
+    out.append(layout.substr(i, open - i));
+    const std::size_t width = close - open + 1;
+    const std::size_t line_start = out.rfind('\n') == std::string::npos ? 0 : out.rfind('\n') + 1;
+    const std::size_t column = out.size() - line_start;
+    if (AsciiUpper(field->name) == "HISTORY") {
+      for (std::size_t n = 0; n < history.size(); ++n) {
+        if (n > 0) out += "\r\n" + std::string(column, ' ');
+        out += history[n];
+      }
+    } else {
+      std::string value;
+      if (const std::optional<MacroValue> typed = source(field->name))
+        value = Render(*typed, field->format);
+      value.resize(width, ' ');
+      out += value;
+    }
+    i = close + 1;
+  }
+  return out;
+}
+
+}  // namespace desk

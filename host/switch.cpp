@@ -1,0 +1,276 @@
+#include "switch.h"
+
+#include <initializer_list>
+
+namespace desk {
+
+namespace {
+constexpr Handle kSessionBase = 0x10000;
+constexpr Handle kCallBase = 0x200000;
+constexpr Handle kConnBase = 0x400000;
+}  // namespace
+
+Handle Switch::OpenSession(std::int32_t operator_id) {
+  const Handle h = Next(kSessionBase);
+  sessions_[h] = {operator_id, 0};
+  current_session_ = h;
+  return h;
+}
+
+Handle Switch::AddCall(Handle blank, char side, std::int32_t channel) {
+  const Handle h = Next(kCallBase);
+  Call& call = calls_[h];
+  call.blank = blank;
+  call.side = side;
+  call.channel = channel;
+  call.time = now_;
+  sides_[{blank, side}] = h;
+  return h;
+}
+
+Switch::Call* Switch::Find(Handle call) {
+  const auto it = calls_.find(call);
+  return it == calls_.end() ? nullptr : &it->second;
+}
+
+Handle Switch::CallOn(Handle blank, char side) const {
+  const auto it = sides_.find({blank, side});
+  return it == sides_.end() ? 0 : it->second;
+}
+
+void Switch::Detach(Handle blank, char side) {
+  const auto it = sides_.find({blank, side});
+  if (it == sides_.end()) return;
+  calls_.erase(it->second);
+  sides_.erase(it);
+}
+
+bool Switch::Move(Handle h, Handle blank, char side) {
+  Call* call = Find(h);
+  if (call == nullptr) return false;
+  const auto old = sides_.find({call->blank, call->side});
+  if (old != sides_.end() && old->second == h) sides_.erase(old);
+  call->blank = blank;
+  call->side = side;
+  sides_[{blank, side}] = h;
+  return true;
+}
+
+void Switch::DropBlank(Handle blank) {
+  Detach(blank, 'A');
+  Detach(blank, 'B');
+  conns_.erase(blank);
+}
+
+Switch::Conn& Switch::Connect(Handle blank) {
+  Conn& conn = conns_[blank];
+  if (conn.handle == 0) conn.handle = Next(kConnBase);
+  conn.state = PT_CONN_STATE_IDLE;
+  return conn;
+}
+
+Switch::Conn* Switch::ConnOf(Handle blank) {
+  const auto it = conns_.find(blank);
+  return it == conns_.end() ? nullptr : &it->second;
+}
+
+void Switch::EndConn(Handle blank) {
+  conns_.erase(blank);
+}
+
+void Switch::Install(PluginHost& host) {
+  const auto yes = [](Handle, Rec) { return true; };
+  host.On(PT_REQ_CURRENT_SESSION, [this](Handle, Rec r) {
+    r.SetU32(PT_ASK_VALUE, current_session_);
+    return current_session_ != 0;
+  });
+  host.On(PT_REQ_HOST_DATETIME, [this](Handle, Rec r) {
+    r.SetF64(PT_ASK_VALUE, now_);
+    return true;
+  });
+  host.On(PT_REQ_GET_CALL, [this](Handle blank, Rec r) {
+    r.SetU32(PT_GET_CALL_HANDLE, CallOn(blank, static_cast<char>(r.U8(PT_GET_CALL_SIDE))));
+    return true;
+  });
+  host.On(PT_REQ_GET_CONN, [this](Handle blank, Rec r) {
+    const Conn* conn = ConnOf(blank);
+    r.SetU32(PT_ASK_VALUE, conn != nullptr ? conn->handle : 0);
+    return true;
+  });
+  const auto conn_by_handle = [this](Handle h) -> Conn* {
+    for (auto& [blank, conn] : conns_) {
+      if (conn.handle == h) return &conn;
+    }
+    return nullptr;
+  };
+  host.On(PT_REQ_CONN_STATE, [conn_by_handle](Handle h, Rec r) {
+    const Conn* conn = conn_by_handle(h);
+    if (conn == nullptr) return false;
+    r.SetI32(PT_ASK_VALUE, conn->state);
+    return true;
+  });
+  host.On(PT_REQ_RELEASE_CONN, [this](Handle h, Rec) {
+    for (auto it = conns_.begin(); it != conns_.end(); ++it) {
+      if (it->second.handle != h) continue;
+      ++conn_releases_;
+      conns_.erase(it);
+      return true;
+    }
+    return false;
+  });
+  host.On(PT_REQ_TALK_WARNING, yes);
+
+  // Sessions.
+  host.On(PT_REQ_SESSION_RELEASED, yes);
+  const auto selected = [this](Handle session, Rec r) {
+    const auto it = sessions_.find(session);
+    if (it == sessions_.end()) return false;
+    r.SetU32(PT_ASK_VALUE, it->second.selected);
+    return true;
+  };
+  host.On(PT_REQ_SESSION_CALL, selected);
+  host.On(PT_REQ_SELECTED_CALL, selected);
+  host.On(PT_REQ_PASS_CALL, [this](Handle session, Rec r) {
+    const auto it = sessions_.find(session);
+    if (it == sessions_.end() || Find(r.U32(PT_ASK_VALUE)) == nullptr) return false;
+    it->second.selected = r.U32(PT_ASK_VALUE);
+    ++passes_;
+    return true;
+  });
+  host.On(PT_REQ_OPEN_BRACKET, [this](Handle, Rec) {
+    ++bracket_depth_;
+    return true;
+  });
+  host.On(PT_REQ_CLOSE_BRACKET, [this](Handle, Rec) {
+    --bracket_depth_;
+    return true;
+  });
+  host.On(PT_REQ_SESSION_CONN, yes);
+  host.On(PT_REQ_ATTACH_CALL, [this](Handle session, Rec r) {
+    return on_attach &&
+           on_attach(session, static_cast<char>(r.U8(PT_ATTACH_SIDE)), r.U32(PT_ATTACH_CALL));
+  });
+
+  // Calls.
+  const auto call_int = [this](std::int32_t Call::*field) {
+    return [this, field](Handle h, Rec r) {
+      const Call* call = Find(h);
+      if (call == nullptr) return false;
+      r.SetI32(PT_ASK_VALUE, call->*field);
+      return true;
+    };
+  };
+  const auto call_text = [this](std::string Call::*field) {
+    return [this, field](Handle h, Rec r) {
+      const Call* call = Find(h);
+      if (call == nullptr || r.Size() <= PT_CALL_TEXT_TEXT) return false;
+      r.SetText(PT_CALL_TEXT_TEXT,
+                std::min<std::size_t>(r.Size() - PT_CALL_TEXT_TEXT, PT_CALL_TEXT_MAX_CHARS + 1),
+                call->*field);
+      return true;
+    };
+  };
+  host.On(PT_REQ_CALL_TYPE, call_int(&Call::type));
+  host.On(PT_REQ_CALL_CHANNEL, call_int(&Call::channel));
+  host.On(PT_REQ_CALL_VALUE_A, call_int(&Call::channel));
+  host.On(PT_REQ_CALL_VALUE_B, call_int(&Call::value));
+  host.On(PT_REQ_CALL_VALUE_E, call_int(&Call::channel));
+  host.On(PT_REQ_CALL_VALUE_F, call_int(&Call::type));
+  host.On(PT_REQ_CALL_STATE, [this](Handle h, Rec r) {
+    const Call* call = Find(h);
+    if (call == nullptr) return false;
+    r.SetU8(PT_ASK_VALUE, call->state);
+    return true;
+  });
+  // The call's flag: set for an incoming call (side A), which goes back to the operator's
+  // session when the order closes.
+  host.On(PT_REQ_CALL_FLAG, [this](Handle h, Rec r) {
+    const Call* call = Find(h);
+    if (call == nullptr) return false;
+    r.SetU8(PT_ASK_VALUE, call->side == 'A' ? 1 : 0);
+    return true;
+  });
+  host.On(PT_REQ_CALL_SIDE, [this](Handle h, Rec r) {
+    const Call* call = Find(h);
+    if (call == nullptr) return false;
+    r.SetU8(PT_ASK_VALUE, static_cast<std::uint8_t>(call->side));
+    return true;
+  });
+  // Ready: an incoming call the operator holds (side A); a call the desk dials (side B) is not,
+  // and the blank then takes its number from the dial address the call carries.
+  host.On(PT_REQ_CALL_READY, [this](Handle h, Rec r) {
+    const Call* call = Find(h);
+    if (call == nullptr) return false;
+    r.SetI32(PT_ASK_VALUE, call->side == 'A' ? 1 : 0);
+    return true;
+  });
+  host.On(PT_REQ_CALL_TIME, [this](Handle h, Rec r) {
+    const Call* call = Find(h);
+    if (call == nullptr) return false;
+    r.SetF64(PT_ASK_VALUE, call->time);
+    return true;
+  });
+  host.On(PT_REQ_CALL_NUMBER, call_text(&Call::number));
+  host.On(PT_REQ_CALLER_NUMBER, call_text(&Call::caller));
+  host.On(PT_REQ_CALL_TEXT, [this](Handle h, Rec r) {
+    if (Find(h) == nullptr) return false;
+    r.SetText(PT_CALL_TEXT_TEXT, PT_CALL_TEXT_MAX_CHARS + 1, "");
+    return true;
+  });
+  host.On(PT_REQ_CALL_INFO, [this](Handle h, Rec r) {
+    if (Find(h) == nullptr) return false;
+    r.SetI32(PT_CALL_INFO_LENGTH, 0);
+    return true;
+  });
+  host.On(PT_REQ_CALL_TAR_VALUES, [this](Handle h, Rec r) {
+    const Call* call = Find(h);
+    if (call == nullptr) return false;
+    r.SetI32(PT_CALL_TAR_IDENT_VALUE, call->channel);
+    r.SetI32(PT_CALL_TAR_CLOSE_VALUE, call->value);
+    r.SetF64(PT_CALL_TAR_CALL_TIME, call->time);
+    r.SetI64(PT_CALL_TAR_CLOSE_DATA, 0);
+    return true;
+  });
+  host.On(PT_REQ_GET_ADDRESS, [this](Handle h, Rec r) {
+    const Call* call = Find(h);
+    if (call == nullptr) return false;
+    r.SetU8(PT_ADDRESS_ABSENT, call->address ? 0 : 1);
+    if (call->address) r.SetBytes(PT_ADDRESS_ENTRY, *call->address);
+    return true;
+  });
+  host.On(PT_REQ_SET_ADDRESS, [this](Handle h, Rec r) {
+    Call* call = Find(h);
+    if (call == nullptr) return false;
+    if (r.U8(PT_ADDRESS_ABSENT) != 0) {
+      call->address.reset();
+    } else {
+      call->address = r.Bytes(PT_ADDRESS_ENTRY, PT_DIAL_ENTRY_SIZE);
+      // Side B dials the entry's number.
+      if (call->side == 'B') {
+        call->number =
+            Rec(reinterpret_cast<std::uint8_t*>(call->address->data()), PT_DIAL_ENTRY_SIZE)
+                .ShortText(PT_DIAL_ENTRY_NUMBER, PT_DIAL_NUMBER_CHARS);
+      }
+    }
+    return true;
+  });
+  host.On(PT_REQ_SET_CALL_VALUE, [this](Handle h, Rec r) {
+    Call* call = Find(h);
+    if (call == nullptr) return false;
+    call->value = r.I32(PT_ASK_VALUE);
+    return true;
+  });
+  host.On(PT_REQ_RELEASE_CALL, [this](Handle h, Rec) {
+    Call* call = Find(h);
+    if (call == nullptr) return false;
+    ++call->releases;
+    call->state = PT_CALL_STATE_RELEASED;
+    return true;
+  });
+  for (const std::int32_t code :
+       {PT_REQ_RESET_CALL, PT_REQ_SET_CALL_OPTION, PT_REQ_SET_CALL_MODE}) {
+    host.On(code, [this](Handle h, Rec) { return Find(h) != nullptr; });
+  }
+}
+
+}  // namespace desk

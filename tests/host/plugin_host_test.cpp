@@ -1,0 +1,104 @@
+// The plug-in host's request handlers, asked the way the plug-in asks them, and the nested
+// creation of a duplicate.
+#include "desk_fixture.h"
+
+namespace desk::testing {
+namespace {
+
+class PluginHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plan = MoscowPlan(Outcome::kTalk);
+    blank = PlaceOrder(desk, plan, &caller);
+    ASSERT_NE(blank, 0u);
+  }
+  bool Ask(std::int32_t code, Buffer& message, Handle handle = 0) {
+    return desk.Host().Request(handle, code, message.View());
+  }
+
+  TempDir dir;
+  Desk desk{TestConfig(dir, ":memory:")};
+  Plan plan;
+  std::string caller;
+  Handle blank = 0;
+};
+
+TEST_F(PluginHostTest, HostParametersAsIntegersAndText) {
+  struct Row {
+    std::int32_t id;
+    std::optional<std::int32_t> value;  // none: refused, the plug-in takes its default
+  };
+  for (const Row& row :
+       {Row{PT_PARAM_OPERATOR, 12}, Row{PT_PARAM_WORKSTATION, 1}, Row{PT_PARAM_WARNING_SECONDS, 30},
+        Row{PT_PARAM_ARCHIVE_ON_HANGUP, 0}, Row{77, std::nullopt}}) {
+    Buffer m(PT_HPARAM_INT_SIZE);
+    m.View().SetI32(PT_HPARAM_ID, row.id);
+    m.View().SetI32(PT_HPARAM_WIDTH, PT_HPARAM_INT_WIDTH);
+    EXPECT_EQ(Ask(PT_REQ_HOST_PARAM, m), row.value.has_value()) << row.id;
+    if (row.value) {
+      EXPECT_EQ(m.View().I32(PT_HPARAM_VALUE), *row.value) << row.id;
+    }
+  }
+  Buffer text(PT_HPARAM_TEXT_SIZE);
+  text.View().SetI32(PT_HPARAM_ID, PT_PARAM_LONG_DISTANCE_PREFIX);
+  text.View().SetI32(PT_HPARAM_WIDTH, PT_HPARAM_TEXT_CAPACITY);
+  ASSERT_TRUE(Ask(PT_REQ_HOST_PARAM, text));
+  EXPECT_EQ(text.View().Text(PT_HPARAM_VALUE, PT_HPARAM_TEXT_CAPACITY), "8");
+  // A record too short for its answer is refused, never written past.
+  Buffer tiny(PT_REC_HEADER_SIZE + 4);
+  tiny.View().SetI32(PT_HPARAM_ID, PT_PARAM_OPERATOR);
+  EXPECT_FALSE(Ask(PT_REQ_HOST_PARAM, tiny));
+}
+
+TEST_F(PluginHostTest, BlankRequestsAnswerFromTheStore) {
+  const std::int64_t id = desk.Find(blank)->id;
+  Buffer order(PT_ASK_INT_SIZE);
+  ASSERT_TRUE(Ask(PT_REQ_ORDER_NUMBER, order, blank));
+  EXPECT_EQ(order.View().I32(PT_ASK_VALUE), id);
+  Buffer ident(PT_BLANK_ID_SIZE);
+  ASSERT_TRUE(Ask(PT_REQ_BLANK_ID, ident, blank));
+  EXPECT_EQ(ident.View().I32(PT_BLANK_ID_LOW), id);
+  EXPECT_EQ(ident.View().I32(PT_BLANK_ID_HIGH), 0);
+  Buffer reload(PT_RELOAD_SIZE);
+  reload.View().SetI32(PT_RELOAD_LENGTH, PT_RELOAD_ASK);
+  ASSERT_TRUE(Ask(PT_REQ_RELOAD, reload, blank));
+  const auto length = static_cast<std::size_t>(reload.View().I32(PT_RELOAD_LENGTH));
+  EXPECT_EQ(reload.View().Bytes(PT_RELOAD_TEXT, length), desk.Storage().Get(id)->data);
+  // The calling point comes from side A's call: none before the caller is attached.
+  Buffer tar_text(PT_TARTEXT_SIZE);
+  tar_text.View().SetI32(PT_TARTEXT_CAPACITY, PT_TARTEXT_CHARS);
+  EXPECT_FALSE(Ask(PT_REQ_TAR_TEXT, tar_text, blank));
+  Orders(desk, false).AttachCaller(blank, caller);
+  ASSERT_TRUE(Ask(PT_REQ_TAR_TEXT, tar_text, blank));
+  EXPECT_EQ(tar_text.View().Text(PT_TARTEXT_TEXT, PT_TARTEXT_TEXT_SIZE), "4822");
+  Buffer tar_number(PT_ASK_INT_SIZE);
+  ASSERT_TRUE(Ask(PT_REQ_TAR_NUMBER, tar_number, blank));
+  EXPECT_EQ(tar_number.View().I32(PT_ASK_VALUE), 4);
+  // A handle the desk does not know is refused.
+  EXPECT_FALSE(Ask(PT_REQ_ORDER_NUMBER, order, blank + 1000));
+}
+
+// The duplicate request: the new blank is created with class message 2 while the request runs,
+// and the answer is its reference.
+TEST_F(PluginHostTest, DuplicateCreatesTheNewBlankBeforeItAnswers) {
+  Orders orders(desk, false);
+  orders.AttachCaller(blank, caller);
+  Buffer m(PT_ASK_INT_SIZE);
+  ASSERT_TRUE(Ask(PT_REQ_DUPLICATE, m, blank));
+  const Handle reference = m.View().U32(PT_ASK_VALUE);
+  ASSERT_NE(reference, 0u);
+  const auto copy =
+      std::find_if(desk.LiveBlanks().begin(), desk.LiveBlanks().end(),
+                   [&](const auto& live) { return live.second.reference == reference; });
+  ASSERT_NE(copy, desk.LiveBlanks().end());
+  const DataText original(*desk.DataText(blank)), made(*desk.DataText(copy->first));
+  EXPECT_EQ(made.Get("12"), original.Get("12"));
+  EXPECT_EQ(made.Get("10"), original.Get("10"));
+  EXPECT_NE(made.Get("1"), original.Get("1"));  // its own order number
+  EXPECT_EQ(ReadHistory(made).size(), 1u);      // its own history
+  // Stored at once, in the open queue.
+  EXPECT_EQ(desk.Storage().Get(copy->second.id)->queue, Queue::kOpen);
+}
+
+}  // namespace
+}  // namespace desk::testing
