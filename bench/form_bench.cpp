@@ -104,7 +104,9 @@ TfmTransitMTF* BindFilledOrder(tRMTBlank** bound) {
   return form;
 }
 
-void BM_BindFilledTransitOrder(benchmark::State& state) {
+// Runs `step` on the form bound to a filled order, for each iteration.
+template <typename Step>
+void OnFilledOrder(benchmark::State& state, Step step) {
   tRMTBlank* blank = nullptr;
   TfmTransitMTF* form = BindFilledOrder(&blank);
   if (form == nullptr) {
@@ -112,49 +114,36 @@ void BM_BindFilledTransitOrder(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    state.PauseTiming();
-    form->SetBlank(nullptr);
-    state.ResumeTiming();
-    form->SetBlank(blank);
+    step(state, *form, *blank);
     QCoreApplication::processEvents();
   }
   form->SetBlank(nullptr);
   PT_Finalize(nullptr);
 }
+
+void BM_BindFilledTransitOrder(benchmark::State& state) {
+  OnFilledOrder(state, [](benchmark::State& s, TfmTransitMTF& form, tRMTBlank& blank) {
+    s.PauseTiming();
+    form.SetBlank(nullptr);
+    s.ResumeTiming();
+    form.SetBlank(&blank);
+  });
+}
 BENCHMARK(BM_BindFilledTransitOrder)->Unit(benchmark::kMicrosecond);
 
 void BM_RefreshFilledTransitOrder(benchmark::State& state) {
-  tRMTBlank* blank = nullptr;
-  TfmTransitMTF* form = BindFilledOrder(&blank);
-  if (form == nullptr) {
-    state.SkipWithError("no plug-in");
-    return;
-  }
-  for (auto _ : state) {
-    form->RefreshView();
-    QCoreApplication::processEvents();
-  }
-  form->SetBlank(nullptr);
-  PT_Finalize(nullptr);
+  OnFilledOrder(state,
+                [](benchmark::State&, TfmTransitMTF& form, tRMTBlank&) { form.RefreshView(); });
 }
 BENCHMARK(BM_RefreshFilledTransitOrder)->Unit(benchmark::kMicrosecond);
 
 // What a tick of a running talk costs the form: the talk labels, one second on.
 void BM_TalkInfoOnATick(benchmark::State& state) {
-  tRMTBlank* blank = nullptr;
-  TfmTransitMTF* form = BindFilledOrder(&blank);
-  if (form == nullptr) {
-    state.SkipWithError("no plug-in");
-    return;
-  }
   std::int32_t seconds = 125;
-  for (auto _ : state) {
-    blank->SetTalkSeconds(++seconds);
-    form->UpdateTalkInfo();
-    QCoreApplication::processEvents();
-  }
-  form->SetBlank(nullptr);
-  PT_Finalize(nullptr);
+  OnFilledOrder(state, [&seconds](benchmark::State&, TfmTransitMTF& form, tRMTBlank& blank) {
+    blank.SetTalkSeconds(++seconds);
+    form.UpdateTalkInfo();
+  });
 }
 BENCHMARK(BM_TalkInfoOnATick)->Unit(benchmark::kMicrosecond);
 

@@ -23,41 +23,6 @@ CREATE TABLE IF NOT EXISTS charges(seq INTEGER PRIMARY KEY, blank INTEGER NOT NU
   caller TEXT NOT NULL, seconds INTEGER NOT NULL, amount INTEGER NOT NULL);
 )";
 
-std::uint32_t SizeOfKind(std::int32_t kind) {
-  switch (kind) {
-    case PT_TAR_KIND_IDENTIFY:
-      return PT_TAR_IDENTIFY_SIZE;
-    case PT_TAR_KIND_OPEN:
-      return PT_TAR_OPEN_SIZE;
-    case PT_TAR_KIND_SESSION:
-      return PT_TAR_SESSION_SIZE;
-    case PT_TAR_KIND_FORMS:
-      return PT_TAR_FORMS_SIZE;
-    case PT_TAR_KIND_CREATE:
-      return PT_TAR_CREATE_SIZE;
-    case PT_TAR_KIND_SERVICES_COST:
-      return PT_TAR_SERVICES_COST_SIZE;
-    case PT_TAR_KIND_START:
-      return PT_TAR_START_SIZE;
-    case PT_TAR_KIND_REPORT:
-      return PT_TAR_REPORT_SIZE;
-    case PT_TAR_KIND_CLOSE:
-      return PT_TAR_CLOSE_SIZE;
-    case PT_TAR_KIND_LIST:
-      return PT_TAR_LIST_SIZE;
-    case PT_TAR_KIND_LIMIT:
-      return PT_TAR_LIMIT_SIZE;
-    case PT_TAR_KIND_COST:
-      return PT_TAR_COST_SIZE;
-    case PT_TAR_KIND_PARTS:
-      return PT_TAR_PARTS_SIZE;
-    case PT_TAR_KIND_DIRECTORY:
-      return PT_TAR_DIRECTORY_HEAD_SIZE;
-    default:
-      return 0;
-  }
-}
-
 // The fields of a seed file's lines: tab-separated, UTF-8; '#' starts a comment line.
 std::vector<std::vector<std::string>> ReadSeed(const std::string& path, std::size_t fields) {
   std::ifstream file(path);
@@ -329,7 +294,7 @@ bool Engine::AnswerTariff(Rec message) {
   ++kinds_[kind];
   std::int32_t error = 0;
   bool done = false;
-  if (SizeOfKind(kind) == 0 || n < SizeOfKind(kind)) {
+  if (PT_TarRecordSize(kind) == 0 || n < PT_TarRecordSize(kind)) {
     error = kErrBadRecord;
   } else {
     done = Answer(kind, r, error);

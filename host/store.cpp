@@ -115,19 +115,26 @@ void Store::Save(std::int64_t id, std::string_view data, std::int32_t status, Qu
   tx.Commit();
 }
 
+namespace {
+
+// A blank from a row of "id, status, queue, data, created, updated".
+StoredBlank BlankOfRow(Stmt& row) {
+  StoredBlank b;
+  b.id = row.Int(0);
+  b.status = static_cast<std::int32_t>(row.Int(1));
+  b.queue = QueueByName(row.Text(2)).value_or(Queue::kOpen);
+  b.data = row.Text(3);
+  b.created = row.Real(4);
+  b.updated = row.Real(5);
+  return b;
+}
+
+}  // namespace
+
 std::vector<StoredBlank> Store::Select(const char* sql) {
   Stmt select(db_, sql);
   std::vector<StoredBlank> out;
-  while (select.Step()) {
-    StoredBlank b;
-    b.id = select.Int(0);
-    b.status = static_cast<std::int32_t>(select.Int(1));
-    b.queue = QueueByName(select.Text(2)).value_or(Queue::kOpen);
-    b.data = select.Text(3);
-    b.created = select.Real(4);
-    b.updated = select.Real(5);
-    out.push_back(std::move(b));
-  }
+  while (select.Step()) out.push_back(BlankOfRow(select));
   return out;
 }
 
@@ -135,14 +142,7 @@ std::optional<StoredBlank> Store::Get(std::int64_t id) {
   Stmt select(db_, "SELECT id, status, queue, data, created, updated FROM blanks WHERE id = ?1");
   select.Bind(1, id);
   if (!select.Step()) return std::nullopt;
-  StoredBlank b;
-  b.id = select.Int(0);
-  b.status = static_cast<std::int32_t>(select.Int(1));
-  b.queue = QueueByName(select.Text(2)).value_or(Queue::kOpen);
-  b.data = select.Text(3);
-  b.created = select.Real(4);
-  b.updated = select.Real(5);
-  return b;
+  return BlankOfRow(select);
 }
 
 std::vector<StoredBlank> Store::All() {

@@ -643,24 +643,43 @@ void TfmTransitMTF::CategTypeKeyDown(int& key) {
   ed_categ_type_->setModified(true);
 }
 
+std::optional<std::string> TfmTransitMTF::ChangedCode(TEdit* code_edit, const TEdit* place_edit,
+                                                      std::string_view stored) const {
+  if (!code_edit->isModified()) return std::nullopt;
+  code_edit->setModified(false);
+  std::string code = TrimmedOf(code_edit);
+  // The same code with its place already there needs no lookup.
+  if (code.empty() || (code == stored && !TrimmedOf(place_edit).empty())) return std::nullopt;
+  return code;
+}
+
+std::optional<TfmTransitMTF::CodeAnswer> TfmTransitMTF::LookUpCode(tTransitMTF* blank,
+                                                                   std::string_view code,
+                                                                   std::int32_t capacity) {
+  const std::uint64_t serial = BindingSerial();
+  const std::string number = LongDistancePrefix() + std::string(code);
+  const std::int32_t database = blank->GetDatabaseIndex();
+  if (!StillBound(blank, serial)) return std::nullopt;
+  CodeAnswer answer;
+  const std::int32_t status =
+      QueryPointByCode(database, number, &answer.names, capacity, answer.details);
+  if (!StillBound(blank, serial)) return std::nullopt;
+  if (status == 0) blank->SetCodeTag(answer.details.code_tag);
+  return answer;
+}
+
 void TfmTransitMTF::SourceCodeExit(bool silent, QWidget*& focus_to) {
   tTransitMTF* blank = TransitBlank();
-  if (!ed_source_code_->isModified() || blank == nullptr) return;
-  ed_source_code_->setModified(false);
-  const std::string code = TrimmedOf(ed_source_code_);
-  if (code.empty()) return;
-  if (code == blank->GetSourceCode() && !TrimmedOf(ed_source_place_).empty()) return;
-
+  const std::optional<std::string> changed =
+      blank != nullptr ? ChangedCode(ed_source_code_, ed_source_place_, blank->GetSourceCode())
+                       : std::nullopt;
+  if (!changed) return;
+  const std::string& code = *changed;
   const BusyGuard busy(blank);
   const std::uint64_t serial = BindingSerial();
-  const std::string prefix = LongDistancePrefix();
-  const std::int32_t database = blank->GetDatabaseIndex();
-  if (!StillBound(blank, serial)) return;
-  std::vector<std::string> names;
-  PointDetails details;
-  const std::int32_t status = QueryPointByCode(database, prefix + code, &names, 2, details);
-  if (!StillBound(blank, serial)) return;
-  if (status == 0) blank->SetCodeTag(details.code_tag);
+  std::optional<CodeAnswer> answer = LookUpCode(blank, code, 2);
+  if (!answer) return;
+  const std::vector<std::string>& names = answer->names;
 
   std::optional<std::string> taken;
   if (names.empty()) {
@@ -778,29 +797,23 @@ void TfmTransitMTF::PlaceSearch(const PlaceFields& fields, bool silent, QWidget*
 
 void TfmTransitMTF::DestCodeExit() {
   tTransitMTF* blank = TransitBlank();
-  if (!ed_dest_code_->isModified() || blank == nullptr) return;
-  ed_dest_code_->setModified(false);
-  const std::string code = TrimmedOf(ed_dest_code_);
-  if (code.empty()) return;
-  if (code == blank->GetDestCode() && !TrimmedOf(ed_dest_place_).empty()) return;
-
+  const std::optional<std::string> changed =
+      blank != nullptr ? ChangedCode(ed_dest_code_, ed_dest_place_, blank->GetDestCode())
+                       : std::nullopt;
+  if (!changed) return;
+  const std::string& code = *changed;
   const BusyGuard busy(blank);
   const std::uint64_t serial = BindingSerial();
   blank->SetCodeListsStale(true);
-  const std::string prefix = LongDistancePrefix();
-  const std::int32_t database = blank->GetDatabaseIndex();
-  if (!StillBound(blank, serial)) return;
-  std::vector<std::string> names;
-  PointDetails details;
-  const std::int32_t status = QueryPointByCode(database, prefix + code, &names, 1, details);
-  if (!StillBound(blank, serial)) return;
-  if (status == 0) blank->SetCodeTag(details.code_tag);
+  std::optional<CodeAnswer> answer = LookUpCode(blank, code, 1);
+  if (!answer) return;
+  const std::vector<std::string>& names = answer->names;
   if (names.empty()) {
     blank->SetCodeNumberLists({});
     blank->ShowHostText(CodeNotFoundText(code));
     if (!StillBound(blank, serial)) return;
   } else {
-    blank->SetCodeNumberLists(details.service_lists);
+    blank->SetCodeNumberLists(answer->details.service_lists);
     blank->SetCodeListsStale(false);
     ed_dest_place_->setText(FromCp1251(names.front()));
     ed_dest_code_->setText(FromCp1251(code));

@@ -11,10 +11,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "forms/custom_form.h"
+#include "tariff/directory.h"
 
 class QAction;
 class QListWidget;
@@ -69,6 +72,19 @@ class TfmTransitMTF : public TfmCustomMTF {
   void OrderDateExit(QWidget* sender);
   void ZakDurExit();
   void DestPhonesExit();
+
+  // A code edit's trimmed text when the operator changed it and it wants a lookup; the
+  // modified flag is cleared.
+  std::optional<std::string> ChangedCode(TEdit* code_edit, const TEdit* place_edit,
+                                         std::string_view stored) const;
+  // The directory's answer for a code: the names of its first point and its details; CodeTag
+  // is taken from it. None when the blank was let go meanwhile.
+  struct CodeAnswer {
+    std::vector<std::string> names;
+    PointDetails details;
+  };
+  std::optional<CodeAnswer> LookUpCode(tTransitMTF* blank, std::string_view code,
+                                       std::int32_t capacity);
 
   // The place and code edits of one side.
   struct PlaceFields {

@@ -724,6 +724,14 @@ TEST(WirePin, EveryConstantOfTheHeaderIsPinned) {
   for (const std::string& name : pinned) EXPECT_EQ(declared.count(name), 1u) << name;
 }
 
+TEST(WirePin, TariffRecordSizeOfEveryKind) {
+  const std::pair<std::int32_t, std::uint32_t> sizes[] = {
+      {5, 263},   {20, 137},  {21, 109},  {25, 401},  {30, 1328}, {31, 1190},
+      {40, 1194}, {50, 1146}, {60, 1270}, {70, 7660}, {71, 1174}, {72, 1206},
+      {80, 2300}, {300, 193}, {0, 0},     {26, 0},    {-1, 0}};
+  for (const auto& [kind, size] : sizes) EXPECT_EQ(PT_TarRecordSize(kind), size) << kind;
+}
+
 TEST(WirePin, PageMessageAtomName) {
   EXPECT_STREQ(PT_PAGE_MESSAGE_ATOM, "_TRANSIT_FORM_PAGE");
 }

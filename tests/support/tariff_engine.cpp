@@ -11,41 +11,6 @@ namespace transit::testing {
 
 namespace {
 
-std::uint32_t SizeOfKind(std::int32_t kind) {
-  switch (kind) {
-    case PT_TAR_KIND_IDENTIFY:
-      return PT_TAR_IDENTIFY_SIZE;
-    case PT_TAR_KIND_OPEN:
-      return PT_TAR_OPEN_SIZE;
-    case PT_TAR_KIND_SESSION:
-      return PT_TAR_SESSION_SIZE;
-    case PT_TAR_KIND_FORMS:
-      return PT_TAR_FORMS_SIZE;
-    case PT_TAR_KIND_CREATE:
-      return PT_TAR_CREATE_SIZE;
-    case PT_TAR_KIND_SERVICES_COST:
-      return PT_TAR_SERVICES_COST_SIZE;
-    case PT_TAR_KIND_START:
-      return PT_TAR_START_SIZE;
-    case PT_TAR_KIND_REPORT:
-      return PT_TAR_REPORT_SIZE;
-    case PT_TAR_KIND_CLOSE:
-      return PT_TAR_CLOSE_SIZE;
-    case PT_TAR_KIND_LIST:
-      return PT_TAR_LIST_SIZE;
-    case PT_TAR_KIND_LIMIT:
-      return PT_TAR_LIMIT_SIZE;
-    case PT_TAR_KIND_COST:
-      return PT_TAR_COST_SIZE;
-    case PT_TAR_KIND_PARTS:
-      return PT_TAR_PARTS_SIZE;
-    case PT_TAR_KIND_DIRECTORY:
-      return PT_TAR_DIRECTORY_HEAD_SIZE;
-    default:
-      return 0;
-  }
-}
-
 void PutMoney(RecordView record, std::size_t offset, Money value) {
   record.SetI64(offset, value.Raw());
 }
@@ -139,7 +104,7 @@ bool TariffEngine::AnswerTariff(RecordView message) {
   bool done = false;
   if (refusal != refusals_.end()) {
     error_code = refusal->second.error_code;
-  } else if (SizeOfKind(kind) == 0 || n < SizeOfKind(kind)) {
+  } else if (PT_TarRecordSize(kind) == 0 || n < PT_TarRecordSize(kind)) {
     error_code = kErrBadRecord;
   } else {
     done = Answer(kind, record, error_code);
