@@ -179,7 +179,9 @@ void DeskWindow::Attach(Desk& desk) {
     });
     return ok;
   });
-  for (const std::int32_t code : {PT_REQ_ARCHIVE, PT_REQ_ANNUL, PT_REQ_POSTPONE}) {
+  for (const std::int32_t code : std::initializer_list<std::int32_t>{
+           PT_REQ_ARCHIVE, PT_REQ_ANNUL, PT_REQ_POSTPONE, PT_REQ_ATTACH_CALL,
+           PT_REQ_RETURN_TO_QUEUE}) {
     const PluginHost::Handler previous = host.HandlerOf(code);
     host.On(code, [this, previous](Handle blank, Rec r) {
       const bool ok = previous && previous(blank, r);
