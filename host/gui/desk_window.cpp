@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -199,6 +200,7 @@ void DeskWindow::Attach(Desk& desk) {
   host.On(PT_REQ_PRINT, print);
   host.On(PT_REQ_PRINT_AS, print);
   BuildKeys();
+  qApp->installEventFilter(this);
   Refresh();
 }
 
@@ -217,7 +219,6 @@ void DeskWindow::BuildKeys() {
   key(Qt::Key_F10, [this] { FailB(false); });
   key(Qt::Key_F11, [this] { HangUpB(); });
   key(Qt::Key_F12, [this] { PrintSelected(); });
-  key(QKeySequence(Qt::SHIFT | Qt::Key_F12), [this] { SaveScreenshot(); });
   key(QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
   key(QKeySequence(Qt::CTRL | Qt::Key_L), [this] {
     calls_->setFocus();
@@ -237,9 +238,7 @@ void DeskWindow::BuildKeys() {
 bool DeskWindow::HostKey(std::uint16_t key, std::int32_t shift) {
   std::function<void()> command;
   const int f = key >= PT_VK_F1 && key <= PT_VK_F24 ? key - PT_VK_F1 + 1 : 0;
-  if (shift == PT_SHIFT_SHIFT && f == 12) {
-    command = [this] { SaveScreenshot(); };
-  } else if (shift == 0) {
+  if (shift == 0) {
     switch (f) {
       case 2:
         command = [this] { NewOrder(); };
@@ -509,6 +508,19 @@ void DeskWindow::SaveScreenshot() {
   const QString path = QString("%1/shot-%2.png").arg(options_.shots_dir).arg(++shots_, 2, 10,
                                                                             QChar('0'));
   if (QScreen* screen = QGuiApplication::primaryScreen()) screen->grabWindow(0).save(path);
+}
+
+// Shift+F12 takes a screenshot whichever window has the focus, a modal dialog's too.
+bool DeskWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+    const auto* press = static_cast<QKeyEvent*>(event);
+    if (press->key() == Qt::Key_F12 && press->modifiers() == Qt::ShiftModifier) {
+      if (event->type() == QEvent::KeyPress && !press->isAutoRepeat()) SaveScreenshot();
+      event->accept();
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void DeskWindow::closeEvent(QCloseEvent* event) {
