@@ -87,7 +87,7 @@ DeskWindow::DeskWindow(const GuiOptions& options) : options_(options) {
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(table, &QTableWidget::cellActivated, this, [this] { OpenSelected(); });
     tables_[i] = table;
-    queues_->addTab(table, QString("%1 (Ctrl+%2)").arg(kQueueTitles[i]).arg(i + 1));
+    queues_->addTab(table, kQueueTitles[i]);
   }
 
   auto* calls_box = new QGroupBox("Вызовы", top);
@@ -103,10 +103,14 @@ DeskWindow::DeskWindow(const GuiOptions& options) : options_(options) {
   clock_->setFont(big);
   calls_layout->addWidget(line_);
   calls_layout->addWidget(clock_);
-  calls_layout->addWidget(new QLabel(
-      "F8 ответ, F9 занято, F10 не отвечает, F11 отбой Б\nF2 новый заказ, F3 открыть, F5 обновить,"
-      "\nF6 страница бланка, F12 печать в PDF",
-      calls_box));
+  auto* help = new QLabel(
+      "F2 новый заказ, F3 открыть, F5 обновить, F6 страница бланка, F12 печать в PDF; "
+      "F8 ответ, F9 занято, F10 не отвечает, F11 отбой стороны Б; "
+      "Ctrl+1..5 очереди, Ctrl+L вызовы, Ctrl+H история, Enter открыть, Ctrl+Q выход",
+      calls_box);
+  help->setWordWrap(true);
+  line_->setWordWrap(true);
+  calls_layout->addWidget(help);
   // The selection is the session's selected call, which the form's attach command takes.
   connect(calls_, &QListWidget::currentRowChanged, this, [this](int row) {
     if (desk_ == nullptr) return;
@@ -130,7 +134,7 @@ DeskWindow::DeskWindow(const GuiOptions& options) : options_(options) {
   talk_timer_ = new QTimer(this);
   talk_timer_->setInterval(options_.talk_ms);
   connect(talk_timer_, &QTimer::timeout, this, [this] { TalkSecond(); });
-  resize(900, 600);
+  resize(1240, 760);
 }
 
 void DeskWindow::Attach(Desk& desk) {
@@ -388,10 +392,7 @@ void DeskWindow::Refresh() {
     if (row.id == keep[index]) table->selectRow(at);
   }
   for (std::size_t i = 0; i < tables_.size(); ++i) {
-    queues_->setTabText(static_cast<int>(i), QString("%1: %2 (Ctrl+%3)")
-                                                 .arg(kQueueTitles[i])
-                                                 .arg(rows[i])
-                                                 .arg(i + 1));
+    queues_->setTabText(static_cast<int>(i), QString("%1 (%2)").arg(kQueueTitles[i]).arg(rows[i]));
     tables_[i]->resizeColumnToContents(0);
     if (tables_[i]->currentRow() < 0 && rows[i] > 0) tables_[i]->selectRow(rows[i] - 1);
   }
@@ -507,7 +508,11 @@ void DeskWindow::SaveScreenshot() {
   QDir().mkpath(options_.shots_dir);
   const QString path = QString("%1/shot-%2.png").arg(options_.shots_dir).arg(++shots_, 2, 10,
                                                                             QChar('0'));
-  if (QScreen* screen = QGuiApplication::primaryScreen()) screen->grabWindow(0).save(path);
+  // The part of the screen the workstation covers: its main window with the form and the
+  // dialogs centred on it.
+  const QRect area = frameGeometry();
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(path);
 }
 
 // Shift+F12 takes a screenshot whichever window has the focus, a modal dialog's too.
