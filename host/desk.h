@@ -36,7 +36,7 @@ struct DeskConfig {
   std::string data_dir;  // seed files and Transit.fmt
   std::string print_dir;
   Settings settings;
-  double start_time = 0;  // the simulated clock's start; 0 for today 08:00
+  double start_time = 0;            // the simulated clock's start; 0 for today 08:00
   PT_Handle main_window = nullptr;  // the operator's screen, owner of the plug-in's forms
 };
 

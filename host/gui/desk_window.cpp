@@ -140,8 +140,8 @@ DeskWindow::DeskWindow(const GuiOptions& options) : options_(options) {
 void DeskWindow::Attach(Desk& desk) {
   desk_ = &desk;
   orders_.emplace(desk, false);
-  setWindowTitle(QString("Рабочее место оператора — оператор %1")
-                     .arg(desk.Config().settings.operator_id));
+  setWindowTitle(
+      QString("Рабочее место оператора — оператор %1").arg(desk.Config().settings.operator_id));
   desk.on_status = [this](const std::string& text) { Status(QString::fromStdString(text)); };
 
   PluginHost& host = desk.Host();
@@ -184,9 +184,9 @@ void DeskWindow::Attach(Desk& desk) {
     });
     return ok;
   });
-  for (const std::int32_t code : std::initializer_list<std::int32_t>{
-           PT_REQ_ARCHIVE, PT_REQ_ANNUL, PT_REQ_POSTPONE, PT_REQ_ATTACH_CALL,
-           PT_REQ_RETURN_TO_QUEUE}) {
+  for (const std::int32_t code :
+       std::initializer_list<std::int32_t>{PT_REQ_ARCHIVE, PT_REQ_ANNUL, PT_REQ_POSTPONE,
+                                           PT_REQ_ATTACH_CALL, PT_REQ_RETURN_TO_QUEUE}) {
     const PluginHost::Handler previous = host.HandlerOf(code);
     host.On(code, [this, previous](Handle blank, Rec r) {
       const bool ok = previous && previous(blank, r);
@@ -379,8 +379,8 @@ void DeskWindow::Refresh() {
       queue = live->queue;
       text = desk_->DataText(static_cast<Handle>(row.id)).value_or(text);
     }
-    const auto index = static_cast<std::size_t>(
-        std::find(kQueues.begin(), kQueues.end(), queue) - kQueues.begin());
+    const auto index = static_cast<std::size_t>(std::find(kQueues.begin(), kQueues.end(), queue) -
+                                                kQueues.begin());
     QTableWidget* table = tables_[index];
     const int at = rows[index]++;
     table->insertRow(at);
@@ -506,8 +506,8 @@ void DeskWindow::PrintSelected() {
 void DeskWindow::SaveScreenshot() {
   if (options_.shots_dir.isEmpty()) return;
   QDir().mkpath(options_.shots_dir);
-  const QString path = QString("%1/shot-%2.png").arg(options_.shots_dir).arg(++shots_, 2, 10,
-                                                                            QChar('0'));
+  const QString path =
+      QString("%1/shot-%2.png").arg(options_.shots_dir).arg(++shots_, 2, 10, QChar('0'));
   // The part of the screen the workstation covers: its main window with the form and the
   // dialogs centred on it.
   const QRect area = frameGeometry();
