@@ -160,7 +160,11 @@ void DeskWindow::Attach(Desk& desk) {
       QTimer::singleShot(0, this, [this, blank] {
         if (desk_->Find(blank) == nullptr) return;
         line_blank_ = blank;
-        if (orders_->Dial(blank, 0)) {
+        // After a busy or unanswered phone, the next execute dials the order's next phone.
+        std::size_t& entry = redials_[blank];
+        bool dialled = orders_->Dial(blank, entry);
+        if (!dialled && entry > 0) dialled = orders_->Dial(blank, entry = 0);
+        if (dialled) {
           line_->setText(QString("Сторона Б: вызов %1 (F8 ответ, F9 занято, F10 не отвечает)")
                              .arg(QString::fromStdString(
                                  desk_->Sw().Find(desk_->Sw().CallOn(blank, 'B'))->number)));
@@ -453,6 +457,7 @@ void DeskWindow::EndTalk() {
 
 void DeskWindow::FailB(bool busy) {
   if (LineBlank() == 0 || talk_timer_->isActive()) return;
+  ++redials_[line_blank_];
   EndTalk();
   line_->setText(busy ? "Сторона Б: занято" : "Сторона Б: не отвечает");
 }

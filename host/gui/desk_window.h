@@ -15,6 +15,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -81,7 +82,8 @@ class DeskWindow : public QMainWindow {
   QLabel* status_ = nullptr;
   QListWidget* history_ = nullptr;
   QTimer* talk_timer_ = nullptr;
-  Handle line_blank_ = 0;  // the blank whose side B the desk dialled last
+  Handle line_blank_ = 0;                  // the blank whose side B the desk dialled last
+  std::map<Handle, std::size_t> redials_;  // the dial list entry each blank's execute dials next
   std::int32_t talk_seconds_ = 0;
   std::int32_t talk_limit_ = 0;
   int shots_ = 0;
