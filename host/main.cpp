@@ -7,12 +7,14 @@
 //   transit-desk gui [--db PATH] [--operator N] ...            the operator's screen
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <string>
 #include <thread>
@@ -254,10 +256,19 @@ int Day(const Args& args) {
 }
 
 int Gui(int argc, char** argv, const Args& args) {
+  // Qt aborts without a screen: say so in one line instead.
+  const auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("QT_QPA_PLATFORM"))
+    throw desk::DeskError(
+        "the screen needs a display (DISPLAY is not set); the day runs without one");
   const desk::DeskConfig config = Config(args);
   std::optional<std::int32_t> operator_id;
   if (args.Has("--operator"))
-    operator_id = static_cast<std::int32_t>(Number(args, "--operator", 0) & 0x7FFFFFFF);
+    operator_id = static_cast<std::int32_t>(std::min<std::int64_t>(
+        Number(args, "--operator", 0), std::numeric_limits<std::int32_t>::max()));
   desk::GuiOptions options;
   options.talk_ms = static_cast<int>(std::max<std::int64_t>(1, Number(args, "--talk-ms", 1000)));
   options.shots_dir = QString::fromStdString(args.Get("--shots", ""));

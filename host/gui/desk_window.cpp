@@ -251,6 +251,9 @@ bool DeskWindow::HostKey(std::uint16_t key, std::int32_t shift) {
       case 2:
         command = [this] { NewOrder(); };
         break;
+      case 3:
+        command = [this] { OpenSelected(); };
+        break;
       case 4:
         command = [this] { IncomingCall(); };
         break;
