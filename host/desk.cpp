@@ -63,7 +63,7 @@ Desk::Desk(const DeskConfig& config)
   if (auto error = host_.Load(config.library)) throw DeskError(*error);
   InstallHandlers();
   switch_.Install(host_);
-  if (auto error = host_.Initialize()) throw DeskError(*error);
+  if (auto error = host_.Initialize(config.main_window)) throw DeskError(*error);
   session_ = switch_.OpenSession(config.settings.operator_id);
 }
 
@@ -130,6 +130,7 @@ void Desk::InstallHandlers() {
   host_.On(PT_REQ_SHOW_TEXT, [this](Handle, Rec r) {
     status_lines_.push_back(r.Text(PT_SHOW_TEXT_TEXT, PT_SHOW_TEXT_MAX_CHARS + 1));
     if (status_lines_.size() > 100) status_lines_.erase(status_lines_.begin());
+    if (on_status) on_status(Cp1251ToUtf8(status_lines_.back()));
     return true;
   });
   const auto to_queue = [this](Queue queue) {
@@ -201,11 +202,15 @@ void Desk::InstallHandlers() {
   });
   host_.On(PT_REQ_TARIFF, [this](Handle, Rec r) { return engine_->AnswerTariff(r); });
   host_.On(PT_REQ_TARIFF_ERROR_TEXT, [this](Handle, Rec r) { return engine_->AnswerErrorText(r); });
-  // A call the plug-in attaches through the session goes to the blank the session made last.
+  // A call the plug-in attaches through the session goes to the duplicate being made, else to
+  // the blank on the form (the operator's attach command), else to the blank made last.
   switch_.on_attach = [this](Handle, char side, Handle call) {
-    const Live* live = Find(last_created_);
-    if (live == nullptr || !switch_.Move(call, last_created_, side)) return false;
-    Event(last_created_, PT_MSG_ATTACH_CALL, static_cast<std::int32_t>(call));
+    const Handle target = duplicate_ != 0 ? std::exchange(duplicate_, 0)
+                          : shown_ != 0   ? shown_
+                                          : last_created_;
+    const Live* live = Find(target);
+    if (live == nullptr || !switch_.Move(call, target, side)) return false;
+    Event(target, PT_MSG_ATTACH_CALL, static_cast<std::int32_t>(call));
     return true;
   };
 }
@@ -271,6 +276,7 @@ Handle Desk::Duplicate(Handle blank) {
   }
   for (int i = 0; copy.Has("H." + std::to_string(i)); ++i) copy.Set("H." + std::to_string(i), "");
   const Handle made = NewBlank(copy.Join());
+  duplicate_ = made;
   if (made != 0) Save(made, "duplicate of " + std::to_string(live->id));
   return made;
 }
@@ -310,17 +316,20 @@ void Desk::Release(Handle blank) {
   by_reference_.erase(reference);
   live_.erase(blank);
   if (shown_ == blank) shown_ = 0;
+  if (duplicate_ == blank) duplicate_ = 0;
   host_.ReleaseBlank(reference);
   switch_.DropBlank(blank);
 }
 
-bool Desk::Show(Handle blank) {
+bool Desk::Show(Handle blank, std::int32_t mode) {
   const Live* live = Find(blank);
   if (live == nullptr) return false;
   Buffer message(PT_BLANK_FLAG_MIN_SIZE);
-  message.View().SetI32(PT_BLANK_ARG, 0);
+  message.View().SetI32(PT_BLANK_ARG, mode);
   if (!host_.Send(live->reference, PT_MSG_SHOW_FORM, message.View())) return false;
+  form_window_ = message.View().U32(PT_BLANK_ARG);
   shown_ = blank;
+  duplicate_ = 0;
   return true;
 }
 
@@ -369,6 +378,22 @@ std::optional<std::int32_t> Desk::IntProperty(Handle blank, std::int32_t propert
 std::optional<std::string> Desk::Print(Handle blank, const std::string* history_from) {
   const Live* live = Find(blank);
   if (live == nullptr) return std::nullopt;
+  const std::optional<std::string> printed = PrintText(blank, history_from);
+  if (!printed) return std::nullopt;
+  return WritePrintout(live->id, *printed);
+}
+
+std::optional<std::string> Desk::WritePrintout(std::int64_t id, const std::string& printed) {
+  std::filesystem::create_directories(config_.print_dir);
+  const std::string path = config_.print_dir + "/order-" + std::to_string(id) + ".txt";
+  std::ofstream out(path, std::ios::binary);
+  if (!(out << printed)) return std::nullopt;
+  return path;
+}
+
+std::optional<std::string> Desk::PrintText(Handle blank, const std::string* history_from) {
+  const Live* live = Find(blank);
+  if (live == nullptr) return std::nullopt;
   // The template of the data folder, the one the plug-in itself reads from the current directory
   // when the desk runs there.
   std::ifstream file(config_.data_dir + "/Transit.fmt", std::ios::binary);
@@ -388,26 +413,30 @@ std::optional<std::string> Desk::Print(Handle blank, const std::string* history_
         return MacroValue{value->type, value->data};
       },
       history);
-  std::filesystem::create_directories(config_.print_dir);
-  const std::string path = config_.print_dir + "/order-" + std::to_string(live->id) + ".txt";
-  std::ofstream out(path, std::ios::binary);
-  if (!(out << Cp1251ToUtf8(printed))) return std::nullopt;
-  return path;
+  return Cp1251ToUtf8(printed);
 }
 
 std::optional<std::string> Desk::PrintStored(std::int64_t id) {
   const auto handle = static_cast<Handle>(id);
   if (Find(handle) != nullptr) return Print(handle);
+  const std::optional<std::string> printed = PrintStoredText(id);
+  if (!printed) return std::nullopt;
+  return WritePrintout(id, *printed);
+}
+
+std::optional<std::string> Desk::PrintStoredText(std::int64_t id) {
+  const auto handle = static_cast<Handle>(id);
+  if (Find(handle) != nullptr) return PrintText(handle);
   const std::optional<StoredBlank> row = store_->Get(id);
   if (!row || Recreate(row->id, row->data, row->queue, row->created) == 0) return std::nullopt;
   // The stored history: the recreation's own "taken" line is no part of the order's life.
-  const std::optional<std::string> path = Print(handle, &row->data);
+  const std::optional<std::string> printed = PrintText(handle, &row->data);
   // Released without storing: printing changes nothing.
   const Handle reference = live_[handle].reference;
   by_reference_.erase(reference);
   live_.erase(handle);
   host_.ReleaseBlank(reference);
-  return path;
+  return printed;
 }
 
 void Desk::Quit() {

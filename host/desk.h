@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,7 +36,8 @@ struct DeskConfig {
   std::string data_dir;  // seed files and Transit.fmt
   std::string print_dir;
   Settings settings;
-  double start_time = 0;  // the simulated clock's start; 0 for today 08:00
+  double start_time = 0;            // the simulated clock's start; 0 for today 08:00
+  PT_Handle main_window = nullptr;  // the operator's screen, owner of the plug-in's forms
 };
 
 class Desk {
@@ -70,7 +72,10 @@ class Desk {
 
   // The operator's screen: shows the blank in the plug-in's form (message 0x30028), and hides
   // the form (0x50002), which commits its edits; the blank it showed is stored then.
-  bool Show(Handle blank);
+  bool Show(Handle blank, std::int32_t mode = 0);
+  Handle Shown() const { return shown_; }
+  // The form's window id as the last show answered it; 0 when none.
+  std::uint32_t FormWindow() const { return form_window_; }
   void HideForm();
 
   // Messages to a blank, stored after them.
@@ -81,11 +86,15 @@ class Desk {
   std::optional<std::string> DataText(Handle blank);
   std::optional<std::int32_t> IntProperty(Handle blank, std::int32_t property);
 
+  // The blank's printout through Transit.fmt (UTF-8); the history listing as for Print.
+  std::optional<std::string> PrintText(Handle blank, const std::string* history_from = nullptr);
   // Prints the blank through Transit.fmt; the printout's path. The history listing comes from
   // `history_from` when given (a stored data text), else from the blank's data text now.
   std::optional<std::string> Print(Handle blank, const std::string* history_from = nullptr);
   // Prints a stored blank (recreated for the printout, then released).
   std::optional<std::string> PrintStored(std::int64_t id);
+  // The printout of a stored blank (UTF-8), as PrintStored makes it.
+  std::optional<std::string> PrintStoredText(std::int64_t id);
 
   const Live* Find(Handle blank) const;
   const std::map<Handle, Live>& LiveBlanks() const { return live_; }
@@ -98,10 +107,14 @@ class Desk {
   const std::vector<std::string>& StatusLines() const { return status_lines_; }
   Handle Session() const { return session_; }
 
+  // Each text for the status line as it comes (UTF-8).
+  std::function<void(const std::string&)> on_status;
+
  private:
   void InstallHandlers();
   Live* FindLive(Handle blank);
   const Engine::Town* CallingTown(Handle blank);
+  std::optional<std::string> WritePrintout(std::int64_t id, const std::string& printed);
   Handle Recreate(std::int64_t id, const std::string& data, Queue queue, double created);
 
   DeskConfig config_;
@@ -113,7 +126,9 @@ class Desk {
   std::map<Handle, Live> live_;            // by host handle (the row id)
   std::map<Handle, Handle> by_reference_;  // the plug-in's reference -> host handle
   Handle shown_ = 0;
+  std::uint32_t form_window_ = 0;
   Handle last_created_ = 0;
+  Handle duplicate_ = 0;  // made by the duplicate request; its caller is attached next
   std::uint64_t stores_ = 0;
   std::vector<std::string> status_lines_;
   bool quit_ = false;

@@ -4,20 +4,24 @@
 //   transit-desk list [--db PATH]                              the stored blanks
 //   transit-desk show ID [--db PATH]                           a blank's data text and journal
 //   transit-desk print ID [--db PATH]                          print a blank through Transit.fmt
+//   transit-desk gui [--db PATH] [--operator N] ...            the operator's screen
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "day.h"
+#include "desk_window.h"
 #include "text.h"
 
 #ifndef TRANSIT_DEFAULT_LIBRARY
@@ -36,6 +40,7 @@ constexpr const char* kUsage =
     "       transit-desk list [--db PATH]\n"
     "       transit-desk show ID [--db PATH]\n"
     "       transit-desk print ID [--db PATH] [options]\n"
+    "       transit-desk gui [--db PATH] [--operator N] [options]   (needs a display)\n"
     "options:\n"
     "  --db PATH         the database (default: transit-desk.db beside the program;\n"
     "                    :memory: for one that lives only while the program runs)\n"
@@ -45,7 +50,10 @@ constexpr const char* kUsage =
     "database)\n"
     "  --prints DIR      where printouts go (default: printouts beside the database)\n"
     "  --no-print        do not print the archived orders of the day\n"
-    "  --order-delay MS  pace the day: wait MS milliseconds after each order\n";
+    "  --order-delay MS  pace the day: wait MS milliseconds after each order\n"
+    "  --operator N      gui: the operator's id (asked at start when not given)\n"
+    "  --talk-ms MS      gui: real milliseconds per talk second (default 1000)\n"
+    "  --shots DIR       gui: where Shift+F12 saves screenshots\n";
 
 struct Args {
   std::string command;
@@ -247,6 +255,27 @@ int Day(const Args& args) {
   return 0;
 }
 
+int Gui(int argc, char** argv, const Args& args) {
+  // Qt aborts without a screen: say so in one line instead.
+  const auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("QT_QPA_PLATFORM"))
+    throw desk::DeskError(
+        "the screen needs a display (DISPLAY is not set); the day runs without one");
+  const desk::DeskConfig config = Config(args);
+  std::optional<std::int32_t> operator_id;
+  if (args.Has("--operator"))
+    operator_id = static_cast<std::int32_t>(std::min<std::int64_t>(
+        Number(args, "--operator", 0), std::numeric_limits<std::int32_t>::max()));
+  desk::GuiOptions options;
+  options.talk_ms = static_cast<int>(std::max<std::int64_t>(1, Number(args, "--talk-ms", 1000)));
+  options.shots_dir = QString::fromStdString(args.Get("--shots", ""));
+  EnterDataFolder(config);
+  return desk::RunGui(argc, argv, config, operator_id, options);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -260,6 +289,7 @@ int main(int argc, char** argv) {
     if (args.command == "list") return List(args);
     if (args.command == "show") return Show(args);
     if (args.command == "print") return Print(args);
+    if (args.command == "gui") return Gui(argc, argv, args);
     Usage("unknown command " + args.command);
   } catch (const desk::DeskError& e) {
     std::fprintf(stderr, "transit-desk: %s\n", e.what());

@@ -35,13 +35,13 @@ std::optional<std::string> PluginHost::Load(const std::string& path) {
   return std::nullopt;
 }
 
-std::optional<std::string> PluginHost::Initialize() {
+std::optional<std::string> PluginHost::Initialize(PT_Handle main_window) {
   if (initialize_ == nullptr) return "no plug-in loaded";
   if (g_started != nullptr) return "another plug-in host is running in this process";
   g_started = this;
   const char* name = nullptr;
   std::int32_t result = -1;
-  if (initialize_(nullptr, &type_id_, &name, &Callback, &result) == 0) {
+  if (initialize_(main_window, &type_id_, &name, &Callback, &result) == 0) {
     g_started = nullptr;
     return "the plug-in failed to start (result " + std::to_string(result) + ")";
   }
@@ -179,6 +179,30 @@ std::optional<PluginHost::MacroValue> PluginHost::Macro(Handle reference, std::s
       std::min<std::uint16_t>(r.Get<std::uint16_t>(kArea + PT_VALUE_AREA_LENGTH), kCapacity);
   return MacroValue{r.U8(kArea + PT_VALUE_AREA_TYPE),
                     r.Bytes(kArea + PT_VALUE_AREA_HEADER, length)};
+}
+
+std::optional<std::string> PluginHost::ShortInfo(std::string_view data_text) {
+  Buffer message(PT_SHORT_INFO_MIN_SIZE + data_text.size());
+  Rec r = message.View();
+  if (!data_text.empty()) {
+    r.SetI32(PT_SHORT_INFO_LENGTH, static_cast<std::int32_t>(data_text.size()));
+    r.SetI32(PT_SHORT_INFO_OFFSET, PT_SHORT_INFO_MIN_SIZE);
+    r.SetBytes(PT_SHORT_INFO_MIN_SIZE, data_text);
+  }
+  if (!Send(0, PT_MSG_FORM_SHORT_INFO, r)) return std::nullopt;
+  return r.Text(PT_SHORT_INFO_TEXT, PT_SHORT_INFO_TEXT_SIZE);
+}
+
+std::uint32_t PluginHost::Preview(std::string_view data_text) {
+  Buffer message(PT_PREVIEW_MIN_SIZE + data_text.size());
+  Rec r = message.View();
+  if (!data_text.empty()) {
+    r.SetI32(PT_PREVIEW_TEXT_LENGTH, static_cast<std::int32_t>(data_text.size()));
+    r.SetI32(PT_PREVIEW_TEXT_OFFSET, PT_PREVIEW_MIN_SIZE);
+    r.SetBytes(PT_PREVIEW_MIN_SIZE, data_text);
+  }
+  if (!Send(0, PT_MSG_FORM_PREVIEW, r)) return 0;
+  return r.U32(PT_PREVIEW_WINDOW);
 }
 
 }  // namespace desk

@@ -30,12 +30,18 @@ class PluginHost {
 
   // Loads the library and looks up the exports; an error text a user can act on.
   [[nodiscard]] std::optional<std::string> Load(const std::string& path);
-  // Starts the plug-in; only one plug-in host may be started in a process at a time.
-  [[nodiscard]] std::optional<std::string> Initialize();
+  // Starts the plug-in with the host's main window (the owner of its forms; none for a host
+  // without a screen); only one plug-in host may be started in a process at a time.
+  [[nodiscard]] std::optional<std::string> Initialize(PT_Handle main_window = nullptr);
   // Shuts the plug-in down (once); the library stays loaded until destruction.
   void Finalize();
 
   void On(std::int32_t code, Handler handler) { handlers_[code] = std::move(handler); }
+  // The handler of a request code; an empty one when there is none.
+  Handler HandlerOf(std::int32_t code) const {
+    const auto it = handlers_.find(code);
+    return it == handlers_.end() ? Handler() : it->second;
+  }
 
   std::int32_t TypeId() const { return type_id_; }
   std::int32_t KindId() const { return type_id_ * 100 + 1000; }
@@ -67,6 +73,10 @@ class PluginHost {
     std::string data;
   };
   std::optional<MacroValue> Macro(Handle reference, std::string_view name);
+  // Form message 0x50004: the one-line description of a blank given by its data text.
+  std::optional<std::string> ShortInfo(std::string_view data_text);
+  // Form message 0x50001: the form shows the data text read-only; its window id, 0 when none.
+  std::uint32_t Preview(std::string_view data_text);
 
   // Answers a request as the plug-in's callback does (counted like one); for checking handlers.
   bool Request(Handle handle, std::int32_t code, Rec record) {

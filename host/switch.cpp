@@ -28,6 +28,36 @@ Handle Switch::AddCall(Handle blank, char side, std::int32_t channel) {
   return h;
 }
 
+Handle Switch::AddIncoming(const std::string& caller, std::int32_t channel) {
+  const Handle h = Next(kCallBase);
+  Call& call = calls_[h];
+  call.side = 'A';
+  call.state = PT_CALL_STATE_CONNECTED;
+  call.channel = channel;
+  call.caller = caller;
+  call.time = now_;
+  return h;
+}
+
+std::vector<Handle> Switch::Incoming() const {
+  std::vector<Handle> out;
+  for (const auto& [h, call] : calls_) {
+    if (call.blank == 0 && call.side == 'A' && call.state != PT_CALL_STATE_RELEASED)
+      out.push_back(h);
+  }
+  return out;
+}
+
+void Switch::Select(Handle session, Handle call) {
+  const auto it = sessions_.find(session);
+  if (it != sessions_.end()) it->second.selected = call;
+}
+
+Handle Switch::Selected(Handle session) const {
+  const auto it = sessions_.find(session);
+  return it == sessions_.end() ? 0 : it->second.selected;
+}
+
 Switch::Call* Switch::Find(Handle call) {
   const auto it = calls_.find(call);
   return it == calls_.end() ? nullptr : &it->second;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "plugin_host.h"
 
@@ -48,6 +49,13 @@ class Switch {
 
   // A call on `side` of the blank with host handle `blank`.
   Handle AddCall(Handle blank, char side, std::int32_t channel);
+  // An incoming call that rings at the operator's place, on no blank yet.
+  Handle AddIncoming(const std::string& caller, std::int32_t channel);
+  // The incoming calls no blank holds, oldest first.
+  std::vector<Handle> Incoming() const;
+  // The call the session's operator has selected (what "attach" takes); 0 for none.
+  void Select(Handle session, Handle call);
+  Handle Selected(Handle session) const;
   Call* Find(Handle call);
   Handle CallOn(Handle blank, char side) const;
   void Detach(Handle blank, char side);

@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev
           libbenchmark-dev qt6-base-dev libinih-dev libsqlite3-dev libxcb1-dev libglib2.0-dev
-          pkg-config fonts-liberation2 fonts-dejavu-core fonts-symbola xvfb xauth xdotool)
+          pkg-config fonts-liberation2 fonts-dejavu-core fonts-symbola xvfb xauth xdotool
+          poppler-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

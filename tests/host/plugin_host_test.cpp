@@ -100,5 +100,41 @@ TEST_F(PluginHostTest, DuplicateCreatesTheNewBlankBeforeItAnswers) {
   EXPECT_EQ(desk.Storage().Get(copy->second.id)->queue, Queue::kOpen);
 }
 
+// The operator's attach: the call selected in the session goes to the blank on the form, not to
+// the blank made last, and leaves the incoming calls.
+TEST_F(PluginHostTest, AttachTakesTheSelectedCallToTheBlankOnTheForm) {
+  const Handle later = desk.NewBlank(std::nullopt);
+  ASSERT_NE(later, 0u);
+  ASSERT_TRUE(desk.Show(blank));
+  EXPECT_NE(desk.FormWindow(), 0u);
+  Switch& sw = desk.Sw();
+  const Handle other = sw.AddIncoming("84812381145", 2);
+  const Handle call = sw.AddIncoming(caller, 1);
+  EXPECT_EQ(sw.Incoming(), (std::vector<Handle>{other, call}));
+  sw.Select(desk.Session(), call);
+
+  Buffer selected(PT_ASK_INT_SIZE);
+  ASSERT_TRUE(Ask(PT_REQ_SELECTED_CALL, selected, desk.Session()));
+  EXPECT_EQ(selected.View().U32(PT_ASK_VALUE), call);
+  Buffer attach(PT_ATTACH_SIZE);
+  attach.View().SetU8(PT_ATTACH_SIDE, 'A');
+  attach.View().SetU32(PT_ATTACH_CALL, call);
+  ASSERT_TRUE(Ask(PT_REQ_ATTACH_CALL, attach, desk.Session()));
+  EXPECT_EQ(sw.CallOn(blank, 'A'), call);
+  EXPECT_EQ(sw.CallOn(later, 'A'), 0u);
+  EXPECT_EQ(sw.Incoming(), std::vector<Handle>{other});
+}
+
+// The form messages a queue and an archive use: a blank's one-line description from its data
+// text, and the read-only preview, which answers the form's window.
+TEST_F(PluginHostTest, ShortInfoAndPreviewOfADataText) {
+  const std::string text = *desk.DataText(blank);
+  const std::optional<std::string> info = desk.Host().ShortInfo(text);
+  ASSERT_TRUE(info.has_value());
+  EXPECT_NE(info->find("(4822)"), std::string::npos) << *info;
+  EXPECT_NE(info->find("1234567"), std::string::npos) << *info;
+  EXPECT_NE(desk.Host().Preview(text), 0u);
+}
+
 }  // namespace
 }  // namespace desk::testing

@@ -1,0 +1,98 @@
+// The operator's screen: the queues of blanks, the calls panel with side B's line and the talk
+// clock, the status line with its history, and the host's keys. The plug-in's form is a window of
+// its own, owned by this one.
+//
+// Keys (in the main window, and forwarded by the form through request 1 while it has the focus):
+//   F2 new order          F3 open the selected blank / preview an archived one
+//   F4 an incoming call   F5 refresh the queues        F6 the form's next page
+//   F8 side B answers     F9 side B is busy            F10 side B does not answer
+//   F11 side B hangs up   F12 print to PDF             Shift+F12 a screenshot
+// In the main window only: Ctrl+1..5 a queue, Ctrl+L the calls, Ctrl+H the status history,
+// Enter opens the selected blank, Ctrl+Q quits.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "desk.h"
+#include "orders.h"
+
+class QLabel;
+class QListWidget;
+class QTabWidget;
+class QTableWidget;
+class QTimer;
+
+namespace desk {
+
+struct GuiOptions {
+  int talk_ms = 1000;  // real milliseconds per simulated talk second
+  QString shots_dir;   // where Shift+F12 saves screenshots
+};
+
+class DeskWindow : public QMainWindow {
+ public:
+  explicit DeskWindow(const GuiOptions& options);
+
+  // Takes the desk (made after this window, which owns the plug-in's forms) and its keys.
+  void Attach(Desk& desk);
+
+  // Host commands, also behind the keys above.
+  void NewOrder();
+  void OpenSelected();
+  void IncomingCall();
+  void Refresh();
+  void NextPage();
+  void AnswerB();
+  void FailB(bool busy);
+  void HangUpB();
+  void PrintSelected();
+  void SaveScreenshot();
+
+  // Writes a PDF of the blank's printout; its path, none when the blank cannot be printed.
+  std::optional<QString> PrintPdf(std::int64_t id);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildKeys();
+  void Status(const QString& text);
+  void RefreshCalls();
+  void TalkSecond();
+  void EndTalk();
+  bool HostKey(std::uint16_t key, std::int32_t shift);
+  std::int64_t SelectedId() const;
+  Handle LineBlank() const;
+
+  GuiOptions options_;
+  Desk* desk_ = nullptr;
+  std::optional<Orders> orders_;
+  QTabWidget* queues_ = nullptr;
+  std::array<QTableWidget*, 5> tables_{};
+  QListWidget* calls_ = nullptr;
+  QLabel* line_ = nullptr;
+  QLabel* clock_ = nullptr;
+  QLabel* status_ = nullptr;
+  QListWidget* history_ = nullptr;
+  QTimer* talk_timer_ = nullptr;
+  Handle line_blank_ = 0;                  // the blank whose side B the desk dialled last
+  std::map<Handle, std::size_t> redials_;  // the dial list entry each blank's execute dials next
+  std::int32_t talk_seconds_ = 0;
+  std::int32_t talk_limit_ = 0;
+  int shots_ = 0;
+  std::uint32_t channel_ = 0;
+};
+
+// The screen over the desk of `config`: asks for the operator when `operator_id` is empty, and
+// runs until the window closes. The process's exit code.
+int RunGui(int argc, char** argv, DeskConfig config, std::optional<std::int32_t> operator_id,
+           const GuiOptions& options);
+
+}  // namespace desk

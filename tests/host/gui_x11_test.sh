@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# A whole transit order taken at `transit-desk gui` with real X key events sent from outside the
+# process, as an operator types them: a new order, the calling and called codes and a phone, the
+# caller attached, side B dialled, answered and hung up after a talk, the order archived and
+# printed to PDF. Then the stored blank and the PDF's text are checked against what was typed.
+# Run under an X server (xvfb-run). Usage: gui_x11_test.sh TRANSIT_DESK WORK_DIR
+set -uo pipefail
+
+desk=$1
+work=$2
+rm -rf "$work"
+mkdir -p "$work"
+shots=$work/shots
+pid=""
+failed=0
+
+fail() {
+  echo "FAIL: $*"
+  failed=1
+}
+
+# The guard: a modal window left open (a message box, the archive confirmation) is answered with
+# Esc, then the desk is asked to quit and finally killed.
+guard() {
+  if [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null; then
+    for window in $(xdotool search --onlyvisible --pid "$pid" --name '.' 2>/dev/null); do
+      local name
+      name=$(xdotool getwindowname "$window" 2>/dev/null)
+      case "$name" in
+        "Рабочее место оператора"* | "Транзит") ;;
+        *)
+          echo "guard: answering the window \"$name\" with Esc"
+          xdotool windowfocus --sync "$window" key Escape 2>/dev/null
+          ;;
+      esac
+    done
+    kill "$pid" 2>/dev/null
+    sleep 1
+    kill -9 "$pid" 2>/dev/null
+  fi
+}
+trap guard EXIT
+
+# Waits up to $1 seconds for a command to succeed.
+wait_for() {
+  local seconds=$1
+  shift
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.1
+  done
+}
+
+focused_name() { xdotool getwindowname "$(xdotool getwindowfocus 2>/dev/null)" 2>/dev/null; }
+focus_is() { [[ "$(focused_name)" == "$1"* ]]; }
+key() {
+  xdotool key "$@"
+  sleep 0.25
+}
+type_text() {
+  xdotool type --delay 60 "$1"
+  sleep 0.2
+}
+# The desk saves a screenshot of the screen on Shift+F12; waits for the file.
+shot_count=0
+shot() {
+  ((shot_count += 1))
+  local file
+  file=$(printf '%s/shot-%02d.png' "$shots" "$shot_count")
+  xdotool key shift+F12
+  wait_for 5 test -s "$file" || fail "no screenshot $file ($1)"
+  echo "screenshot $file: $1"
+}
+stored() { "$desk" show 1 --db "$work/desk.db"; }
+
+"$desk" gui --db "$work/desk.db" --operator 7 --talk-ms 20 --shots "$shots" \
+  --prints "$work/printouts" >"$work/desk.log" 2>&1 &
+pid=$!
+wait_for 15 focus_is "Рабочее место оператора" || {
+  fail "the main window never took the focus"
+  exit 1
+}
+sleep 0.5
+shot "the empty workstation"
+
+# An incoming call rings; F2 opens a new order on the form.
+key F4
+key F2
+wait_for 5 focus_is "Транзит" || {
+  fail "the form did not open on F2"
+  exit 1
+}
+sleep 0.5
+# Calling side: the place is left to the directory; the code, then Tab.
+key Tab
+type_text 343
+key Tab
+# The code has two names: the pick list opens; Enter takes the first.
+wait_for 5 focus_is "transit-desk" || fail "no pick list for a code with two names"
+key Return
+wait_for 5 focus_is "Транзит" || fail "the pick list did not close on Enter"
+# Past the operator and order number to the called side's place, then its code and a phone.
+key Tab
+key Tab
+key Tab
+type_text 843
+key Tab
+sleep 0.5
+type_text 1234567
+key Tab
+shot "the order typed"
+
+key ctrl+Prior  # attach the selected call as side A
+sleep 0.5
+shot "the caller attached"
+key Prior  # execute: the desk dials side B
+sleep 1
+shot "side B dialled"
+key F8  # side B answers; the talk clock runs
+sleep 2
+shot "the talk"
+key F11  # side B hangs up
+sleep 0.5
+key End
+wait_for 5 focus_is "ВНИМАНИЕ" || fail "no confirmation on End"
+shot "the archive confirmation"
+key Return
+wait_for 5 focus_is "Транзит" || fail "the form did not come back after the confirmation"
+sleep 0.5
+shot "archived"
+key F12  # print the blank on the form to PDF
+wait_for 10 test -s "$work/printouts/order-1.pdf" || fail "no PDF printed"
+sleep 0.5
+key Escape
+sleep 0.5
+key F5
+shot "back at the queues"
+
+# Quit (the form first, then the main window), so that the store is free to read.
+wait_for 5 focus_is "Рабочее место оператора" || xdotool key Escape
+key ctrl+q
+if ! wait_for 10 bash -c "! kill -0 $pid 2>/dev/null"; then
+  fail "the desk did not quit on Ctrl+Q"
+  guard
+fi
+wait "$pid" 2>/dev/null
+pid=""
+
+# The stored blank agrees with what was typed and done.
+stored >"$work/stored.txt" 2>&1 || fail "the blank is not stored"
+for expected in "queue archive, status 5" "  6=343" "10=843" "12=1234567" "99.-10=7" "99.-11=7"; do
+  grep -qF "$expected" "$work/stored.txt" || fail "stored blank lacks \"$expected\""
+done
+grep -qE '^  22=[1-9]' "$work/stored.txt" || fail "stored blank has no talk seconds"
+
+# The PDF's text agrees with it.
+pdftotext -layout "$work/printouts/order-1.pdf" "$work/order-1.txt" || fail "pdftotext failed"
+for expected in "ТРАНЗИТНЫЙ ЗАКАЗ № 1" "Архивирован" "ЕКАТЕРИНБУРГ" "код 343" "КАЗАНЬ" \
+  "код 843" "1234567" "создал 7" "закрыл 7" "Создан оператором 7" "Присоединен вызов"; do
+  grep -qF "$expected" "$work/order-1.txt" || fail "the PDF lacks \"$expected\""
+done
+
+if ((failed)); then
+  echo "--- desk log"
+  cat "$work/desk.log"
+  echo "--- stored"
+  cat "$work/stored.txt"
+  echo "--- pdf"
+  cat "$work/order-1.txt"
+  echo "0 passed, 1 failed"
+  exit 1
+fi
+echo "1 passed, 0 failed"
