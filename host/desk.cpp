@@ -351,7 +351,13 @@ bool Desk::Flag(Handle blank, std::int32_t code, std::int32_t arg) {
 bool Desk::Event(Handle blank, std::int32_t code, std::int32_t arg, std::uint8_t byte) {
   const Live* live = Find(blank);
   if (live == nullptr) return false;
-  const bool answer = host_.Event(live->reference, code, arg, byte);
+  const Handle reference = live->reference;
+  const bool answer = host_.Event(reference, code, arg, byte);
+  // The form follows the switch: which of its fields are open depends on the calls and the
+  // connection, so the blank on the form updates it after each of their events.
+  if (blank == shown_ && code != PT_MSG_TICK && Find(blank) != nullptr) {
+    host_.Event(reference, PT_MSG_UPDATE_FORM_STATE);
+  }
   Save(blank);
   return answer;
 }
