@@ -354,8 +354,11 @@ bool Desk::Event(Handle blank, std::int32_t code, std::int32_t arg, std::uint8_t
   const Handle reference = live->reference;
   const bool answer = host_.Event(reference, code, arg, byte);
   // The form follows the switch: which of its fields are open depends on the calls and the
-  // connection, so the blank on the form updates it after each of their events.
-  if (blank == shown_ && code != PT_MSG_TICK && Find(blank) != nullptr) {
+  // connection, so the blank on the form updates it after a change of either.
+  const bool switch_change = code == PT_MSG_ATTACH_CALL || code == PT_MSG_DETACH_CALL ||
+                             code == PT_MSG_CALL_STATE || code == PT_MSG_CONN_START ||
+                             code == PT_MSG_CONN_END;
+  if (switch_change && blank == shown_ && Find(blank) != nullptr) {
     host_.Event(reference, PT_MSG_UPDATE_FORM_STATE);
   }
   Save(blank);
