@@ -1,5 +1,7 @@
 #include "plugin/form_class.h"
 
+#include <cstdlib>
+
 #include "blank/confirm.h"
 #include "forms/application.h"
 #include "forms/message_dialog.h"
@@ -13,9 +15,25 @@ bool tQtFormClass::StartApplication() {
   return true;
 }
 
+namespace {
+
+// A host that ends without PT_Finalize leaves the form to the process's exit, when Qt's own
+// statics are already gone: destroying a widget then crashes. The form is left to the system
+// instead, as the application is (this runs before the descriptor is destroyed, having been
+// registered after it was made).
+tSharedForm* g_left_at_exit = nullptr;
+
+void LeaveTheFormAtExit() {
+  g_left_at_exit = PluginDescriptor().SharedForm.release();
+}
+
+}  // namespace
+
 std::unique_ptr<tSharedForm> tQtFormClass::CreateForm() {
   const tBlankClass* blank_class = PluginDescriptor().BlankClass;
   if (blank_class == nullptr) return nullptr;
+  static const bool registered = std::atexit(&LeaveTheFormAtExit) == 0;
+  (void)registered;
   return std::make_unique<TfmTransitMTF>(*blank_class);
 }
 

@@ -119,6 +119,24 @@ TEST_F(Library, InitializeMessagesFinalizeTwice) {
   }
 }
 
+// A host may end without PT_Finalize while the form shows a blank: the process still exits
+// cleanly, though Qt's own statics are gone by the time the library's are destroyed.
+TEST_F(Library, AHostThatEndsWithoutFinalizeExitsCleanly) {
+  EXPECT_EXIT(
+      {
+        int32_t result = -1;
+        if (!initialize(nullptr, nullptr, nullptr, &Host, &result)) std::_Exit(3);
+        const std::string text = "4=0\r\n";
+        Record preview(static_cast<std::uint32_t>(PT_PREVIEW_MIN_SIZE + text.size()));
+        preview.Put(PT_PREVIEW_TEXT_LENGTH, static_cast<std::int32_t>(text.size()));
+        preview.Put(PT_PREVIEW_TEXT_OFFSET, PT_PREVIEW_MIN_SIZE);
+        std::memcpy(preview.bytes.data() + PT_PREVIEW_MIN_SIZE, text.data(), text.size());
+        if (!process(nullptr, PT_MSG_FORM_PREVIEW, preview.Raw(), &result)) std::_Exit(4);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // Side B's dial list as a host reads it, every field at the offset of the entry's layout table
 // (written here as numbers): two phones, then no service numbers for a point the host's
 // directory does not know.
