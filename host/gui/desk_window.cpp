@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 
 #include "text.h"
 
@@ -244,46 +245,21 @@ void DeskWindow::BuildKeys() {
 }
 
 bool DeskWindow::HostKey(std::uint16_t key, std::int32_t shift) {
-  std::function<void()> command;
-  const int f = key >= PT_VK_F1 && key <= PT_VK_F24 ? key - PT_VK_F1 + 1 : 0;
-  if (shift == 0) {
-    switch (f) {
-      case 2:
-        command = [this] { NewOrder(); };
-        break;
-      case 3:
-        command = [this] { OpenSelected(); };
-        break;
-      case 4:
-        command = [this] { IncomingCall(); };
-        break;
-      case 5:
-        command = [this] { Refresh(); };
-        break;
-      case 6:
-        command = [this] { NextPage(); };
-        break;
-      case 8:
-        command = [this] { AnswerB(); };
-        break;
-      case 9:
-        command = [this] { FailB(true); };
-        break;
-      case 10:
-        command = [this] { FailB(false); };
-        break;
-      case 11:
-        command = [this] { HangUpB(); };
-        break;
-      case 12:
-        command = [this] { PrintSelected(); };
-        break;
-      default:
-        break;
-    }
-  }
-  if (!command) return false;
-  QTimer::singleShot(0, this, command);
+  // The F-keys the desk takes, without Shift, Ctrl or Alt; every other key is the form's.
+  using Command = void (*)(DeskWindow&);
+  static const std::map<int, Command> kFKeys = {
+      {2, [](DeskWindow& w) { w.NewOrder(); }},     {3, [](DeskWindow& w) { w.OpenSelected(); }},
+      {4, [](DeskWindow& w) { w.IncomingCall(); }}, {5, [](DeskWindow& w) { w.Refresh(); }},
+      {6, [](DeskWindow& w) { w.NextPage(); }},     {8, [](DeskWindow& w) { w.AnswerB(); }},
+      {9, [](DeskWindow& w) { w.FailB(true); }},    {10, [](DeskWindow& w) { w.FailB(false); }},
+      {11, [](DeskWindow& w) { w.HangUpB(); }},     {12, [](DeskWindow& w) { w.PrintSelected(); }},
+  };
+  if (shift != 0 || key < PT_VK_F1 || key > PT_VK_F24) return false;
+  const auto it = kFKeys.find(key - PT_VK_F1 + 1);
+  if (it == kFKeys.end()) return false;
+  // It runs from the desk's own loop, after the request has answered.
+  const Command command = it->second;
+  QTimer::singleShot(0, this, [this, command] { command(*this); });
   return true;
 }
 
