@@ -138,8 +138,10 @@ void tRMTBlank::SetForm(tBlankForm* form) {
 }
 
 bool tRMTBlank::IsFormUpdating() {
-  tBlankForm* form = LiveForm();
-  return form != nullptr && form->UpdateCount() > 0;
+  // The form binding this blank counts from the moment it takes it, before it has told the
+  // blank (it clears its fields first).
+  tBlankForm* form = SharedBlankForm();
+  return form != nullptr && (form_ == form || form->Blank() == this) && form->UpdateCount() > 0;
 }
 std::string tRMTBlank::GetInfoText() {
   return info_text_;

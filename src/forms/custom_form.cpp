@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,6 +14,7 @@
 #include <QTextEdit>
 #include <QThread>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -30,6 +32,7 @@
 #include "frame/host.h"
 #include "frame/registry.h"
 #include "frame/wrappers.h"
+#include "log/log.h"
 
 namespace transit {
 
@@ -82,6 +85,40 @@ QString SourceGlyphText(std::uint8_t code) {
     default:
       return {};
   }
+}
+
+QString SourceGlyphLetter(std::uint8_t code) {
+  switch (code) {
+    case source_glyph::kConnected:
+      return FromCp1251("Р"_cp);  // разговор
+    case source_glyph::kSessionCall:
+      return FromCp1251("В"_cp);  // вызов
+    case source_glyph::kCallBound:
+      return FromCp1251("П"_cp);  // привязан
+    case source_glyph::kSession:
+      return FromCp1251("С"_cp);  // сеанс
+    case source_glyph::kAnnulled:
+      return FromCp1251("Х"_cp);
+    case source_glyph::kArchived:
+      return FromCp1251("А"_cp);  // архив
+    default:
+      return {};
+  }
+}
+
+QString ShownSourceGlyph(std::uint8_t code, const QFont& font) {
+  const QString glyph = SourceGlyphText(code);
+  if (glyph.isEmpty()) return glyph;
+  if (QFontMetrics(font).inFontUcs4(glyph.toUcs4().front())) return glyph;
+  // Said once per glyph: the header is drawn on every state change.
+  static std::uint32_t logged = 0;
+  const std::uint32_t bit = 1u << (code % 32);
+  if ((logged & bit) == 0) {
+    logged |= bit;
+    LogMessage(Format("Нет шрифта для значка %d заголовка бланка; показана буква"_cp,
+                      {static_cast<int>(code)}));
+  }
+  return SourceGlyphLetter(code);
 }
 
 QRegion FormWindowShape(int width, int height, int shadow_right, int shadow_bottom, int caption,
@@ -253,7 +290,9 @@ void TfmCustomMTF::CreateControls(const Layout& layout) {
   ts_add_fields_ = add_page("tsAddFields");
   ts_history_ = add_page("tsHistory");
   tbs_pages_->OnChange = [this](int index) {
-    if (index >= 0 && index < pc_pages_->count()) pc_pages_->setCurrentIndex(index);
+    if (index < 0 || index >= pc_pages_->count()) return;
+    pc_pages_->setCurrentIndex(index);
+    FocusShownPage();
   };
 
   ed_history_ = new QTextEdit(ts_history_);
@@ -331,7 +370,14 @@ tSharedForm::Point TfmCustomMTF::GetScreenOrigin() {
 
 void TfmCustomMTF::ShowPreview(std::optional<std::string_view> data_text) {
   if (!data_text.has_value()) {
+    // The bound blank stays bound (the host may still read it), but the emptied fields hold
+    // nothing of it: until a blank is loaded again nothing is written back into it, and the
+    // empty form is read-only and offers no command, as a preview.
+    empty_preview_ = true;
+    BeginUpdate();
     ClearFields();
+    SetReadOnlyView(true);
+    EndUpdate();
     show();
     return;
   }
@@ -352,13 +398,17 @@ void TfmCustomMTF::SetBlank(tRMTBlank* blank) {
   }
   blank_ = blank;
   ++serial_;
+  empty_preview_ = false;
+  // Raised before the fields are cleared: clearing runs the blank's checks, and while the form
+  // updates they keep the blank's last error text, which may be a refusal about to be shown.
+  BeginUpdate();
   ClearFields();
   if (blank == nullptr) {
+    EndUpdate();
     hide();
     return;
   }
   const std::uint64_t serial = serial_;
-  BeginUpdate();
   const bool preview = blank == view_blank_.get();
   setEnabled(true);
   tbs_pages_->setEnabled(true);
@@ -388,10 +438,17 @@ void TfmCustomMTF::SetReadOnlyView(bool read_only) {
   ts_main_fields_->setEnabled(!read_only);
   ts_add_fields_->setEnabled(!read_only);
   ts_history_->setEnabled(true);
-  SetPopupMenu(read_only && blank_ == view_blank_.get() ? nullptr : blank_menu_);
+  SetPopupMenu(read_only ? nullptr : blank_menu_);
+}
+
+tRMTBlank* TfmCustomMTF::WritableBlank() const {
+  if (blank_ == nullptr || empty_preview_) return nullptr;
+  const std::int32_t status = blank_->GetStatus();
+  return status == blank_status::kArchived || status == blank_status::kAnnulled ? nullptr : blank_;
 }
 
 void TfmCustomMTF::CommitEdits() {
+  if (blank_ != nullptr && WritableBlank() == nullptr) return;
   TForm::CommitEdits();
 }
 
@@ -400,6 +457,7 @@ void TfmCustomMTF::ApplyShowMode(std::int32_t) {}
 // ---- view updates
 
 void TfmCustomMTF::UpdateView() {
+  if (empty_preview_) return;
   BeginUpdate();
   const tRMTBlank* blank = blank_;
   const std::uint64_t serial = serial_;
@@ -419,7 +477,7 @@ void TfmCustomMTF::RefreshView() {
 }
 
 void TfmCustomMTF::LoadFromBlank() {
-  if (blank_ != nullptr) ShowHistory(blank_->History());
+  if (blank_ != nullptr && !empty_preview_) ShowHistory(blank_->History());
 }
 
 void TfmCustomMTF::ClearFields() {
@@ -438,7 +496,7 @@ bool TfmCustomMTF::IsEditModified(const QWidget* control) const {
 
 void TfmCustomMTF::UpdateSourceIcon() {
   tRMTBlank* blank = blank_;
-  if (blank == nullptr) return;
+  if (blank == nullptr || empty_preview_) return;
   const std::uint64_t serial = serial_;
   // Every question below is a request that may re-enter; a blank gone meanwhile changes nothing.
   const auto bound = [&] { return StillBound(blank, serial); };
@@ -467,7 +525,7 @@ void TfmCustomMTF::UpdateSourceIcon() {
   }
   if (!bound()) return;
   source_glyph_ = glyph;
-  lbl_source_->setText(SourceGlyphText(glyph));
+  lbl_source_->setText(ShownSourceGlyph(glyph, lbl_source_->font()));
   if (glyph != source_glyph::kNone) SetTextColor(lbl_source_, color);
 }
 
@@ -477,7 +535,7 @@ QColor TfmCustomMTF::SourceColor() const {
 
 void TfmCustomMTF::UpdateEnabling() {
   tRMTBlank* blank = blank_;
-  if (blank == nullptr) return;
+  if (blank == nullptr || empty_preview_) return;
   const std::uint64_t serial = serial_;
   bool closed = blank == view_blank_.get();
   if (!closed) {
@@ -526,28 +584,35 @@ QString HistoryHtml(const tBlankHistory& history) {
 
 void TfmCustomMTF::ShowHistory(const tBlankHistory& history) {
   // The whole listing is built first and set in one go, so the edit lays it out and draws once.
-  const bool updates = ed_history_->updatesEnabled();
   ed_history_->setUpdatesEnabled(false);
   ed_history_->setHtml(HistoryHtml(history));
   // The caret at the end, scrolled into view: the latest entries are what the operator reads.
   ed_history_->moveCursor(QTextCursor::End);
   ed_history_->ensureCursorVisible();
-  ed_history_->setUpdatesEnabled(updates);
+  // Always back on: a page switch disables the pages' updates for a moment, and a listing made
+  // then must not keep that state for good.
+  ed_history_->setUpdatesEnabled(true);
 }
 
 // ---- status commands
 
 void TfmCustomMTF::StatusCommand(BlankCheck allowed, std::string_view question,
-                                 void (*operation)(tRMTBlank& blank)) {
+                                 void (*operation)(tRMTBlank& blank), FormCheck form_check) {
   tRMTBlank* blank = blank_;
-  if (blank == nullptr || blank->ViewOnly()) return;
+  if (blank == nullptr || blank->ViewOnly() || empty_preview_) return;
   // A release by the host meanwhile unbinds the blank at once; it is destroyed after this.
   const BusyGuard busy(blank);
   const std::uint64_t serial = serial_;
   CommitEdits();
   if (!StillBound(blank, serial)) return;
-  const bool ok = (blank->*allowed)();
+  // A refusal shows this command's reason, never one an earlier check left behind.
+  blank->SetLastErrorText({});
+  bool ok = (blank->*allowed)();
   if (!StillBound(blank, serial)) return;
+  if (ok && form_check != nullptr) {
+    ok = (this->*form_check)(*blank);
+    if (!StillBound(blank, serial)) return;
+  }
   if (!ok) {
     blank->ShowLastError();
     return;
@@ -559,13 +624,17 @@ void TfmCustomMTF::StatusCommand(BlankCheck allowed, std::string_view question,
   }
   if (!StillBound(blank, serial)) return;
   operation(*blank);
+  // The same blank still bound shows what the operation made of it: a closed blank read-only,
+  // the new history line.
+  if (StillBound(blank, serial)) RefreshView();
 }
 
 void TfmCustomMTF::DoArchive() {
   StatusCommand(&tRMTBlank::CanArchive, "Архивировать бланк?"_cp, &ArchiveOp);
 }
 void TfmCustomMTF::DoAnnul() {
-  StatusCommand(&tRMTBlank::CanAnnul, "Аннулировать заказ?"_cp, &AnnulOp);
+  StatusCommand(&tRMTBlank::CanAnnul, "Аннулировать заказ?"_cp, &AnnulOp,
+                &TfmCustomMTF::FormAllowsAnnul);
 }
 void TfmCustomMTF::DoPostpone() {
   StatusCommand(&tRMTBlank::CanPostpone, "Отложить заказ?"_cp, &PostponeOp);
@@ -604,6 +673,7 @@ void TfmCustomMTF::DoAttach(char side) {
     return;
   }
   const WireHandle call_handle = call->Handle();
+  blank->SetLastErrorText({});
   const bool can = blank->CanAttach(side);
   if (!StillBound(blank, serial)) return;
   if (!can) {
@@ -620,6 +690,22 @@ void TfmCustomMTF::DoAttach(char side) {
 }
 
 // ---- pages
+
+void TfmCustomMTF::FocusShownPage() {
+  QWidget* page = pc_pages_->currentWidget();
+  const QWidget* focus = focusWidget();
+  if (page == nullptr || (focus != nullptr && page->isAncestorOf(focus))) return;
+  // The page's first tab stop in the form's tab order.
+  QWidget* const first = FindNextControl(nullptr, true);
+  for (QWidget* control = first; control != nullptr;) {
+    if (page->isAncestorOf(control)) {
+      SetActiveControl(control, Qt::OtherFocusReason);
+      return;
+    }
+    control = FindNextControl(control, true);
+    if (control == first) return;
+  }
+}
 
 void TfmCustomMTF::TurnPage(bool forward) {
   const int count = tbs_pages_->Tabs().size();
@@ -719,7 +805,7 @@ bool TfmCustomMTF::FormKeyDown(QKeyEvent* event) {
   switch (qt_key) {
     case Qt::Key_Pause:
     case Qt::Key_Menu:
-      PopupBlankMenu(pnl_header_->mapToGlobal(QPoint(0, pnl_header_->height())));
+      PopupBlankMenu(pnl_header_->mapToGlobal(QPoint(0, pnl_header_->height())), true);
       return true;
     case Qt::Key_Alt:
       return true;
@@ -757,15 +843,21 @@ bool TfmCustomMTF::FormKeyUp(QKeyEvent* event) {
 }
 
 void TfmCustomMTF::contextMenuEvent(QContextMenuEvent* event) {
-  PopupBlankMenu(event->globalPos());
+  PopupBlankMenu(event->globalPos(), false);
   event->accept();
 }
 
-void TfmCustomMTF::PopupBlankMenu(const QPoint& at) {
-  if (blank_ == nullptr || PopupMenu() == nullptr) return;
+void TfmCustomMTF::PopupBlankMenu(const QPoint& at, bool from_key) {
+  if (blank_ == nullptr || empty_preview_) return;
+  const bool preview = blank_ == view_blank_.get();
+  if (PopupMenu() == nullptr && !(from_key && preview)) return;
   UpdateMenu();
   if (blank_ == nullptr) return;
-  PopupMenu()->exec(at);
+  const QList<QAction*> actions = blank_menu_->actions();
+  const bool offers = std::any_of(actions.begin(), actions.end(), [](const QAction* action) {
+    return action->isVisible() && action->isEnabled() && !action->isSeparator();
+  });
+  if (offers) blank_menu_->exec(at);
 }
 
 }  // namespace transit

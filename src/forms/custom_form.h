@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QRegion>
 #include <QSize>
 #include <cstdint>
@@ -49,6 +50,11 @@ inline constexpr std::uint8_t kArchived = 0x34;
 
 // The Unicode character that draws a header glyph code; empty for none.
 QString SourceGlyphText(std::uint8_t code);
+// The plain letter that stands for a header glyph when no font draws it.
+QString SourceGlyphLetter(std::uint8_t code);
+// What the header shows for a glyph code in `font`: the glyph, or its letter (said in the log)
+// when the font and its fallbacks lack it.
+QString ShownSourceGlyph(std::uint8_t code, const QFont& font);
 
 // The history as the form shows it: a bold navy date line before the first entry and wherever
 // the day changes, then "    HH:NN:SS text" per entry.
@@ -120,6 +126,9 @@ class TfmCustomMTF : public TForm, public tBlankForm {
 
   // The page message: the next page (forward) or the previous one, wrapping around.
   void TurnPage(bool forward);
+  // A page shown while the focus is elsewhere (on another page, in the header) gives the focus
+  // to its first tab stop, so that typing goes on there.
+  void FocusShownPage();
 
   // ---- state worth seeing from outside
   tRMTBlank* ViewBlank() const { return view_blank_.get(); }
@@ -148,6 +157,16 @@ class TfmCustomMTF : public TForm, public tBlankForm {
   void EndUpdate() {
     if (update_count_ > 0) --update_count_;
   }
+  // The bound blank when the form's fields hold it and it may still be changed: none while an
+  // empty preview stands in front of it, and none once it is archived or annulled. Commits and
+  // exit handlers write only into this blank.
+  tRMTBlank* WritableBlank() const;
+  // An empty preview is shown: the fields hold nothing of the bound blank.
+  bool EmptyPreview() const { return empty_preview_; }
+  // A form's own check before the annulment is confirmed; it stores its refusal as the blank's
+  // last error text.
+  virtual bool FormAllowsAnnul(tRMTBlank& /*blank*/) { return true; }
+
   // Whether `blank` is still bound since the binding numbered `serial`.
   bool StillBound(const tRMTBlank* blank, std::uint64_t serial) const {
     return blank != nullptr && blank_ == blank && serial_ == serial;
@@ -173,14 +192,16 @@ class TfmCustomMTF : public TForm, public tBlankForm {
   void FormActivate();
   void FormDeactivate();
   void OnFocusWindowChanged(QWindow* window);
-  // Opens the popup menu at a screen point, when a blank is bound.
-  void PopupBlankMenu(const QPoint& at);
+  // Opens the popup menu at a screen point, when a blank is bound. From the keyboard a preview
+  // gets it too, with what it offers (printing); the mouse opens it only where commands are.
+  void PopupBlankMenu(const QPoint& at, bool from_key);
   // Offers a key to the host; answers whether it handled it. `key` receives the host's code.
   bool OfferKey(std::uint16_t& key, std::int32_t shift);
   // One status command. `question` empty: no confirmation.
   using BlankCheck = bool (tRMTBlank::*)();
+  using FormCheck = bool (TfmCustomMTF::*)(tRMTBlank&);
   void StatusCommand(BlankCheck allowed, std::string_view question,
-                     void (*operation)(tRMTBlank& blank));
+                     void (*operation)(tRMTBlank& blank), FormCheck form_check = nullptr);
   // Header, pages and menu as a blank that may or may not be changed allows.
   void SetReadOnlyView(bool read_only);
 
@@ -193,6 +214,7 @@ class TfmCustomMTF : public TForm, public tBlankForm {
   bool hiding_ = false;
   bool destroying_ = false;
   bool active_ = false;
+  bool empty_preview_ = false;
   std::uint8_t source_glyph_ = source_glyph::kNone;
   QRegion shape_;
 

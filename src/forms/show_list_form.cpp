@@ -1,5 +1,6 @@
 #include "forms/show_list_form.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -7,6 +8,7 @@
 #include <QResizeEvent>
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "blank/confirm.h"
 #include "forms/controls.h"
@@ -87,6 +89,73 @@ void Place(TShowListForm& form, const QListWidget* list, QWidget* edit, int y, i
   if (top + h > bottom) h -= top + h - bottom;
   if (left + w > right) w -= left + w - right;
   form.setGeometry(left, top, std::max(w, 0), std::max(h, 0));
+}
+
+// Keys the operator typed before a list was on the screen were meant for the form, not for the
+// list. While the list opens they are taken from the window system's queue and held; once the
+// list has closed and the code that opened it has finished (a Tab moves the focus on after its
+// lookup), the form gets them through the same route as typed keys, at its focused control.
+class HeldKeys : public QObject {
+ public:
+  explicit HeldKeys(QWidget* form) : form_(form) {}
+
+  // Takes what the window system has already received.
+  void Collect() {
+    qApp->installEventFilter(this);
+    QGuiApplication::sync();
+    qApp->removeEventFilter(this);
+  }
+
+  // Hands the held keys to the form once the event loop runs again.
+  void Release() {
+    if (keys_.empty() || form_ == nullptr) return;
+    QMetaObject::invokeMethod(
+        form_,
+        [form = form_, keys = std::move(keys_)] {
+          for (const Key& key : keys) {
+            if (form == nullptr || !form->isVisible()) return;
+            QWidget* target = form->focusWidget() != nullptr ? form->focusWidget() : form.data();
+            QKeyEvent event(key.type, key.key, key.modifiers, key.text, key.repeat);
+            QCoreApplication::sendEvent(target, &event);
+          }
+        },
+        Qt::QueuedConnection);
+    keys_.clear();
+  }
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::ShortcutOverride) {
+      event->accept();  // no shortcut acts on a held key
+      return true;
+    }
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+    // Taken where it is first seen (the window), so it goes no further.
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    keys_.push_back({type, key->key(), key->modifiers(), key->text(), key->isAutoRepeat()});
+    return true;
+  }
+
+ private:
+  struct Key {
+    QEvent::Type type;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+    bool repeat;
+  };
+  QPointer<QWidget> form_;
+  std::vector<Key> keys_;
+};
+
+// Shows the popup modally with the keys typed before it held back for its owner.
+int ShowHoldingTypeAhead(TShowListForm& popup, QWidget* owner) {
+  HeldKeys held(owner);
+  held.Collect();
+  const int result = popup.ShowModal();
+  held.Release();
+  return result;
 }
 
 }  // namespace
@@ -188,7 +257,7 @@ int ShowPickList(QWidget* edit, int y, int x, int width, int height,
   for (const std::string& text : items) AddRow(list, text, form->ItemHeight());
   Place(*form, list, edit, y, x, width, height, bounds);
   if (item_index >= 0 && item_index < list->count()) list->setCurrentRow(item_index);
-  const int result = form->ShowModal();
+  const int result = ShowHoldingTypeAhead(*form, edit != nullptr ? edit->window() : nullptr);
   return result == modal_result::kOk ? form->ChosenIndex : -1;
 }
 
@@ -203,7 +272,10 @@ bool ShowCheckList(QWidget* edit, int y, int x, int width, int height,
     item->setCheckState(entry.value == 1 ? Qt::Checked : Qt::Unchecked);
   }
   Place(*form, list, edit, y, x, width, height, bounds);
-  if (form->ShowModal() != modal_result::kOk) return false;
+  if (ShowHoldingTypeAhead(*form, edit != nullptr ? edit->window() : nullptr) !=
+      modal_result::kOk) {
+    return false;
+  }
   for (std::size_t i = 0; i < items.size(); ++i) {
     items[i].value = list->item(static_cast<int>(i))->checkState() == Qt::Checked ? 1 : 0;
   }

@@ -30,7 +30,6 @@ namespace transit {
 
 namespace {
 
-const QColor kSilver(0xC0, 0xC0, 0xC0);
 const QColor kGreyText(0x80, 0x80, 0x80);
 
 // The form's sizes where they differ from the base form's, at 96 dpi.
@@ -135,11 +134,11 @@ void AddListItem(QListWidget* list, const QString& text) {
   item->setSizeHint(QSize(0, 16));
 }
 
-// The message of a code the directory does not know. The "8" is part of the text, whatever
-// the long-distance prefix is.
-std::string CodeNotFoundText(std::string_view code) {
-  std::string text("Код \"8"_cp);
-  text += code;
+// The message of a code the directory does not know, with the number that was looked up (the
+// long-distance prefix and the code).
+std::string CodeNotFoundText(std::string_view number) {
+  std::string text("Код \""_cp);
+  text += number;
   text += "\"не найден в базе данных!"_cp;
   return text;
 }
@@ -204,7 +203,7 @@ QListWidget* TfmTransitMTF::MakeListBox(QWidget* parent, const char* name) {
   list->setUniformItemSizes(true);
   list->setFocusPolicy(Qt::StrongFocus);
   list->OnKeyDown = [this, list](QKeyEvent* event) {
-    if (TransitBlank() == nullptr) return false;
+    if (EditedBlank() == nullptr) return false;
     ListBoxKeyDown(list, event);
     return event->isAccepted();
   };
@@ -216,7 +215,6 @@ void TfmTransitMTF::CreateFields() {
 
   // The header: the order category in the free space.
   TPanel* free_space = HeaderFreeSpace();
-  free_space->SetColor(kSilver);
   free_space->SetBevelInner(TBevel::kRaised);
   free_space->SetBevelOuter(TBevel::kLowered);
   ed_categ_type_ = MakeEdit(free_space, "edCategType", 54, 8, 122, 18);
@@ -402,7 +400,11 @@ void TfmTransitMTF::RegisterExitHandlers() {
 }
 
 tTransitMTF* TfmTransitMTF::TransitBlank() const {
-  return dynamic_cast<tTransitMTF*>(Blank());
+  return EmptyPreview() ? nullptr : dynamic_cast<tTransitMTF*>(Blank());
+}
+
+tTransitMTF* TfmTransitMTF::EditedBlank() const {
+  return dynamic_cast<tTransitMTF*>(WritableBlank());
 }
 
 // ---- filling, clearing, committing
@@ -442,6 +444,8 @@ void TfmTransitMTF::LoadFromBlank() {
     const int selected = list->currentRow();
     list->clear();
     for (const std::string& item : ParseCommaList(items)) AddListItem(list, FromCp1251(item));
+    // Only the list the operator is in shows a selection; one left shows none.
+    if (!list->hasFocus()) return;
     const int index = std::min(std::max(selected, 0), list->count() - 1);
     list->setCurrentRow(index);
   };
@@ -496,7 +500,7 @@ void TfmTransitMTF::ClearFields() {
 
 void TfmTransitMTF::CommitEdits() {
   TfmCustomMTF::CommitEdits();
-  tTransitMTF* blank = TransitBlank();
+  tTransitMTF* blank = EditedBlank();
   if (blank == nullptr) return;
 
   const int category = CategoryIndex(TextOf(ed_categ_type_));
@@ -529,7 +533,7 @@ void TfmTransitMTF::CommitEdits() {
 void TfmTransitMTF::UpdateEnabling() {
   TfmCustomMTF::UpdateEnabling();
   tRMTBlank* bound = Blank();
-  if (bound == nullptr) return;
+  if (bound == nullptr || EmptyPreview()) return;
   const std::uint64_t serial = BindingSerial();
   const auto still = [&] { return StillBound(bound, serial); };
 
@@ -620,13 +624,13 @@ void TfmTransitMTF::DoPrint() {
 // ---- exit handlers
 
 void TfmTransitMTF::PlainFieldExit(TEdit* edit, void (tTransitMTF::*setter)(std::string_view)) {
-  tTransitMTF* blank = TransitBlank();
+  tTransitMTF* blank = EditedBlank();
   if (edit->isModified() && blank != nullptr) (blank->*setter)(TextOf(edit));
   edit->setModified(false);
 }
 
 void TfmTransitMTF::CategTypeExit() {
-  tTransitMTF* blank = TransitBlank();
+  tTransitMTF* blank = EditedBlank();
   if (ed_categ_type_->isModified() && blank != nullptr) {
     blank->SetCategType(CategoryIndex(TextOf(ed_categ_type_)));
   }
@@ -661,6 +665,7 @@ std::optional<TfmTransitMTF::CodeAnswer> TfmTransitMTF::LookUpCode(tTransitMTF* 
   const std::int32_t database = blank->GetDatabaseIndex();
   if (!StillBound(blank, serial)) return std::nullopt;
   CodeAnswer answer;
+  answer.number = number;
   const std::int32_t status =
       QueryPointByCode(database, number, &answer.names, capacity, answer.details);
   if (!StillBound(blank, serial)) return std::nullopt;
@@ -669,7 +674,7 @@ std::optional<TfmTransitMTF::CodeAnswer> TfmTransitMTF::LookUpCode(tTransitMTF* 
 }
 
 void TfmTransitMTF::SourceCodeExit(bool silent, QWidget*& focus_to) {
-  tTransitMTF* blank = TransitBlank();
+  tTransitMTF* blank = EditedBlank();
   const std::optional<std::string> changed =
       blank != nullptr ? ChangedCode(ed_source_code_, ed_source_place_, blank->GetSourceCode())
                        : std::nullopt;
@@ -683,7 +688,7 @@ void TfmTransitMTF::SourceCodeExit(bool silent, QWidget*& focus_to) {
 
   std::optional<std::string> taken;
   if (names.empty()) {
-    blank->ShowHostText(CodeNotFoundText(code));
+    blank->ShowHostText(CodeNotFoundText(answer->number));
     if (!StillBound(blank, serial)) return;
   } else if (names.size() == 1) {
     taken = names.front();
@@ -704,6 +709,9 @@ void TfmTransitMTF::SourceCodeExit(bool silent, QWidget*& focus_to) {
   if (taken) {
     ed_source_place_->setText(FromCp1251(*taken));
     ed_source_code_->setText(FromCp1251(code));
+  } else {
+    // The town of another code never stays beside this one.
+    ed_source_place_->clear();
   }
   ed_source_code_->setModified(false);
   ed_source_place_->setModified(false);
@@ -723,7 +731,7 @@ void TfmTransitMTF::DestPlaceExit(bool silent, QWidget*& focus_to) {
 void TfmTransitMTF::PlaceSearch(const PlaceFields& fields, bool silent, QWidget*& focus_to) {
   // An unmodified place with an empty code is looked up again.
   if (!fields.place->isModified() && !TrimmedOf(fields.code).empty()) return;
-  tTransitMTF* blank = TransitBlank();
+  tTransitMTF* blank = EditedBlank();
   if (blank == nullptr) return;
   fields.place->setModified(false);
   const std::string name = TrimmedOf(fields.place);
@@ -796,7 +804,7 @@ void TfmTransitMTF::PlaceSearch(const PlaceFields& fields, bool silent, QWidget*
 }
 
 void TfmTransitMTF::DestCodeExit() {
-  tTransitMTF* blank = TransitBlank();
+  tTransitMTF* blank = EditedBlank();
   const std::optional<std::string> changed =
       blank != nullptr ? ChangedCode(ed_dest_code_, ed_dest_place_, blank->GetDestCode())
                        : std::nullopt;
@@ -810,8 +818,10 @@ void TfmTransitMTF::DestCodeExit() {
   const std::vector<std::string>& names = answer->names;
   if (names.empty()) {
     blank->SetCodeNumberLists({});
-    blank->ShowHostText(CodeNotFoundText(code));
+    blank->ShowHostText(CodeNotFoundText(answer->number));
     if (!StillBound(blank, serial)) return;
+    // The town of another code never stays beside this one.
+    ed_dest_place_->clear();
   } else {
     blank->SetCodeNumberLists(answer->details.service_lists);
     blank->SetCodeListsStale(false);
@@ -827,7 +837,7 @@ void TfmTransitMTF::DestCodeExit() {
 
 void TfmTransitMTF::OrderDateExit(QWidget* sender) {
   auto* edit = qobject_cast<TMaskEdit*>(sender);
-  tTransitMTF* blank = TransitBlank();
+  tTransitMTF* blank = EditedBlank();
   if (edit == nullptr || !edit->isModified() || blank == nullptr) return;
   edit->setModified(false);
   const BusyGuard busy(blank);
@@ -843,7 +853,7 @@ void TfmTransitMTF::OrderDateExit(QWidget* sender) {
 }
 
 void TfmTransitMTF::ZakDurExit() {
-  tTransitMTF* blank = TransitBlank();
+  tTransitMTF* blank = EditedBlank();
   if (!me_zak_dur_->isModified() || blank == nullptr) return;
   me_zak_dur_->setModified(false);
   const int duration = ParseDuration(ToCp1251(me_zak_dur_->EditText()));
@@ -854,7 +864,7 @@ void TfmTransitMTF::ZakDurExit() {
 
 void TfmTransitMTF::DestPhonesExit() {
   PhonesExit(ed_dest_phones_);
-  tTransitMTF* blank = TransitBlank();
+  tTransitMTF* blank = EditedBlank();
   if (!ed_dest_phones_->isModified() || blank == nullptr) return;
   ed_dest_phones_->setModified(false);
   const std::string text = TextOf(ed_dest_phones_);
@@ -865,11 +875,19 @@ void TfmTransitMTF::DestPhonesExit() {
   blank->NotifyChanged();
 }
 
+bool TfmTransitMTF::FormAllowsAnnul(tRMTBlank& bound) {
+  auto* blank = dynamic_cast<tTransitMTF*>(&bound);
+  // A talk is the first reason not to annul; the blank itself gives it.
+  if (blank == nullptr || blank->GetTalkSeconds() > 0 || !blank->LacksServNotes()) return true;
+  blank->SetLastErrorText(std::string(kNoServNotesToAnnul));
+  return false;
+}
+
 // ---- the list boxes
 
 void TfmTransitMTF::ListBoxKeyDown(QListWidget* list, QKeyEvent* event) {
   event->ignore();
-  tTransitMTF* blank = TransitBlank();
+  tTransitMTF* blank = EditedBlank();
   if (blank == nullptr) return;
   const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
   const bool open = (event->key() == Qt::Key_Space && modifiers == Qt::NoModifier) ||
@@ -910,7 +928,7 @@ void TfmTransitMTF::ListBoxKeyDown(QListWidget* list, QKeyEvent* event) {
 }
 
 void TfmTransitMTF::ListBoxChanged(QListWidget* list) {
-  tTransitMTF* blank = TransitBlank();
+  tTransitMTF* blank = EditedBlank();
   if (blank == nullptr) return;
   if (list == lbx_sl_notes_) {
     blank->SetServNotes(ListText(list));

@@ -48,13 +48,17 @@ class TfmTransitMTF : public TfmCustomMTF {
   void DoPrint();
 
  protected:
+  // Del refuses an order without service notes while some are on offer, before it asks.
+  bool FormAllowsAnnul(tRMTBlank& blank) override;
   void showEvent(QShowEvent* event) override;
   // Tab in the duration edit first puts the caret at the start, with nothing selected.
   bool DialogKey(QKeyEvent* event) override;
 
  private:
-  // The bound blank, when it is a transit blank.
+  // The bound blank, when it is a transit blank and the fields show it.
   tTransitMTF* TransitBlank() const;
+  // The same, when the form may write into it (see WritableBlank).
+  tTransitMTF* EditedBlank() const;
 
   void CreateFields();
   void CreateMainPage();
@@ -80,6 +84,7 @@ class TfmTransitMTF : public TfmCustomMTF {
   // The directory's answer for a code: the names of its first point and its details; CodeTag
   // is taken from it. None when the blank was let go meanwhile.
   struct CodeAnswer {
+    std::string number;  // what was looked up: the long-distance prefix and the code
     std::vector<std::string> names;
     PointDetails details;
   };

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/cp1251.h"
 #include "base/lists.h"
 #include "base/money.h"
 #include "blank/blank.h"
@@ -24,6 +25,9 @@
 namespace transit {
 
 inline constexpr std::int32_t kTransitTypeId = 7;
+// The refusal of an annulment without the service notes on offer.
+inline constexpr std::string_view kNoServNotesToAnnul =
+    "Нельзя аннулировать бланки без отметок!"_cp;
 // "No limit" of talk limits.
 inline constexpr std::int32_t kNoTalkLimit = 2147483647;
 // Talk allowances from this value up count as no limit where the side texts show them.
@@ -142,6 +146,7 @@ class tTransitMTF : public tRMTBlank {
 
   // ---- checks and status operations (transit_status.cpp) ----
   void AfterCreate(bool taken) override;
+  // Stores the refusal as the last error text (unless the form is updating itself).
   bool CanAttach(char side) override;
   bool CanArchive() override;
   bool CanAnnul() override;
@@ -153,6 +158,9 @@ class tTransitMTF : public tRMTBlank {
   bool HasCall(char side) override;
   // False with `text` = the reason when the blank may not be annulled.
   bool CheckAnnul(std::string& text);
+  // No service note is chosen while some are on offer: such a blank is not annulled
+  // (kNoServNotesToAnnul).
+  bool LacksServNotes();
   bool Archive(bool from_duplication) override;
   bool Annul(bool from_duplication) override;
   bool Postpone() override;

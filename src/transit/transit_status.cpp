@@ -32,9 +32,17 @@ void tTransitMTF::AfterCreate(bool taken) {
 // ---- checks ----------------------------------------------------------------------------------
 
 bool tTransitMTF::CanAttach(char side) {
-  if (!accum_cost_.IsZero()) return false;
-  if (tar_service_ && !tar_service_->Cost().IsZero()) return false;
-  return tRMTBlank::CanAttach(side);
+  const auto refuse = [this](std::string_view text) {
+    if (!IsFormUpdating()) last_error_text_ = text;
+    return false;
+  };
+  if (!accum_cost_.IsZero() || (tar_service_ && !tar_service_->Cost().IsZero())) {
+    return refuse("Нельзя привязывать вызовы к бланкам с суммой!"_cp);
+  }
+  if (tRMTBlank::CanAttach(side)) return true;
+  if (side == 'A') return refuse("К стороне А уже привязан вызов!"_cp);
+  if (side == 'B') return refuse("К стороне Б уже привязан вызов!"_cp);
+  return false;
 }
 
 bool tTransitMTF::CanArchive() {
@@ -119,12 +127,16 @@ bool tTransitMTF::CheckAnnul(std::string& text) {
     text = "Нельзя аннулировать бланки с суммой!"_cp;
     return false;
   }
-  std::vector<std::string> notes;
-  if (serv_notes_.empty() && GetServNoteChoices(&notes) > 0) {
-    text = "Нельзя аннулировать бланки без отметок!"_cp;
+  if (LacksServNotes()) {
+    text = kNoServNotesToAnnul;
     return false;
   }
   return true;
+}
+
+bool tTransitMTF::LacksServNotes() {
+  std::vector<std::string> notes;
+  return serv_notes_.empty() && GetServNoteChoices(&notes) > 0;
 }
 
 // ---- status operations -----------------------------------------------------------------------

@@ -7,9 +7,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QTextEdit>
+#include <functional>
 
 #include "base/cp1251.h"
 #include "base/format.h"
@@ -117,17 +120,16 @@ TEST_F(TransitFormTest, CallingCodeThenTabFillsTheTownAndUnknownCodesSaySo) {
   Key(form, Qt::Key_Tab);
   EXPECT_EQ(engine.Total(), asked);
 
-  // An unknown code: the message with its literal 8, the code kept and written, the town kept.
+  // An unknown code: the message with the number looked up, the code kept and written.
   Focus("edSourceCode");
   Edit("edSourceCode")->selectAll();
   Type(form, "999");
   Key(form, Qt::Key_Tab);
   EXPECT_EQ(StatusTexts().back(), "Код \"8999\"не найден в базе данных!"_cp);
   EXPECT_EQ(Order(order)->GetSourceCode(), "999");
-  EXPECT_EQ(Order(order)->GetSourcePlace(), "ОРЕНБУРГ"_cp);
 }
 
-TEST_F(TransitFormTest, TheLongDistancePrefixComesFromTheHostButTheMessageSaysEight) {
+TEST_F(TransitFormTest, TheLongDistancePrefixComesFromTheHostAndTheMessageNamesIt) {
   host.SetTextParam(PT_PARAM_LONG_DISTANCE_PREFIX, "0");
   engine.long_distance_prefix = "0";
   engine.rules.clear();
@@ -140,7 +142,8 @@ TEST_F(TransitFormTest, TheLongDistancePrefixComesFromTheHostButTheMessageSaysEi
   Edit("edSourceCode")->selectAll();
   Type(form, "111");
   Key(form, Qt::Key_Tab);
-  EXPECT_EQ(StatusTexts().back(), "Код \"8111\"не найден в базе данных!"_cp);
+  // The message names the number that was looked up.
+  EXPECT_EQ(StatusTexts().back(), "Код \"0111\"не найден в базе данных!"_cp);
 }
 
 TEST_F(TransitFormTest, ACodeWithThreeNamesOffersThemAndEscKeepsTheFocusInTheCode) {
@@ -689,6 +692,377 @@ TEST_F(TransitFormTest, StatusCommandsReachTheBlankFromTheKeyboard) {
       EXPECT_NE(form->Blank(), before);
     }
   }
+}
+
+// ---- the order changes only where the operator changed it
+
+// An order with every field the form shows filled in.
+std::string FullOrderText() {
+  return Cp(
+      "4=1\r\n5=ТВЕРЬ\r\n6=4822\r\n7=ИВАНОВА\r\n8=115\r\n10=495\r\n11=МОСКВА\r\n"
+      "12=1234567\r\n13=ПЕТРОВ\r\n14=600\r\n15=ПРИМ\r\n17.Count=1\r\n17.0=ПОЗВОНИТЬ\r\n"_cp);
+}
+
+// The fields of an order the form may write, to compare before and after.
+std::vector<std::string> Fields(tTransitMTF& blank) {
+  return {std::to_string(blank.GetCategType()),
+          blank.GetSourcePlace(),
+          blank.GetSourceCode(),
+          blank.GetSourceOper(),
+          blank.GetSourceNOrder(),
+          blank.GetDestPlace(),
+          blank.GetDestCode(),
+          blank.GetDestPhones(),
+          blank.GetDestName(),
+          std::to_string(blank.GetOrderedDuration()),
+          std::to_string(blank.GetOrderTime()),
+          blank.GetServNotes(),
+          blank.GetNotes()};
+}
+
+TEST_F(TransitFormTest, AnEmptyPreviewWritesNothingIntoTheOrderBehindIt) {
+  struct Case {
+    const char* what;
+    std::function<void(WireHandle order, WireHandle handle)> act;
+  };
+  const Case cases[] = {
+      {"a commit", [&](WireHandle order, WireHandle) { Order(order)->CommitFormEdit(); }},
+      {"Esc", [&](WireHandle, WireHandle) { Key(form, Qt::Key_Escape); }},
+      {"the host's hide",
+       [&](WireHandle, WireHandle) {
+         EXPECT_TRUE(host.Deliver(0, PT_MSG_FORM_HIDE, RecordView()));
+       }},
+      {"another blank", [&](WireHandle, WireHandle) { Show(Create(0x1FF, "4=0\r\n")); }},
+      {"a call attached",
+       [&](WireHandle order, WireHandle handle) {
+         // A caller without a number: the blank looks nothing up from it.
+         sw.AddCall(handle, 'A', kCaller).state = PT_CALL_STATE_CONNECTED;
+         Message m(PT_BLANK_FLAG_MIN_SIZE);
+         m.I32(PT_BLANK_ARG, static_cast<std::int32_t>(kCaller));
+         EXPECT_TRUE(host.Deliver(order, PT_MSG_ATTACH_CALL, m.View()));
+       }},
+      {"End", [&](WireHandle, WireHandle) { Key(form, Qt::Key_End); }},
+  };
+  WireHandle handle = kHandle;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WireHandle order = Create(++handle, FullOrderText());
+    Show(order);
+    Order(order)->SetOrderTime(EncodeDateTime(2026, 12, 16, 11, 0, 0, 0));
+    const std::vector<std::string> before = Fields(*Order(order));
+    Preview(std::nullopt);
+    // Still bound, empty, read-only and without commands.
+    EXPECT_EQ(form->Blank(), Order(order));
+    EXPECT_EQ(Edit("edSourcePlace")->text(), "");
+    EXPECT_FALSE(form->MainFieldsPage()->isEnabled());
+    EXPECT_EQ(form->PopupMenu(), nullptr);
+    host.ClearRequests();
+    c.act(order, handle);
+    EXPECT_EQ(Fields(*Order(order)), before);
+    EXPECT_EQ(host.CountOf(PT_REQ_ARCHIVE), 0u);
+  }
+  // Loading a blank again makes the form writable as before.
+  const WireHandle order = Open();
+  Preview(std::nullopt);
+  Show(order);
+  Edit("edDestName")->setText("X");
+  Order(order)->CommitFormEdit();
+  EXPECT_EQ(Order(order)->GetDestName(), "X");
+}
+
+TEST_F(TransitFormTest, AClosedOrderIsShownReadOnlyAndNeverWrittenFromTheForm) {
+  // End and OK: the form shows the archived order read-only with its new history line.
+  const WireHandle order = Open(FullOrderText());
+  tTransitMTF& blank = *Order(order);
+  WhenModal([](QWidget* modal) { Key(modal, Qt::Key_Return); });
+  Key(form, Qt::Key_End);
+  ASSERT_EQ(blank.GetStatus(), blank_status::kArchived);
+  ASSERT_EQ(form->Blank(), &blank);
+  EXPECT_FALSE(form->MainFieldsPage()->isEnabled());
+  EXPECT_TRUE(form->HistoryEdit()->toPlainText().contains(Q("Архивирован"_cp)));
+  // Whatever the fields hold, neither a commit nor Esc writes it into the closed order.
+  const std::vector<std::string> before = Fields(blank);
+  Edit("edDestName")->setText("X");
+  Edit("edDestName")->setModified(true);
+  Edit("EDDESTOPER")->setText("99");
+  blank.CommitFormEdit();
+  Key(form, Qt::Key_Escape);
+  EXPECT_EQ(Fields(blank), before);
+  EXPECT_EQ(blank.GetDestOper(), "");
+
+  // Home and OK: "Отложен" is in the history at once.
+  Open();
+  WhenModal([](QWidget* modal) { Key(modal, Qt::Key_Return); });
+  Key(form, Qt::Key_Home);
+  EXPECT_TRUE(form->HistoryEdit()->toPlainText().contains(Q("Отложен"_cp)));
+}
+
+TEST_F(TransitFormTest, TheHistoryPageIsDrawnAfterPagesTurnedFromAChangedField) {
+  // F6 goes to the host, which turns the page from its own loop, as the desk does.
+  host.On(PT_REQ_FORWARD_KEY, [&](WireHandle, RecordView r) {
+    if (r.U16(9) != PT_VK_F1 + 5) return false;
+    QMetaObject::invokeMethod(
+        form, [this] { form->TurnPage(true); }, Qt::QueuedConnection);
+    r.SetU8(15, 1);
+    return true;
+  });
+  const WireHandle order =
+      Open(FullOrderText() + HistoryText({{Clock(), "Взят оператором 12"_cp}}));
+  Focus("edDestPhones");
+  Type(form, "7654321");
+  for (int i = 0; i < 2; ++i) {
+    Key(form, Qt::Key_F6);
+    QCoreApplication::processEvents();
+  }
+  ASSERT_EQ(form->Pages()->TabIndex(), 2);
+  EXPECT_EQ(Order(order)->GetDestPhones(), "1234567,7654321");
+  QTextEdit* history = form->HistoryEdit();
+  EXPECT_TRUE(history->updatesEnabled());
+  // The page's picture shows the lines: dark text on the light page.
+  const QImage image = form->grab().toImage();
+  const QRect area(history->viewport()->mapTo(form, QPoint(0, 0)), history->viewport()->size());
+  int dark = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      if (qGray(image.pixel(x, y)) < 100) ++dark;
+    }
+  }
+  EXPECT_GT(dark, 50);
+  EXPECT_TRUE(image.save(test::ArtifactPath("transit_history_after_f6.png")));
+}
+
+// ---- every refusal names its own reason
+
+TEST_F(TransitFormTest, AnAnnulRefusedByTheBlankShowsItsOwnReason) {
+  // A postponed order reopened without a caller, with an amount.
+  const WireHandle order = Open(FullOrderText());
+  Order(order)->SetAccumCost(Money::FromUnits(1));
+  WhenModal([](QWidget* modal) { Key(modal, Qt::Key_Return); });
+  Key(form, Qt::Key_Delete);
+  ASSERT_FALSE(StatusTexts().empty());
+  EXPECT_EQ(StatusTexts().back(), "Нельзя аннулировать бланки с суммой!"_cp);
+  EXPECT_EQ(form->Blank(), Order(order));
+}
+
+TEST_F(TransitFormTest, DelRefusesAnOrderWithoutServiceNotesBeforeItAsks) {
+  const WireHandle order = Create(kHandle, "4=0\r\n10=495\r\n");
+  Show(order);
+  host.ClearRequests();
+  Key(form, Qt::Key_Delete);  // a confirmation would be left open and fail through the guard
+  EXPECT_EQ(StatusTexts(),
+            std::vector<std::string>{Cp("Нельзя аннулировать бланки без отметок!"_cp)});
+  EXPECT_EQ(host.CountOf(PT_REQ_ANNUL), 0u);
+  // The hosts' check stays as it was.
+  EXPECT_TRUE(Order(order)->CanAnnul());
+}
+
+TEST_F(TransitFormTest, ARefusedAttachSaysWhy) {
+  host.On(PT_REQ_CURRENT_SESSION, [](WireHandle, RecordView r) {
+    r.SetU32(PT_BLANK_ARG, 0x300);
+    return true;
+  });
+  host.On(PT_REQ_SELECTED_CALL, [](WireHandle, RecordView r) {
+    r.SetU32(PT_BLANK_ARG, 0x777);
+    return true;
+  });
+  struct Case {
+    const char* what;
+    Qt::Key key;
+    bool call_on_a;
+    bool call_on_b;
+    bool amount;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {"A taken", Qt::Key_PageUp, true, false, false, "К стороне А уже привязан вызов!"_cp},
+      {"B taken", Qt::Key_PageDown, true, true, false, "К стороне Б уже привязан вызов!"_cp},
+      {"an amount", Qt::Key_PageDown, true, false, true,
+       "Нельзя привязывать вызовы к бланкам с суммой!"_cp},
+  };
+  WireHandle handle = kHandle;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WireHandle order = Create(++handle, FullOrderText());
+    if (c.call_on_a) sw.AddCall(handle, 'A', kCaller);
+    if (c.call_on_b) sw.AddCall(handle, 'B', kCalled);
+    Show(order);
+    if (c.amount) Order(order)->SetAccumCost(Money::FromUnits(1));
+    host.ClearRequests();
+    Key(form, c.key, Qt::ControlModifier);
+    EXPECT_EQ(StatusTexts(), std::vector<std::string>{std::string(c.text)});
+    EXPECT_EQ(host.CountOf(PT_REQ_ATTACH_CALL), 0u);
+  }
+}
+
+TEST_F(TransitFormTest, ACommandShowsNoReasonLeftFromAnEarlierOne) {
+  const WireHandle order = Open(FullOrderText());
+  Key(form, Qt::Key_PageUp);  // no caller
+  ASSERT_EQ(Order(order)->LastErrorText(), "Нет вызывающего абонента!"_cp);
+  // A talk in progress: Ins is refused without a reason of its own, so none is shown.
+  sw.conns[kHandle] = kConn;
+  sw.conn_state = PT_CONN_STATE_TALKING;
+  host.ClearRequests();
+  Key(form, Qt::Key_Insert);
+  EXPECT_EQ(host.CountOf(PT_REQ_DUPLICATE), 0u);
+  EXPECT_EQ(StatusTexts(), std::vector<std::string>{});
+  sw.conns.clear();
+}
+
+// ---- a town and a code belong together
+
+TEST_F(TransitFormTest, AnUnknownOrUntakenCodeEmptiesTheTownOnBothSides) {
+  struct Case {
+    const char* what;
+    const char* place;
+    const char* code;
+    std::string typed;
+    bool pick_list;  // the code has several names; the list is cancelled
+  };
+  const Case cases[] = {{"calling, unknown", "edSourcePlace", "edSourceCode", "999", false},
+                        {"calling, not taken", "edSourcePlace", "edSourceCode", "3842", true},
+                        {"called, unknown", "edDestPlace", "edDestCode", "999", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WireHandle order = Open();
+    const bool calling = std::string_view(c.code) == "edSourceCode";
+    Focus(c.code);
+    Type(form, "3532");
+    Key(form, Qt::Key_Tab);
+    ASSERT_EQ(Edit(c.place)->text(), Q("ОРЕНБУРГ"_cp));
+    Focus(c.code);
+    Edit(c.code)->selectAll();
+    Type(form, QString::fromStdString(c.typed));
+    if (c.pick_list) WhenModal([](QWidget* modal) { Key(modal, Qt::Key_Escape); });
+    Key(form, Qt::Key_Tab);
+    tTransitMTF& blank = *Order(order);
+    EXPECT_EQ(calling ? blank.GetSourceCode() : blank.GetDestCode(), c.typed);
+    EXPECT_EQ(calling ? blank.GetSourcePlace() : blank.GetDestPlace(), "");
+    EXPECT_EQ(Edit(c.place)->text(), "");
+    EXPECT_EQ(Edit(c.code)->text().toStdString(), c.typed);
+  }
+}
+
+// ---- a preview can be printed
+
+TEST_F(TransitFormTest, PauseOffersPrintingInAPreviewAndTheMouseDoesNot) {
+  Preview(FullOrderText() + "99.-1=5\r\n");
+  QStringList offered;
+  bool popup = false;
+  const auto watch = [&](bool print) {
+    QTimer::singleShot(50, [&, print] {
+      QWidget* menu = QApplication::activePopupWidget();
+      popup = menu != nullptr;
+      if (menu == nullptr) return;
+      for (QAction* action : menu->actions()) {
+        if (action->isVisible() && !action->isSeparator()) offered << action->objectName();
+      }
+      if (print) {
+        transit_form->PrintItem()->trigger();
+        menu->close();
+      } else {
+        menu->close();
+      }
+    });
+  };
+  host.ClearRequests();
+  watch(true);
+  Key(form, Qt::Key_Pause);
+  EXPECT_TRUE(popup);
+  EXPECT_EQ(offered, QStringList{"miPrint"});
+  EXPECT_EQ(host.CountOf(PT_REQ_PRINT), 1u);
+
+  // The right mouse button opens nothing.
+  popup = false;
+  watch(false);
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10),
+                          form->mapToGlobal(QPoint(10, 10)));
+  QCoreApplication::sendEvent(form, &event);
+  QTest::qWait(100);
+  EXPECT_FALSE(popup);
+
+  // Without a current operator there is nothing to offer: no menu.
+  host.SetParam(PT_PARAM_OPERATOR, -1);
+  Preview(FullOrderText());
+  popup = false;
+  watch(false);
+  Key(form, Qt::Key_Pause);
+  QTest::qWait(100);
+  EXPECT_FALSE(popup);
+}
+
+// ---- typing is not lost
+
+TEST_F(TransitFormTest, AShownPageTakesTheFocusFromTheHeader) {
+  host.On(PT_REQ_FORWARD_KEY, [&](WireHandle, RecordView r) {
+    if (r.U16(9) != PT_VK_F1 + 5) return false;
+    QMetaObject::invokeMethod(
+        form, [this] { form->TurnPage(true); }, Qt::QueuedConnection);
+    r.SetU8(15, 1);
+    return true;
+  });
+  const WireHandle order = Open();
+  test::KeyText(form, static_cast<Qt::Key>(0x041A), QString(QChar(0x043A)), Qt::AltModifier);
+  ASSERT_TRUE(Edit("edCategType")->hasFocus());
+  WhenModal([](QWidget* modal) {
+    Key(modal, Qt::Key_Down);
+    Key(modal, Qt::Key_Return);
+  });
+  Key(form, Qt::Key_Space);
+  Key(form, Qt::Key_F6);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(form->Pages()->TabIndex(), 1);
+  EXPECT_TRUE(form->findChild<TMemo*>("mmNotes")->hasFocus());
+  Type(form, "ab");
+  EXPECT_EQ(form->findChild<TMemo*>("mmNotes")->toPlainText().toUpper(), "AB");
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(Order(order)->GetCategType(), 1);
+}
+
+// ---- smaller faults on screen
+
+TEST_F(TransitFormTest, ListBoxesShowNoSelectionOnceLeft) {
+  const WireHandle order = Open(FullOrderText() + Cp("16=СРОЧ,УВЕД\r\n"_cp));
+  Focus("lbxServices");
+  EXPECT_FALSE(List("lbxServices")->selectedItems().isEmpty());
+  Focus("edDestName");
+  Order(order)->NotifyChanged();  // a reload while neither list has the focus
+  EXPECT_TRUE(List("lbxServices")->selectedItems().isEmpty());
+  EXPECT_TRUE(List("lbxSLNotes")->selectedItems().isEmpty());
+}
+
+TEST_F(TransitFormTest, TheCategoryBoxHasTheHeadersColour) {
+  Open();
+  const auto* header = form->findChild<TPanel*>("pnlHeader");
+  const auto* box = form->findChild<TPanel*>("pnlHdrFreeSpace");
+  EXPECT_EQ(box->Color(), header->Color());
+}
+
+TEST_F(TransitFormTest, APreviewOfAClosedOrderAfterALiveOneShowsTheClosedSign) {
+  Open(FullOrderText());
+  ASSERT_EQ(form->SourceGlyph(), source_glyph::kSession);
+  Preview(FullOrderText() + "99.-1=5\r\n");
+  EXPECT_EQ(form->SourceGlyph(), source_glyph::kArchived);
+  EXPECT_EQ(form->SourceColor(), QColor(Qt::blue));
+}
+
+TEST_F(TransitFormTest, TheHeaderSignIsAGlyphOrALetterNeverAnEmptyBox) {
+  const auto* label = form->findChild<QLabel*>("lblSource");
+  for (const std::uint8_t code :
+       {source_glyph::kConnected, source_glyph::kSessionCall, source_glyph::kCallBound,
+        source_glyph::kSession, source_glyph::kAnnulled, source_glyph::kArchived}) {
+    SCOPED_TRACE(int{code});
+    const QString shown = ShownSourceGlyph(code, label->font());
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(QFontMetrics(label->font()).inFontUcs4(shown.toUcs4().front()));
+  }
+  // A font with no symbols at all gets the letters.
+  QFont plain(QStringLiteral("Liberation Mono"));
+  plain.setStyleStrategy(QFont::NoFontMerging);
+  EXPECT_EQ(ShownSourceGlyph(source_glyph::kArchived, plain), Q("А"_cp));
+  Preview(FullOrderText() + "99.-1=5\r\n");
+  const QString text = label->text();
+  ASSERT_FALSE(text.isEmpty());
+  EXPECT_TRUE(QFontMetrics(label->font()).inFontUcs4(text.toUcs4().front()));
 }
 
 // ---- screenshots
