@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QTextEdit>
 #include <functional>
 
@@ -818,13 +819,18 @@ TEST_F(TransitFormTest, TheHistoryPageIsDrawnAfterPagesTurnedFromAChangedField) 
   EXPECT_EQ(Order(order)->GetDestPhones(), "1234567,7654321");
   QTextEdit* history = form->HistoryEdit();
   EXPECT_TRUE(history->updatesEnabled());
-  // The page's picture shows the lines: dark text on the light page.
-  const QImage image = form->grab().toImage();
+  // What the screen shows of the page is the listing as the edit draws it: dark text on the
+  // light page.
+  form->repaint();
+  QCoreApplication::processEvents();
+  const QImage image = form->screen()->grabWindow(form->winId()).toImage();
   const QRect area(history->viewport()->mapTo(form, QPoint(0, 0)), history->viewport()->size());
+  const QImage drawn = history->viewport()->grab().toImage().convertToFormat(image.format());
+  EXPECT_EQ(image.copy(area), drawn);
   int dark = 0;
-  for (int y = area.top(); y <= area.bottom(); ++y) {
-    for (int x = area.left(); x <= area.right(); ++x) {
-      if (qGray(image.pixel(x, y)) < 100) ++dark;
+  for (int y = 0; y < drawn.height(); ++y) {
+    for (int x = 0; x < drawn.width(); ++x) {
+      if (qGray(drawn.pixel(x, y)) < 100) ++dark;
     }
   }
   EXPECT_GT(dark, 50);
