@@ -743,6 +743,13 @@ TEST_F(TransitFormTest, AnEmptyPreviewWritesNothingIntoTheOrderBehindIt) {
          EXPECT_TRUE(host.Deliver(order, PT_MSG_ATTACH_CALL, m.View()));
        }},
       {"End", [&](WireHandle, WireHandle) { Key(form, Qt::Key_End); }},
+      {"another form of the plug-in",
+       [&](WireHandle, WireHandle) {
+         test::ShowActive(form);
+         TForm other;
+         test::ShowActive(&other);
+         EXPECT_EQ(form->Blank(), nullptr);
+       }},
   };
   WireHandle handle = kHandle;
   for (const Case& c : cases) {
