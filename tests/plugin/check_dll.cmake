@@ -1,6 +1,6 @@
 # Reads a built transit.dll with objdump and checks what a Windows host relies on:
 #   cmake -DOBJDUMP=<objdump> -DDLL=<transit.dll> -DMACHINE=x64|x86 -P check_dll.cmake
-# - the machine;
+# - the machine, and a version resource;
 # - the export table: PT_Initialize, PT_ProcessMessage and PT_Finalize by these plain names, and
 #   nothing else;
 # - the imports: system DLLs only (no C or C++ runtime, no winpthreads beside the DLL);
@@ -44,6 +44,11 @@ endforeach()
 list(SORT exports)
 if(NOT exports STREQUAL "PT_Finalize;PT_Initialize;PT_ProcessMessage")
   string(APPEND failures "exports are [${exports}], not the three entry points by plain name\n")
+endif()
+
+# The version resource: the resource type table holds type 16 (RT_VERSION).
+if(NOT headers MATCHES "Resource Directory section:\n[^\n]*Type Table[^\n]*\n([^\n]*Entry: ID: 0x[0-9a-f]+[^\n]*\n)*[^\n]*Entry: ID: 0x000010,")
+  string(APPEND failures "no version resource\n")
 endif()
 
 # The imports.
