@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
-# Builds the default preset and runs every test.
+# Builds and runs every test: the default (Linux) build, then transit.dll for 64-bit Windows with
+# its tests under wine64, then the 32-bit transit.dll with its static checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake --preset default
 cmake --build --preset default
 ctest --preset default
+start=$SECONDS
+for preset in windows-x64 windows-x86; do
+  cmake --preset "$preset"
+  cmake --build --preset "$preset"
+  ctest --preset "$preset"
+done
+echo "Windows builds and tests: $((SECONDS - start)) s"

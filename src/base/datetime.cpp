@@ -1,5 +1,9 @@
 #include "base/datetime.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -68,6 +72,22 @@ std::mutex clock_mutex;
 std::shared_ptr<const std::function<TDateTime()>> clock_override;
 std::atomic<bool> clock_overridden{false};
 
+#ifdef _WIN32
+
+// The system's local time, milliseconds included.
+TDateTime SystemNow() {
+  SYSTEMTIME t{};
+  GetLocalTime(&t);
+  TDateTime result = 0;
+  if (!TryEncodeDateTime(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+                         t.wSecond > 59 ? 59 : t.wSecond, t.wMilliseconds, result)) {
+    return 0;
+  }
+  return result;
+}
+
+#else
+
 TDateTime SystemNow() {
   using namespace std::chrono;
   const auto now = system_clock::now();
@@ -83,6 +103,8 @@ TDateTime SystemNow() {
   }
   return result;
 }
+
+#endif
 
 }  // namespace
 

@@ -6,7 +6,14 @@
 namespace transit {
 
 namespace {
+#ifdef _WIN32
+// A DLL's statics are destroyed at process detach, under the loader lock, where releasing blanks
+// (and the host requests that go with it) must not happen: the registry of a host that never
+// called PT_Finalize is left to the process's end.
+std::unique_ptr<tObjectManager>& g_manager = *new std::unique_ptr<tObjectManager>;
+#else
 std::unique_ptr<tObjectManager> g_manager;
+#endif
 // Blank references count up for the whole life of the library.
 WireHandle g_last_reference = 0;
 

@@ -45,14 +45,19 @@ bool tFileLog::Append(bool with_time, std::string_view msg, std::string_view cat
   std::string name = GetFileName();
   if (name.empty()) return false;
   if (!category.empty()) {
+    if (!platform::IsPlainFileName(category)) return false;
     const std::string_view file = platform::FileNameOf(name);
     name = std::string(platform::FolderOf(name)) + std::string(category) + "_" + std::string(file);
   }
   std::string line = with_time ? TimePrefix() : std::string();
   line.append(msg).append(kLineEnd);
+  if (line.size() > kMaxLineBytes) line.resize(kMaxLineBytes);
+#ifdef _WIN32
+  // The bytes as they came: CP1251, the system's own code page for this text.
+  return platform::AppendToFile(name, line);
+#else
   // The file is UTF-8, as text files are on Linux. A character takes at least one byte there, so
   // only the bytes that can reach the file are converted; a cut falls between characters.
-  if (line.size() > kMaxLineBytes) line.resize(kMaxLineBytes);
   std::string text = Cp1251ToUtf8(line);
   if (text.size() > kMaxLineBytes) {
     std::size_t cut = kMaxLineBytes;
@@ -60,6 +65,7 @@ bool tFileLog::Append(bool with_time, std::string_view msg, std::string_view cat
     text.resize(cut);
   }
   return platform::AppendToFile(name, text);
+#endif
 }
 
 // ---- tTimeSeparatedFileLog ----
@@ -92,11 +98,13 @@ tUniLog::~tUniLog() {
 void tUniLog::LoadClient(std::string_view init_string, std::string_view host_folder) {
   const std::string name(kLogClientLibrary);
   client_ = platform::Library(name);
-  if (!client_.IsLoaded() && name.find('/') == std::string::npos && !host_folder.empty()) {
+  if (!client_.IsLoaded() && platform::FileNameOf(name).size() == name.size() &&
+      !host_folder.empty()) {
     client_ = platform::Library(std::string(host_folder) + name);
   }
   if (!client_.IsLoaded()) return;
-  // dlsym answers void*; POSIX guarantees it converts to a function pointer.
+  // The symbol's address as void*: POSIX guarantees that dlsym's converts to a function pointer,
+  // and GetProcAddress's was one.
   auto* initialize = reinterpret_cast<LogClientInitialize>(client_.Symbol(LOG_CLIENT_INITIALIZE));
   auto* finalize = reinterpret_cast<LogClientFinalize>(client_.Symbol(LOG_CLIENT_FINALIZE));
   auto* message = reinterpret_cast<LogClientMessage>(client_.Symbol(LOG_CLIENT_MESSAGE));
@@ -158,13 +166,14 @@ void AppendLiteral(std::string& pattern, std::string_view text) {
 
 std::string HourlyLogPattern(std::string_view base_folder, std::string_view module_name) {
   std::string pattern;
-  AppendLiteral(pattern, std::string(base_folder) + std::string(kLogFolder) + "/");
+  AppendLiteral(pattern,
+                std::string(base_folder) + std::string(kLogFolder) + platform::kFolderSeparator);
   pattern += "YYYY";
   AppendLiteral(pattern, "_");
   pattern += "MM";
   AppendLiteral(pattern, "_");
   pattern += "DD";
-  AppendLiteral(pattern, "/");
+  AppendLiteral(pattern, std::string(1, platform::kFolderSeparator));
   pattern += "HH";
   AppendLiteral(pattern, "_" + std::string(module_name) + ".log");
   return pattern;

@@ -6,8 +6,10 @@
 //   tUniLog                hands lines to the optional logging client, the file taking those
 //                          the client does not
 //
-// Lines come in CP1251 and go to the files in UTF-8; the client takes them as they came. A file
-// line is cut to at most kMaxLineBytes bytes of UTF-8, between characters, losing its line end.
+// Lines come in CP1251 and the client takes them as they came. The files get them in UTF-8 on
+// Linux, as text files are there, and as they came (CP1251) on Windows. A file line is cut to at
+// most kMaxLineBytes bytes, on Linux between characters, losing its line end. A category that is
+// not a plain file name (platform::IsPlainFileName) is refused, never joined into a path.
 // Writes answer false when nothing was written and never throw errors of their own.
 #pragma once
 
@@ -24,7 +26,11 @@ namespace transit {
 
 // File name of the logging client library, found through the system's library search or else
 // in the host executable's folder.
+#ifdef _WIN32
+inline constexpr std::string_view kLogClientLibrary = "LogClient.dll";
+#else
 inline constexpr std::string_view kLogClientLibrary = "libLogClient.so";
+#endif
 // The initialisation number passed to the client.
 inline constexpr int kLogClientInitValue = 500;
 inline constexpr std::size_t kMaxLineBytes = 8191;
@@ -118,9 +124,10 @@ class tUniLog : public tTimeSeparatedFileLog {
   std::atomic<bool> last_client_result_{false};
 };
 
-// The file-name pattern of the process-wide log: under "Logs/" in base_folder (which ends with
-// '/'), one folder per day "YYYY_MM_DD", one file per hour "HH_<module_name>.log". The folder and
-// the module name stay literal whatever characters they hold.
+// The file-name pattern of the process-wide log: under "Logs/" in base_folder (which ends with a
+// separator), one folder per day "YYYY_MM_DD", one file per hour "HH_<module_name>.log", with the
+// system's separator ('\' on Windows). The folder and the module name stay literal whatever
+// characters they hold.
 [[nodiscard]] std::string HourlyLogPattern(std::string_view base_folder,
                                            std::string_view module_name);
 

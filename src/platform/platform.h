@@ -1,6 +1,8 @@
 // The few operating-system services the plug-in needs: where the host executable and this module
 // live, the user's own folders, loading a library, creating folders and appending to a file.
-// Linux only. Every function reports failure by its answer and never throws an error of its own.
+// POSIX (Linux) and Win32. Paths are UTF-8 strings on both; on Windows they become UTF-16 at
+// every system call and folders are separated by '\' or '/'. Every function reports failure by
+// its answer and never throws an error of its own.
 #pragma once
 
 #include <string>
@@ -8,21 +10,46 @@
 
 namespace transit::platform {
 
-// Full path of the host executable: /proc/self/exe, or the path set by SetExecutablePath.
-// Empty when neither is known.
+// Full path of the host executable (/proc/self/exe; GetModuleFileNameW of the process on
+// Windows), or the path set by SetExecutablePath. Empty when neither is known.
 [[nodiscard]] std::string ExecutablePath();
 // Replaces the host executable's path for tests and for the reference host, which thereby moves
 // everything that lives next to the executable (the log folder, the settings file). An empty
-// path restores /proc/self/exe.
+// path restores the running program's.
 void SetExecutablePath(std::string path);
 
 // Full path of the module that contains this code: the plug-in's shared library, or the
 // executable when the code is linked into it statically. Empty when it cannot be found.
 [[nodiscard]] std::string ModulePath();
 
-// The part of a path after its last '/', and the part up to and including it.
+// The folder separators: '/' on Linux; '\\' and '/' on Windows, where the system's own is '\\'.
+#ifdef _WIN32
+inline constexpr std::string_view kFolderSeparators = "\\/";
+inline constexpr char kFolderSeparator = '\\';
+#else
+inline constexpr std::string_view kFolderSeparators = "/";
+inline constexpr char kFolderSeparator = '/';
+#endif
+
+// The part of a path after its last separator, and the part up to and including it.
 [[nodiscard]] std::string_view FileNameOf(std::string_view path);
 [[nodiscard]] std::string_view FolderOf(std::string_view path);
+// The path with the extension of its file name replaced (or added): "C:\Host\host.exe" with
+// ".ini" gives "C:\Host\host.ini".
+[[nodiscard]] std::string WithExtension(std::string_view path, std::string_view extension);
+// True when the name can stand as one file name in a folder on either system: not empty, no
+// folder separator of either system, no ':' or other character Windows refuses, no control
+// character, not "." or "..", no trailing dot or blank, and not a Windows device name (CON, NUL,
+// COM1, ... with or without an extension).
+[[nodiscard]] bool IsPlainFileName(std::string_view name);
+// True when the path names an existing file or folder.
+[[nodiscard]] bool Exists(const std::string& path);
+
+#ifdef _WIN32
+// UTF-8 to UTF-16 and back; invalid sequences become U+FFFD.
+[[nodiscard]] std::wstring Widen(std::string_view utf8);
+[[nodiscard]] std::string Narrow(std::wstring_view utf16);
+#endif
 
 // A loaded shared library, unloaded when the object goes.
 //
@@ -31,7 +58,9 @@ void SetExecutablePath(std::string path);
 class Library {
  public:
   Library() = default;
-  // Loads through the system's library search when the name has no '/', else from that path.
+  // Loads through the system's library search when the name has no folder, else from that path.
+  // On Windows the search covers the system folders and the executable's folder, not the
+  // current folder.
   explicit Library(const std::string& name);
   ~Library();
   Library(Library&& other) noexcept;
@@ -49,9 +78,10 @@ class Library {
   void* handle_ = nullptr;
 };
 
-// The user's folders for state (logs) and for settings, each ending with '/': $XDG_STATE_HOME,
-// else ~/.local/state, and $XDG_CONFIG_HOME, else ~/.config. A variable that is unset, empty or
-// not an absolute path counts as unset. Empty when the home folder is unknown as well.
+// The user's folders for state (logs) and for settings, each ending with a separator. Linux:
+// $XDG_STATE_HOME, else ~/.local/state, and $XDG_CONFIG_HOME, else ~/.config; a variable that is
+// unset, empty or not an absolute path counts as unset; empty when the home folder is unknown as
+// well. Windows: %LOCALAPPDATA% and %APPDATA%; empty when the variable is unset or empty.
 [[nodiscard]] std::string UserStateFolder();
 [[nodiscard]] std::string UserConfigFolder();
 

@@ -1,23 +1,12 @@
-// The form class the library registers: it runs the forms' application (with the plug-in's
-// message dialog as the blanks' confirmation) and creates the operator's edit form.
+// The form class the library registers, chosen by the build: the Qt forms, or none.
 #pragma once
-
-#include <memory>
 
 #include "frame/descriptor.h"
 
 namespace transit {
 
-class tQtFormClass : public tFormClass {
- public:
-  bool StartApplication() override;
-  PT_Handle ApplicationOwner() override { return owner_; }
-  void SetApplicationOwner(PT_Handle window) override { owner_ = window; }
-  std::unique_ptr<tSharedForm> CreateForm() override;
-  void ReleaseApplication() override;
-
- private:
-  PT_Handle owner_ = nullptr;
-};
+// The form class of this build, or nullptr when it has no forms. Only fills data, so the
+// load-time registration may call it.
+[[nodiscard]] tFormClass* TransitFormClass();
 
 }  // namespace transit

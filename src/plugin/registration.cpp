@@ -18,15 +18,10 @@ bool TransitFini(std::int32_t* result) {
   return true;
 }
 
-tFormClass& TransitFormClass() {
-  static tQtFormClass form_class;
-  return form_class;
-}
-
 struct Registration {
   Registration() {
     CategoryList();
-    RegisterPlugin(&TransitBlankClass(), &TransitFormClass(), &TransitInit, nullptr, &TransitFini);
+    RegisterPlugin(&TransitBlankClass(), TransitFormClass(), &TransitInit, nullptr, &TransitFini);
   }
 };
 

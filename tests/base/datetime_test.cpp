@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cstdlib>
 #include <ctime>
 
@@ -147,6 +151,20 @@ TEST(DateTime, ClockCanBeReplaced) {
   EXPECT_EQ(TimeOf(Today()), 0.0);
 }
 
+#ifdef _WIN32
+
+TEST(DateTime, SystemClockIsTheLocalTime) {
+  // The clock is the system's local time, as GetLocalTime answers it.
+  SYSTEMTIME t{};
+  GetLocalTime(&t);
+  const TDateTime now = Now();
+  const TDateTime expected =
+      EncodeDateTime(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
+  EXPECT_NEAR(now, expected, 2.0 / 86400);
+}
+
+#else
+
 TEST(DateTime, SystemClockIsTheLocalTime) {
   // The clock keeps the zone's offset per half hour; it must agree with the C library's local
   // time, also in a zone whose offset is not whole hours.
@@ -165,6 +183,8 @@ TEST(DateTime, SystemClockIsTheLocalTime) {
   unsetenv("TZ");
   tzset();
 }
+
+#endif
 
 }  // namespace
 }  // namespace transit

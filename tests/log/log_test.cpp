@@ -171,6 +171,11 @@ TEST_F(LogTest, CategoryAndRawLinesGoBesideTheHourFile) {
   EXPECT_TRUE(LogMessageTo("no category", ""));
   EXPECT_EQ(Read(HourFile("14")), "14:05:00.123 main\r\nraw\r\n14:05:00.123 no category\r\n");
   EXPECT_EQ(Read(HourFile("14", "X")), "14:05:00.123 to X\r\n");
+  // A category is a file name, never a path.
+  for (const char* bad : {"../up", "sub/X", "..", "CON", "a:b"}) {
+    EXPECT_FALSE(LogMessageTo("escaped", bad)) << bad;
+  }
+  EXPECT_FALSE(fs::exists(DayFolder().parent_path() / ("up_14_" + module_ + ".log")));
 
   // The fixed-name file log places category files the same way.
   const fs::path fixed = root_ / "fixed.log";

@@ -7,7 +7,11 @@
 
 #include "log/log_client.h"
 
+#ifdef _WIN32
+#define CLIENT_EXPORT extern "C" __declspec(dllexport)
+#else
 #define CLIENT_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace {
 
@@ -30,7 +34,7 @@ unsigned char g_message_answer = 1;
 
 }  // namespace
 
-CLIENT_EXPORT unsigned char DLL_Initialize(const char* init_string, int value) {
+CLIENT_EXPORT unsigned char LOG_CLIENT_CALL DLL_Initialize(const char* init_string, int value) {
   std::lock_guard lock(g_mutex);
   g_init_string = init_string;
   g_init_value = value;
@@ -39,15 +43,17 @@ CLIENT_EXPORT unsigned char DLL_Initialize(const char* init_string, int value) {
 }
 
 #ifndef TEST_LOG_CLIENT_NO_FINALIZE
-CLIENT_EXPORT void DLL_Finalize() {
+CLIENT_EXPORT void LOG_CLIENT_CALL DLL_Finalize() {
   std::lock_guard lock(g_mutex);
   ++g_finalize_calls;
 }
 #endif
 
-CLIENT_EXPORT unsigned char DLL_MessageToLogServer(double time, const char* host_name,
-                                                   const char* module_name, const char* category,
-                                                   const char* message) {
+CLIENT_EXPORT unsigned char LOG_CLIENT_CALL DLL_MessageToLogServer(double time,
+                                                                   const char* host_name,
+                                                                   const char* module_name,
+                                                                   const char* category,
+                                                                   const char* message) {
   std::lock_guard lock(g_mutex);
   g_records.push_back({time, host_name, module_name, category, message});
   return g_message_answer;

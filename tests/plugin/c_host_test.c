@@ -1,8 +1,18 @@
 /* A workstation host in plain C99 that knows the plug-in only through its header: it loads the
- * library, starts it, creates a transit blank from a data text, reads a property, the data
- * text and a macro value back, releases the blank and stops the plug-in. The requests it
- * receives are answered from a small table; everything else is refused. */
+ * library (by path with dlopen; on Windows transit.dll from beside itself by name), starts it,
+ * creates a transit blank from a data text, reads a property, the data text and a macro value
+ * back, releases the blank and stops the plug-in. The requests it receives are answered from a
+ * small table; everything else is refused.
+ *
+ * "c_host_test --time N" then times N property reads against N exported calls that do nothing,
+ * side by side in one loop, and prints both and their ratio. */
+#ifdef _WIN32
+#include <windows.h>
+#else
+#define _POSIX_C_SOURCE 199309L
 #include <dlfcn.h>
+#include <time.h>
+#endif
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -107,7 +117,11 @@ static PT_Bool PT_CALL Host(int32_t type_id, PT_Handle handle, int32_t code, PT_
 /* ---- the plug-in ---- */
 
 struct Plugin {
+#ifdef _WIN32
+  HMODULE library;
+#else
   void* library;
+#endif
   PT_InitializeFn initialize;
   PT_ProcessMessageFn process;
   PT_FinalizeFn finalize;
@@ -116,6 +130,40 @@ struct Plugin {
 static PT_Handle AsHandle(int32_t reference) {
   return (PT_Handle)(uintptr_t)(uint32_t)reference;
 }
+
+#ifdef _WIN32
+
+/* A FARPROC converted to the entry point's type by copying its bits. */
+static void Entry(struct Plugin* plugin, const char* name, void* out, size_t size) {
+  FARPROC symbol = GetProcAddress(plugin->library, name);
+  CheckCondition(symbol != NULL);
+  CheckCondition(size == sizeof symbol);
+  memcpy(out, &symbol, sizeof symbol);
+}
+
+static void Load(struct Plugin* plugin) {
+  StartPhase("load");
+  /* The application's folder: the DLL beside this program, never one in the current folder. */
+  plugin->library = LoadLibraryExW(L"transit.dll", NULL, LOAD_LIBRARY_SEARCH_APPLICATION_DIR);
+  CheckCondition(plugin->library != NULL);
+  Entry(plugin, PT_INITIALIZE_NAME, &plugin->initialize, sizeof plugin->initialize);
+  Entry(plugin, PT_PROCESS_MESSAGE_NAME, &plugin->process, sizeof plugin->process);
+  Entry(plugin, PT_FINALIZE_NAME, &plugin->finalize, sizeof plugin->finalize);
+}
+
+static void Unload(struct Plugin* plugin) {
+  CheckCondition(FreeLibrary(plugin->library));
+}
+
+/* Seconds on a steady clock. */
+static double Seconds(void) {
+  LARGE_INTEGER now, frequency;
+  QueryPerformanceCounter(&now);
+  QueryPerformanceFrequency(&frequency);
+  return (double)now.QuadPart / (double)frequency.QuadPart;
+}
+
+#else
 
 static void Load(struct Plugin* plugin) {
   void* symbol;
@@ -133,6 +181,18 @@ static void Load(struct Plugin* plugin) {
   CheckCondition(symbol != NULL);
   memcpy(&plugin->finalize, &symbol, sizeof symbol);
 }
+
+static void Unload(struct Plugin* plugin) {
+  CheckCondition(dlclose(plugin->library) == 0);
+}
+
+static double Seconds(void) {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (double)now.tv_sec + (double)now.tv_nsec * 1e-9;
+}
+
+#endif
 
 /* Creates a blank from `text` and answers its reference. */
 static int32_t CreateBlank(struct Plugin* plugin, const char* text) {
@@ -226,8 +286,39 @@ static int AskMacro(struct Plugin* plugin, int32_t blank, const char* name, unsi
   return type;
 }
 
-int main(void) {
+/* N property reads (the payment type, an int32) against N exported calls that are refused at
+ * once (no record, a code of no group), in rounds of both, on a started plug-in with one blank. */
+static void TimeCalls(struct Plugin* plugin, int32_t blank, long count) {
+  unsigned char* record = NewRecord(40);
+  int32_t result = -1;
+  double property_seconds = 0, noop_seconds = 0;
+  const long round = 1000;
+  long done;
+  PutI32(record, PT_PROP_CODE, PT_PROP_PAYM_TYPE);
+  PutI32(record, PT_PROP_OFFSET, PT_PROP_MIN_SIZE);
+  for (done = 0; done < count; done += round) {
+    long i;
+    double start = Seconds();
+    for (i = 0; i < round; ++i) {
+      PutI32(record, PT_PROP_CAPACITY, 4);
+      plugin->process(AsHandle(blank), PT_MSG_GET_PROPERTY, (PT_MessageRecord*)record, &result);
+    }
+    property_seconds += Seconds() - start;
+    start = Seconds();
+    for (i = 0; i < round; ++i) plugin->process(NULL, 0x20000, NULL, &result);
+    noop_seconds += Seconds() - start;
+  }
+  CheckCondition(result == PT_RESULT_NOT_HANDLED);
+  printf("property read   %8.1f ns\n", property_seconds * 1e9 / (double)done);
+  printf("no-op call      %8.1f ns\n", noop_seconds * 1e9 / (double)done);
+  printf("ratio           %8.2f\n", property_seconds / noop_seconds);
+  free(record);
+}
+
+int main(int argc, char** argv) {
   struct Plugin plugin;
+  long time_count = 0;
+  double load_start, load_seconds;
   int32_t type_id = 0;
   const char* type_name = NULL;
   int32_t result = -1;
@@ -237,10 +328,14 @@ int main(void) {
   unsigned char value[32];
   size_t length = 0;
 
+  if (argc == 3 && strcmp(argv[1], "--time") == 0) time_count = strtol(argv[2], NULL, 10);
+
+  load_start = Seconds();
   Load(&plugin);
 
   StartPhase("initialize");
   CheckCondition(plugin.initialize(NULL, &type_id, &type_name, Host, &result));
+  load_seconds = Seconds() - load_start;
   CheckCondition(result == PT_RESULT_DONE);
   CheckCondition(type_id == 7);
   CheckCondition(type_name != NULL && strlen(type_name) == 7);
@@ -267,6 +362,12 @@ int main(void) {
   CheckCondition(AskMacro(&plugin, blank, "NORDER", value, &length) == PT_VALUE_TYPE_INT);
   CheckCondition(length == 4 && GetI32(value, 0) == kOrderNumber);
 
+  if (time_count > 0) {
+    StartPhase("time");
+    printf("load and start  %8.3f ms\n", load_seconds * 1e3);
+    TimeCalls(&plugin, blank, time_count);
+  }
+
   StartPhase("release");
   CheckCondition(plugin.process(AsHandle(blank), PT_MSG_RELEASE_BLANK, NULL, &result));
   CheckCondition(!plugin.process(AsHandle(blank), PT_MSG_CAN_DIAL, NULL, &result));
@@ -276,7 +377,7 @@ int main(void) {
   CheckCondition(plugin.finalize(&result));
   CheckCondition(result == PT_RESULT_DONE);
   CheckCondition(requests_seen > requests_answered && requests_answered > 0);
-  dlclose(plugin.library);
+  Unload(&plugin);
 
   fprintf(stderr, "PASS\n");
   return 0;

@@ -1,6 +1,9 @@
+// The Qt form class: it runs the forms' application (with the plug-in's message dialog as the
+// blanks' confirmation) and creates the operator's edit form.
 #include "plugin/form_class.h"
 
 #include <cstdlib>
+#include <memory>
 
 #include "blank/confirm.h"
 #include "forms/application.h"
@@ -8,6 +11,22 @@
 #include "forms/transit_form.h"
 
 namespace transit {
+
+namespace {
+
+class tQtFormClass : public tFormClass {
+ public:
+  bool StartApplication() override;
+  PT_Handle ApplicationOwner() override { return owner_; }
+  void SetApplicationOwner(PT_Handle window) override { owner_ = window; }
+  std::unique_ptr<tSharedForm> CreateForm() override;
+  void ReleaseApplication() override;
+
+ private:
+  PT_Handle owner_ = nullptr;
+};
+
+}  // namespace
 
 bool tQtFormClass::StartApplication() {
   if (!StartFormsApplication()) return false;
@@ -41,6 +60,11 @@ void tQtFormClass::ReleaseApplication() {
   // The dialog must not outlive the application it is shown in.
   SetConfirmHook(nullptr);
   StopFormsApplication();
+}
+
+tFormClass* TransitFormClass() {
+  static tQtFormClass form_class;
+  return &form_class;
 }
 
 }  // namespace transit
