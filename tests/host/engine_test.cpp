@@ -34,7 +34,7 @@ struct TariffMessage {
 
 class EngineTest : public ::testing::Test {
  protected:
-  Db db{":memory:", true};
+  Db db{":memory:", Db::Access::kCreate};
   Engine engine{db, TRANSIT_DATA_DIR};
 
   std::int32_t CreateService(const std::string& number, const std::string& items,
@@ -249,7 +249,7 @@ TEST(EngineSeed, ABadSeedFileNamesItsLineAndSeedsNothing) {
                                std::filesystem::copy_options::overwrite_existing);
   }
   std::ofstream(dir / "services.tsv", std::ios::app) << "17\tКЛЮЧ\n";
-  Db db(":memory:", true);
+  Db db(":memory:", Db::Access::kCreate);
   try {
     Engine engine(db, dir.string());
     ADD_FAILURE() << "the bad seed file was taken";

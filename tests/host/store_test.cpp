@@ -119,13 +119,13 @@ TEST(Store, DatabaseErrorsAreClearAndLoseNothing) {
     }
   }
   {
-    Db db(path, false);
+    Db db(path, Db::Access::kWrite);
     db.Exec("UPDATE meta SET value = '9' WHERE key = 'schema'");
   }
-  EXPECT_THROW(Store{path}, DbError);
+  EXPECT_THROW(Store{path}, DbRefused);
   {
-    Db db(path, false);
-    db.Exec("UPDATE meta SET value = '1' WHERE key = 'schema'");
+    Db db(path, Db::Access::kWrite);
+    db.Exec("UPDATE meta SET value = '2' WHERE key = 'schema'");
   }
   if (::geteuid() != 0) {  // root writes anywhere
     ::chmod(path.c_str(), 0444);
