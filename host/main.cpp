@@ -64,7 +64,7 @@ constexpr const char* kUsage =
 const std::map<std::string, std::vector<std::string>> kOptions = {
     {"day",
      {"--orders", "--seed", "--db", "--lib", "--data", "--settings", "--prints", "--no-print",
-      "--order-delay"}},
+      "--order-delay", "--max-talk"}},
     {"list", {"--db", "--lib", "--data", "--settings"}},
     {"show", {"--db", "--lib", "--data", "--settings"}},
     {"print", {"--db", "--lib", "--data", "--settings", "--prints"}},
