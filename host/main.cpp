@@ -161,6 +161,8 @@ desk::DeskConfig Config(const Args& args, bool read_only = false) {
   config.library = Absolute(args.Get("--lib", TRANSIT_DEFAULT_LIBRARY));
   config.data_dir = Absolute(args.Get("--data", TRANSIT_DATA_DIR));
   config.print_dir = Absolute(args.Get("--prints", (beside / "printouts").string()));
+  if (config.database != ":memory:" && !fs::is_directory(beside))
+    throw desk::DeskError("there is no folder " + beside.string() + " for the database");
   const std::string settings =
       Absolute(args.Get("--settings", (beside / "transit-desk.ini").string()));
   if (auto error = desk::Settings::Load(settings, config.settings, !read_only))

@@ -33,11 +33,6 @@ void MakePrivate(const std::string& path, bool create) {
   }
 }
 
-std::string Folder(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The crash point of the crash tests: the commit at which the process stops, 0 for none.
 long CrashAtCommit() {
   static const long at = [] {
@@ -55,17 +50,15 @@ Db::Db(const std::string& path, Access access) : access_(access) {
   std::string name = path;
   if (access == Access::kReadOnly) {
     flags |= SQLITE_OPEN_READONLY;
-    // A read-only database in a folder this user cannot write has no WAL index to make: read
-    // it as immutable, which needs none. With a WAL present its committed pages must be read.
-    if (!memory && ::access(Folder(path).c_str(), W_OK) != 0 &&
-        ::access((path + "-wal").c_str(), F_OK) != 0) {
+    // Without a WAL of commits beside it the file holds them all: it is read as immutable, so
+    // no WAL or index file is made beside it (nor needed where the folder cannot be written).
+    // The WAL of a desk that was stopped is read the ordinary way, through SQLite's index file.
+    struct stat wal {};
+    const bool commits_in_wal = ::stat((path + "-wal").c_str(), &wal) == 0 && wal.st_size > 0;
+    if (!memory && !commits_in_wal && path.find_first_of("?#%") == std::string::npos) {
       char* uri = sqlite3_mprintf("file:%q?immutable=1", path.c_str());
-      name = uri != nullptr ? uri : path;
+      if (uri != nullptr) name = uri;
       sqlite3_free(uri);
-      // A '?' or '#' in the path would end the file part of the URI.
-      if (path.find_first_of("?#") != std::string::npos) name = path;
-    } else if (!memory) {
-      name = path;
     }
   } else {
     flags |= SQLITE_OPEN_READWRITE | (access == Access::kCreate ? SQLITE_OPEN_CREATE : 0);

@@ -88,6 +88,7 @@ Store::Store(const std::string& path, Db::Access access) : db_(path, access), co
   }
   db_.Exec("PRAGMA foreign_keys=ON");
   CreateSchema();
+  if (db_.ReadOnly()) return;  // nothing is stored through it
   get_ = std::make_unique<Stmt>(db_, "SELECT status, queue FROM blanks WHERE id = ?1");
   update_ = std::make_unique<Stmt>(
       db_,
@@ -177,6 +178,7 @@ std::int64_t Store::AddBlank(double now, const Session* session, const OrderOrig
 
 void Store::Save(std::int64_t id, std::string_view data, std::int32_t status, Queue queue,
                  double now, std::string_view what, bool print_archived) {
+  if (!update_) throw DbRefused("the database is open for reading only");
   Transaction tx(db_);
   get_->Bind(1, id);
   const bool found = get_->Step();
