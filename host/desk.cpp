@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -66,14 +67,28 @@ void MakePrivateFolder(const std::filesystem::path& folder) {
   }
 }
 
+// The WAL grows to its checkpoint size before it is written back, and a day stores every talk
+// second: a day is not begun on a disk without room for that, rather than stopped in its first
+// minutes.
+void CheckRoom(const std::string& database) {
+  const std::string folder = std::filesystem::path(database).parent_path().string();
+  struct statvfs disk {};
+  if (::statvfs(folder.empty() ? "." : folder.c_str(), &disk) != 0) return;
+  const std::uint64_t free = static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
+  if (free >= Store::kRoomNeeded) return;
+  throw DeskError("the disk of " + database + " is nearly full (" + std::to_string(free / 1024) +
+                  " KB free, the day needs " + std::to_string(Store::kRoomNeeded / 1024) +
+                  " KB): free some space and start again; the day goes on from its last step");
+}
+
 }  // namespace
 
 std::string PlainError(const DbError& e, const std::string& database) {
   const std::string which = "the database " + database;
   if (e.Busy()) return which + " is in use by another desk";
-  if (e.Full())
-    return "the disk of " + database + " is full: free some space and start again; the day " +
-           "goes on from its last stored step";
+  if (e.Full() || e.Code() == SQLITE_IOERR_WRITE)
+    return "the database " + database + " cannot be written (is its disk full?): free some " +
+           "space and start again; the day goes on from its last stored step";
   switch (e.Code() & 0xFF) {
     case SQLITE_READONLY:
       return which + " cannot be written (read-only file or folder)";
@@ -99,6 +114,7 @@ double MorningOfToday() {
 
 Desk::Desk(const DeskConfig& config)
     : config_(config), switch_(config.start_time > 0 ? config.start_time : MorningOfToday()) {
+  if (!config.read_only && config.database != ":memory:") CheckRoom(config.database);
   try {
     store_ = std::make_unique<Store>(
         config.database, config.read_only ? Db::Access::kReadOnly : Db::Access::kCreate);

@@ -58,6 +58,8 @@ class Store {
  public:
   static constexpr int kSchemaVersion = 2;
   static constexpr std::int32_t kApplicationId = 0x54444B31;  // "TDK1"
+  // The WAL's size at its checkpoint (8192 pages of 1 KB) and room for the pages written back.
+  static constexpr std::uint64_t kRoomNeeded = 12u << 20;
 
   // Opens or creates the database at `path` (":memory:" for one in memory) and takes it.
   // Read-only, it neither creates nor changes a file. Raises DbError.
