@@ -75,7 +75,11 @@ void CheckRoom(const std::string& database) {
   struct statvfs disk {};
   if (::statvfs(folder.empty() ? "." : folder.c_str(), &disk) != 0) return;
   const std::uint64_t free = static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
-  if (free >= Store::kRoomNeeded) return;
+  // A WAL already there has its room.
+  struct stat wal {};
+  const std::uint64_t held =
+      ::stat((database + "-wal").c_str(), &wal) == 0 ? static_cast<std::uint64_t>(wal.st_size) : 0;
+  if (free + held >= Store::kRoomNeeded) return;
   throw DeskError("the disk of " + database + " is nearly full (" + std::to_string(free / 1024) +
                   " KB free, the day needs " + std::to_string(Store::kRoomNeeded / 1024) +
                   " KB): free some space and start again; the day goes on from its last step");
