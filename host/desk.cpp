@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -649,8 +650,12 @@ std::optional<std::string> Desk::PrintStoredText(std::int64_t id) {
 void Desk::Quit() {
   if (quit_) return;
   quit_ = true;
-  HideForm();
-  for (const auto& [handle, live] : std::map<Handle, Live>(live_)) Save(handle, "quit");
+  // Left by an error, a step may have been rolled back while the plug-in went on: its blanks
+  // are not stored, so the store keeps the last whole step to resume from.
+  if (std::uncaught_exceptions() == 0) {
+    HideForm();
+    for (const auto& [handle, live] : std::map<Handle, Live>(live_)) Save(handle, "quit");
+  }
   host_.Finalize();
 }
 

@@ -6,6 +6,8 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -19,10 +21,17 @@ namespace desk::testing {
 namespace {
 
 // Three orders with talks of 3 s: a talk, its caller's second talk (a copy), an annulment and
-// an order postponed and taken up again; 64 commits.
-constexpr const char* kOrders = "3";
-constexpr const char* kSeed = "8";
-constexpr int kMaxCommits = 200;
+// an order postponed and taken up again; 64 commits. A larger run, outside CI:
+// DESK_CRASH_ORDERS=N DESK_CRASH_SEED=S DESK_CRASH_EVERY=K stops at every K-th commit of it.
+std::string Env(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : fallback;
+}
+const std::string kOrders = Env("DESK_CRASH_ORDERS", "3");
+const std::string kSeed = Env("DESK_CRASH_SEED", "8");
+const int kEvery = std::max(1, std::atoi(Env("DESK_CRASH_EVERY", "1").c_str()));
+const bool kLarger = kOrders != "3" || kSeed != "8";
+const int kMaxCommits = kLarger ? 1000000 : 200;
 
 // Runs the day on `dir`, stopped before commit `stop_at` when it is > 0; the wait status.
 int RunDay(const TempDir& dir, int stop_at) {
@@ -31,8 +40,8 @@ int RunDay(const TempDir& dir, int stop_at) {
     if (stop_at > 0) ::setenv("TRANSIT_DESK_CRASH_AT_COMMIT", std::to_string(stop_at).c_str(), 1);
     const std::string db = dir / "desk.db", prints = dir / "printouts";
     if (std::freopen("/dev/null", "w", stdout) == nullptr) ::_exit(126);
-    ::execl(TRANSIT_DESK_PATH, TRANSIT_DESK_PATH, "day", "--orders", kOrders, "--seed", kSeed,
-            "--max-talk", "3", "--db", db.c_str(), "--prints", prints.c_str(),
+    ::execl(TRANSIT_DESK_PATH, TRANSIT_DESK_PATH, "day", "--orders", kOrders.c_str(), "--seed",
+            kSeed.c_str(), "--max-talk", "3", "--db", db.c_str(), "--prints", prints.c_str(),
             static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -93,7 +102,7 @@ Outcomes CheckDay(const TempDir& dir, const std::string& when) {
     }
     outcomes.emplace(row.order_index, row.duplicate_of != 0, row.queue);
   }
-  for (std::int64_t index = 0; index < std::atoi(kOrders); ++index)
+  for (std::int64_t index = 0; index < std::atoi(kOrders.c_str()); ++index)
     EXPECT_EQ(placed[index], 1) << "order " << index;
   for (const auto& file : std::filesystem::directory_iterator(dir / "printouts"))
     EXPECT_EQ(file.path().extension(), ".txt") << file.path();
@@ -112,10 +121,12 @@ TEST(CrashPoints, StoppedAtEveryCommitTheDayResumesToTheSameStoredDay) {
     TempDir whole("-whole");
     ASSERT_TRUE(Exited(RunDay(whole, 0)));
     expected = CheckDay(whole, "the day without stops");
-    ASSERT_EQ(expected.size(), 4u);  // three orders and one copy
+    if (!kLarger) {
+      ASSERT_EQ(expected.size(), 4u);  // three orders and one copy
+    }
   }
   int stops = 0;
-  for (int stop_at = 1; stop_at <= kMaxCommits; ++stop_at) {
+  for (int stop_at = 1; stop_at <= kMaxCommits; stop_at += kEvery) {
     TempDir dir("-" + std::to_string(stop_at));
     const int stopped = RunDay(dir, stop_at);
     if (Exited(stopped)) break;  // the day has fewer commits: every one was a stop
@@ -126,8 +137,9 @@ TEST(CrashPoints, StoppedAtEveryCommitTheDayResumesToTheSameStoredDay) {
         << "stop " << stop_at;
     if (HasFailure()) break;  // one stop's story is enough to read
   }
-  EXPECT_GT(stops, 30);
+  EXPECT_GT(stops, 30 / kEvery);
   EXPECT_LT(stops, kMaxCommits);
+  std::printf("stopped and resumed %d times\n", stops);
 }
 
 }  // namespace

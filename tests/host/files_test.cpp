@@ -258,6 +258,23 @@ TEST(Files, SettingsAreReadNeverReplacedAndShareTheFileWithThePlugIn) {
   EXPECT_FALSE(fs::exists(dir / "none.ini"));
 }
 
+// A store's failure in one plain line: what happened and what to do, never the statement.
+TEST(Files, StoreErrorsSayWhatToDo) {
+  const std::pair<int, const char*> cases[] = {
+      {SQLITE_FULL, "is its disk full?): free some space and start again"},
+      {SQLITE_IOERR_WRITE, "is its disk full?"},
+      {SQLITE_BUSY, "in use by another desk"},
+      {SQLITE_READONLY, "cannot be written (read-only file or folder)"},
+      {SQLITE_CORRUPT, "is damaged; keep a copy and recover"},
+  };
+  for (const auto& [code, says] : cases) {
+    const std::string line =
+        PlainError(DbError("INSERT INTO blanks(created) VALUES (?1): no", code, "no"), "d.db");
+    EXPECT_NE(line.find(says), std::string::npos) << line;
+    EXPECT_EQ(line.find("INSERT"), std::string::npos) << line;
+  }
+}
+
 TEST(Files, AMalformedFieldLeavesTheFieldsAfterItFilled) {
   const MacroSource source = [](std::string_view name) -> std::optional<MacroValue> {
     return MacroValue{1, "<" + std::string(name) + ">"};
