@@ -70,7 +70,8 @@ class Desk {
   // The stored blank `id` as a live one, recreated from its data text when it is not live; 0
   // when there is no such row or the plug-in refuses it (`skipped` says why).
   Handle Take(std::int64_t id, std::string* skipped = nullptr);
-  // Hides the form (which commits the focused field), stores every live blank, finalises.
+  // Hides the form (which commits the focused field), stores every live blank (not while an
+  // error unwinds: the store keeps its last whole step), finalises.
   void Quit();
 
   // A new blank, from a data text or empty; its host handle, 0 when the plug-in refused.
