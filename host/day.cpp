@@ -40,7 +40,6 @@ DayReport RunDay(Desk& desk, const DayOptions& options,
   const std::uint64_t requests_before = desk.Host().Requests();
   const std::uint64_t tariff_before = desk.Host().TariffRequests();
   DayReport report;
-  report.skipped = desk.Restore();
 
   Store::Session session;
   if (const auto stored = desk.Storage().LoadSession()) {
@@ -53,18 +52,35 @@ DayReport RunDay(Desk& desk, const DayOptions& options,
   if (callers.empty() || desk.Tariff().Towns().empty()) {
     throw DeskError("the directory has no towns or no callers: nothing to order");
   }
+  const std::string layout = desk.Config().data_dir + "/Transit.fmt";
+  if (options.print_archived && ::access(layout.c_str(), R_OK) != 0) {
+    throw DeskError("the printout template " + layout +
+                    " cannot be read; --no-print runs the day without printouts");
+  }
+  // A resumed day's clock goes on from its last stored time: the journal never runs back.
+  desk.Sw().MoveTo(desk.Storage().LastTime());
+  desk.PrintArchived(options.print_archived);
 
   Orders day(desk, options.print_archived);
-  // Orders restored from the store are carried on first.
-  std::vector<Handle> restored;
-  for (const auto& [handle, live] : desk.LiveBlanks()) restored.push_back(handle);
-  for (const Handle blank : restored) {
-    day.Resume(blank, 30);
-    ++report.resumed;
+  day.SetPlans(session.seed, callers);
+  day.CapTalks(options.max_talk);
+  // What a stopped day left undone: the printouts its archive made due, the copies its callers
+  // wanted, the orders interrupted in their steps. Postponed orders wait to be taken up, and
+  // are recreated only then.
+  if (options.print_archived) {
+    for (const std::int64_t id : desk.Storage().DuePrints()) {
+      if (auto path = desk.PrintDue(id)) day.Printouts().push_back(*path);
+    }
   }
-  day.Waiting().clear();
-  for (const Handle blank : restored) {
-    if (desk.Find(blank) != nullptr) day.Waiting().push_back(blank);
+  for (const std::int64_t id : desk.Storage().DueCopies()) day.CarryOnCopy(id);
+  for (const StoredBlank& row : desk.Storage().Active()) {
+    const auto blank = static_cast<Handle>(row.id);
+    ++report.resumed;
+    if (row.queue == Queue::kPostponed) {
+      day.Waiting().push_back(blank);
+    } else {
+      day.Resume(blank, 30);  // one still active after it waits with the others
+    }
   }
 
   const std::int64_t total = options.orders;
@@ -73,9 +89,13 @@ DayReport RunDay(Desk& desk, const DayOptions& options,
     const std::int64_t index = session.orders_placed;
     const Plan plan = MakePlan(session.seed, index, desk.Tariff(), callers);
     ++session.orders_placed;
+    OrderOrigin origin;
+    origin.index = index;
+    origin.caller = callers[plan.caller];
+    origin.wants_copy = plan.again;
     const Handle blank = desk.NewBlank(ComposeOrder(plan, desk.Tariff(), callers, desk.Sw().Now(),
                                                     desk.Config().settings.operator_id),
-                                       &session);
+                                       &session, origin);
     ++report.placed;
     if (blank != 0) {
       day.Play(blank, plan, callers[plan.caller]);
@@ -97,6 +117,7 @@ DayReport RunDay(Desk& desk, const DayOptions& options,
     for (const Handle blank : waiting) day.Resume(blank, 60);
   }
   report.printouts = day.Printouts();
+  report.skipped = day.Left();
   report.duplicated = day.Duplicates();
   report.requests = desk.Host().Requests() - requests_before;
   report.tariff_requests = desk.Host().TariffRequests() - tariff_before;

@@ -25,6 +25,7 @@ struct DayOptions {
   bool progress_bar = false;  // a bar on a terminal; plain lines otherwise
   bool quiet = false;
   bool print_archived = true;
+  std::int32_t max_talk = 0;  // every talk at most this many seconds; 0 as planned
 };
 
 // What a day comes to, from the stored blanks and the engine's ledger.
@@ -47,7 +48,7 @@ struct DayReport {
   std::uint64_t requests = 0;
   std::uint64_t tariff_requests = 0;
   std::vector<std::string> printouts;
-  std::vector<std::string> skipped;  // stored rows the plug-in refused
+  std::vector<std::string> skipped;  // stored orders left alone, with why
 };
 
 // Runs (or resumes) the day on `desk`. `after_order` is called after each order (for tests).

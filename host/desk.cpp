@@ -1,6 +1,14 @@
 #include "desk.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -35,7 +43,72 @@ std::optional<Queue> QueueOfStatus(std::int32_t status) {
   }
 }
 
+// One step of the operator's as one transaction; none on a database opened read-only.
+class Step {
+ public:
+  explicit Step(Store& store) {
+    if (!store.Database().ReadOnly()) tx_.emplace(store.Database());
+  }
+  void Commit() {
+    if (tx_) tx_->Commit();
+  }
+
+ private:
+  std::optional<Transaction> tx_;
+};
+
+// Makes the folder, and any it needs, readable by the owner only.
+void MakePrivateFolder(const std::filesystem::path& folder) {
+  if (folder.empty() || std::filesystem::is_directory(folder)) return;
+  MakePrivateFolder(folder.parent_path());
+  if (::mkdir(folder.c_str(), 0700) == 0) {
+    ::chmod(folder.c_str(), 0700);
+  } else if (errno != EEXIST) {
+    throw DeskError("cannot make the folder " + folder.string() + ": " + std::strerror(errno));
+  }
+}
+
+// The WAL grows to its checkpoint size before it is written back, and a day stores every talk
+// second: a day is not begun on a disk without room for that, rather than stopped in its first
+// minutes.
+void CheckRoom(const std::string& database) {
+  const std::string folder = std::filesystem::path(database).parent_path().string();
+  struct statvfs disk {};
+  if (::statvfs(folder.empty() ? "." : folder.c_str(), &disk) != 0) return;
+  const std::uint64_t free = static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
+  // A WAL already there has its room.
+  struct stat wal {};
+  const std::uint64_t held =
+      ::stat((database + "-wal").c_str(), &wal) == 0 ? static_cast<std::uint64_t>(wal.st_size) : 0;
+  if (free + held >= Store::kRoomNeeded) return;
+  throw DeskError("the disk of " + database + " is nearly full (" + std::to_string(free / 1024) +
+                  " KB free, the day needs " + std::to_string(Store::kRoomNeeded / 1024) +
+                  " KB): free some space and start again; the day goes on from its last step");
+}
+
 }  // namespace
+
+std::string PlainError(const DbError& e, const std::string& database) {
+  const std::string which = "the database " + database;
+  if (e.Busy()) return which + " is in use by another desk";
+  if (e.Full() || e.Code() == SQLITE_IOERR_WRITE)
+    return "the database " + database + " cannot be written (is its disk full?): free some " +
+           "space and start again; the day goes on from its last stored step";
+  switch (e.Code() & 0xFF) {
+    case SQLITE_READONLY:
+      return which + " cannot be written (read-only file or folder)";
+    case SQLITE_CANTOPEN:
+      return which + " cannot be opened: " + e.Reason();
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      return which + " is damaged; keep a copy and recover what it holds with: sqlite3 " +
+             database + " .recover | sqlite3 recovered.db";
+    case SQLITE_IOERR:
+      return which + " cannot be read or written (an input/output error): " + e.Reason();
+    default:
+      return which + " cannot be used: " + e.Reason();
+  }
+}
 
 double MorningOfToday() {
   const std::time_t now = std::time(nullptr);
@@ -46,18 +119,23 @@ double MorningOfToday() {
 
 Desk::Desk(const DeskConfig& config)
     : config_(config), switch_(config.start_time > 0 ? config.start_time : MorningOfToday()) {
+  if (!config.read_only && config.database != ":memory:") CheckRoom(config.database);
   try {
-    store_ = std::make_unique<Store>(config.database);
+    store_ = std::make_unique<Store>(
+        config.database, config.read_only ? Db::Access::kReadOnly : Db::Access::kCreate);
+  } catch (const DbRefused& e) {
+    throw DeskError(e.what());
   } catch (const DbError& e) {
-    if (e.Busy()) throw DeskError("the database " + config.database + " is in use by another desk");
-    throw DeskError(std::string("the database cannot be used: ") + e.what());
+    if (config.read_only && (e.Code() & 0xFF) == SQLITE_CANTOPEN)
+      throw DeskError("there is no database " + config.database);
+    throw DeskError(PlainError(e, config.database), e.what());
   }
   try {
     engine_ = std::make_unique<Engine>(store_->Database(), config.data_dir);
   } catch (const SeedError& e) {
     throw DeskError(std::string("bad seed file ") + e.what());
   } catch (const DbError& e) {
-    throw DeskError(std::string("the directory tables cannot be used: ") + e.what());
+    throw DeskError(PlainError(e, config.database), e.what());
   }
   engine_->long_distance_prefix = config.settings.long_distance_prefix;
   if (auto error = host_.Load(config.library)) throw DeskError(*error);
@@ -192,7 +270,13 @@ void Desk::InstallHandlers() {
   });
   const auto print = [this](Handle, Rec r) {
     const auto it = by_reference_.find(r.U32(PT_PRINT_BLANK));
-    return it != by_reference_.end() && Print(it->second).has_value();
+    try {
+      return it != by_reference_.end() && Print(it->second).has_value();
+    } catch (const DeskError& e) {
+      status_lines_.push_back(Utf8ToCp1251(e.what()));
+      if (on_status) on_status(e.what());
+      return false;
+    }
   };
   host_.On(PT_REQ_PRINT, print);
   host_.On(PT_REQ_PRINT_AS, print);
@@ -250,17 +334,63 @@ Handle Desk::Recreate(std::int64_t id, const std::string& data, Queue queue, dou
   return handle;
 }
 
-Handle Desk::NewBlank(const std::optional<std::string>& data_text, const Store::Session* session) {
+void Desk::Check() {
+  if (const std::exception_ptr failure = host_.TakeFailure()) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const DbError&) {
+      throw;
+    } catch (...) {
+      // Any other failure of a handler is the failed request the plug-in has seen.
+    }
+  }
+}
+
+Handle Desk::NewBlank(const std::optional<std::string>& data_text, const Store::Session* session,
+                      const OrderOrigin& origin) {
+  // The row, its data text and the session's count of orders: one step, never an empty row.
+  Step step(*store_);
   const double now = switch_.Now();
-  const std::int64_t id = store_->AddBlank(now, session);
+  const std::int64_t id = store_->AddBlank(now, session, origin);
   const Handle handle = Recreate(id, data_text.value_or(""), Queue::kOpen, now);
   if (handle == 0) {
     // Kept with the text the plug-in refused, so nothing handed in is lost.
     store_->Save(id, data_text.value_or(""), -1, Queue::kAnnulled, now, "refused by the plug-in");
+    step.Commit();
     return 0;
   }
   Save(handle, "created");
+  Check();
+  step.Commit();
   return handle;
+}
+
+Handle Desk::Take(std::int64_t id, std::string* skipped) {
+  const auto handle = static_cast<Handle>(id);
+  if (Find(handle) != nullptr) return handle;
+  const std::optional<StoredBlank> row = store_->Get(id);
+  if (!row) return 0;
+  if (Recreate(row->id, row->data, row->queue, row->created) == 0) {
+    if (skipped != nullptr)
+      *skipped = "blank " + std::to_string(id) +
+                 ": the plug-in refused its stored data text; the row is kept and skipped";
+    return 0;
+  }
+  return handle;
+}
+
+Handle Desk::DuplicateStored(std::int64_t id) {
+  const auto handle = static_cast<Handle>(id);
+  if (Find(handle) != nullptr) return Duplicate(handle);
+  const std::optional<StoredBlank> row = store_->Get(id);
+  if (!row || Recreate(row->id, row->data, row->queue, row->created) == 0) return 0;
+  const Handle made = Duplicate(handle);
+  // Released without storing: the original is not changed by its copy.
+  const Handle reference = live_[handle].reference;
+  by_reference_.erase(reference);
+  live_.erase(handle);
+  host_.ReleaseBlank(reference);
+  return made;
 }
 
 Handle Desk::Duplicate(Handle blank) {
@@ -268,6 +398,12 @@ Handle Desk::Duplicate(Handle blank) {
   if (live == nullptr) return 0;
   const std::optional<std::string> text = host_.DataText(live->reference);
   if (!text) return 0;
+  OrderOrigin origin;
+  origin.duplicate_of = live->id;
+  if (const std::optional<StoredBlank> row = store_->Get(live->id)) {
+    origin.caller = row->caller;
+    origin.index = row->order_index;
+  }
   // The order's data go over; its own life (number, status, history, talk and amounts) does not.
   desk::DataText copy(*text);
   for (const char* key : {"1", "2", "50", "99.-1", "99.-11", "99.-12", "99.0", "19", "20", "21",
@@ -275,9 +411,13 @@ Handle Desk::Duplicate(Handle blank) {
     copy.Set(key, "");
   }
   for (int i = 0; copy.Has("H." + std::to_string(i)); ++i) copy.Set("H." + std::to_string(i), "");
-  const Handle made = NewBlank(copy.Join());
+  Step step(*store_);
+  const std::int64_t original = live->id;
+  const Handle made = NewBlank(copy.Join(), nullptr, origin);
   duplicate_ = made;
-  if (made != 0) Save(made, "duplicate of " + std::to_string(live->id));
+  if (made != 0) Save(made, "duplicate of " + std::to_string(original));
+  Check();
+  step.Commit();
   return made;
 }
 
@@ -299,7 +439,8 @@ bool Desk::Save(Handle blank, std::string_view what) {
   if (!text) return false;
   const std::int32_t status = StatusOf(*text);
   if (const std::optional<Queue> queue = QueueOfStatus(status)) live->queue = *queue;
-  store_->Save(live->id, *text, status, live->queue, switch_.Now(), what);
+  if (store_->Database().ReadOnly()) return false;
+  store_->Save(live->id, *text, status, live->queue, switch_.Now(), what, print_archived_);
   ++stores_;
   return true;
 }
@@ -311,6 +452,7 @@ void Desk::SetQueue(Handle blank, Queue queue) {
 void Desk::Release(Handle blank) {
   Live* live = FindLive(blank);
   if (live == nullptr) return;
+  Step step(*store_);
   Save(blank, "released");
   const Handle reference = live->reference;
   by_reference_.erase(reference);
@@ -319,6 +461,8 @@ void Desk::Release(Handle blank) {
   if (duplicate_ == blank) duplicate_ = 0;
   host_.ReleaseBlank(reference);
   switch_.DropBlank(blank);
+  Check();
+  step.Commit();
 }
 
 bool Desk::Show(Handle blank, std::int32_t mode) {
@@ -335,16 +479,23 @@ bool Desk::Show(Handle blank, std::int32_t mode) {
 
 void Desk::HideForm() {
   if (shown_ == 0) return;
+  Step step(*store_);
   host_.Send(0, PT_MSG_FORM_HIDE, Rec());
   // A form already hidden sends no request 7: the blank is stored all the same.
   if (shown_ != 0) Save(std::exchange(shown_, 0), "form hidden");
+  Check();
+  step.Commit();
 }
 
 bool Desk::Flag(Handle blank, std::int32_t code, std::int32_t arg) {
   const Live* live = Find(blank);
   if (live == nullptr) return false;
+  // The message, what the engine charged meanwhile and the blank it changed: one step.
+  Step step(*store_);
   const bool answer = host_.Flag(live->reference, code, arg);
   Save(blank);
+  Check();
+  step.Commit();
   return answer;
 }
 
@@ -352,6 +503,7 @@ bool Desk::Event(Handle blank, std::int32_t code, std::int32_t arg, std::uint8_t
   const Live* live = Find(blank);
   if (live == nullptr) return false;
   const Handle reference = live->reference;
+  Step step(*store_);
   const bool answer = host_.Event(reference, code, arg, byte);
   // The form follows the switch: which of its fields are open depends on the calls and the
   // connection, so the blank on the form updates it after a change of either.
@@ -362,15 +514,20 @@ bool Desk::Event(Handle blank, std::int32_t code, std::int32_t arg, std::uint8_t
     host_.Event(reference, PT_MSG_UPDATE_FORM_STATE);
   }
   Save(blank);
+  Check();
+  step.Commit();
   return answer;
 }
 
 bool Desk::TalkSecond(Handle blank, std::int32_t seconds) {
   const Live* live = Find(blank);
   if (live == nullptr) return false;
+  Step step(*store_);
   const bool written = host_.SetIntProperty(live->reference, PT_PROP_TALK_SECONDS, seconds);
   host_.Event(live->reference, PT_MSG_TICK);
   Save(blank);
+  Check();
+  step.Commit();
   return written;
 }
 
@@ -392,12 +549,46 @@ std::optional<std::string> Desk::Print(Handle blank, const std::string* history_
   return WritePrintout(live->id, *printed);
 }
 
-std::optional<std::string> Desk::WritePrintout(std::int64_t id, const std::string& printed) {
-  std::filesystem::create_directories(config_.print_dir);
-  const std::string path = config_.print_dir + "/order-" + std::to_string(id) + ".txt";
-  std::ofstream out(path, std::ios::binary);
-  if (!(out << printed)) return std::nullopt;
-  return path;
+std::optional<std::string> Desk::WritePrintout(std::int64_t id, const std::string& printed,
+                                               bool due) {
+  MakePrivateFolder(config_.print_dir);
+  // Written whole to a part file of its own, then linked to its name, which never replaces a
+  // file there: a printout is complete or absent, and an earlier one stays as it was.
+  const std::string base = config_.print_dir + "/order-" + std::to_string(id);
+  const std::string part = config_.print_dir + "/.order-" + std::to_string(id) + ".part";
+  const auto fail = [&](const std::string& what) -> std::optional<std::string> {
+    const std::string why = std::strerror(errno);
+    ::unlink(part.c_str());
+    throw DeskError("cannot write the printout " + what + ": " + why);
+  };
+  ::unlink(part.c_str());  // one a stopped desk left
+  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return fail(part);
+  ::fchmod(fd, 0600);
+  for (std::size_t done = 0; done < printed.size();) {
+    const ssize_t n = ::write(fd, printed.data() + done, printed.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      ::close(fd);
+      return fail(base + ".txt");
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) return fail(base + ".txt");
+  for (int n = 1;; ++n) {
+    const std::string path = base + (n == 1 ? "" : "-" + std::to_string(n)) + ".txt";
+    if (::link(part.c_str(), path.c_str()) == 0) {
+      ::unlink(part.c_str());
+      return path;
+    }
+    if (errno != EEXIST) return fail(path);
+    // A due printout already there was made before the desk was stopped.
+    if (due) {
+      ::unlink(part.c_str());
+      return path;
+    }
+  }
 }
 
 std::optional<std::string> Desk::PrintText(Handle blank, const std::string* history_from) {
@@ -423,6 +614,14 @@ std::optional<std::string> Desk::PrintText(Handle blank, const std::string* hist
       },
       history);
   return Cp1251ToUtf8(printed);
+}
+
+std::optional<std::string> Desk::PrintDue(std::int64_t id) {
+  const std::optional<std::string> printed = PrintStoredText(id);
+  if (!printed) throw DeskError("blank " + std::to_string(id) + " could not be printed");
+  const std::optional<std::string> path = WritePrintout(id, *printed, true);
+  store_->MarkPrinted(id);
+  return path;
 }
 
 std::optional<std::string> Desk::PrintStored(std::int64_t id) {
@@ -451,8 +650,12 @@ std::optional<std::string> Desk::PrintStoredText(std::int64_t id) {
 void Desk::Quit() {
   if (quit_) return;
   quit_ = true;
-  HideForm();
-  for (const auto& [handle, live] : std::map<Handle, Live>(live_)) Save(handle, "quit");
+  // Left by an error, a step may have been rolled back while the plug-in went on: its blanks
+  // are not stored, so the store keeps the last whole step to resume from.
+  if (std::uncaught_exceptions() == 0) {
+    HideForm();
+    for (const auto& [handle, live] : std::map<Handle, Live>(live_)) Save(handle, "quit");
+  }
   host_.Finalize();
 }
 

@@ -2,9 +2,10 @@
 // put together, with the live blanks and when they are stored.
 //
 // A blank's data text is stored after every message that may change it (status operations,
-// call and connection events, property writes), when the form hides, and before every release;
-// each store is one transaction. At start the stored blanks of the active queues are recreated
-// from their data texts; a row the plug-in refuses is reported and skipped, and stays stored.
+// call and connection events, property writes), when the form hides, and before every release.
+// What the operator sees as one step is one transaction: the message, what the engine charged
+// while it ran, and the blank it changed. A stored blank is recreated from its data text when
+// it is worked on; a row the plug-in refuses is reported and skipped, and stays stored.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine.h"
@@ -24,11 +26,20 @@
 
 namespace desk {
 
-// An error a user can act on; its text is one line.
+// An error a user can act on; its text is one line. The detail (SQLite's statement and words)
+// is for --verbose.
 class DeskError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit DeskError(const std::string& what, std::string detail = {})
+      : std::runtime_error(what), detail_(std::move(detail)) {}
+  const std::string& Detail() const { return detail_; }
+
+ private:
+  std::string detail_;
 };
+
+// A store's failure said in one plain line about `database`, without SQL.
+std::string PlainError(const DbError& e, const std::string& database);
 
 struct DeskConfig {
   std::string library;   // the plug-in
@@ -38,6 +49,7 @@ struct DeskConfig {
   Settings settings;
   double start_time = 0;            // the simulated clock's start; 0 for today 08:00
   PT_Handle main_window = nullptr;  // the operator's screen, owner of the plug-in's forms
+  bool read_only = false;           // list, show, print: the database is never changed
 };
 
 class Desk {
@@ -55,15 +67,23 @@ class Desk {
 
   // Recreates the stored blanks of the active queues; the rows skipped, with why.
   std::vector<std::string> Restore();
-  // Hides the form (which commits the focused field), stores every live blank, finalises.
+  // The stored blank `id` as a live one, recreated from its data text when it is not live; 0
+  // when there is no such row or the plug-in refuses it (`skipped` says why).
+  Handle Take(std::int64_t id, std::string* skipped = nullptr);
+  // Hides the form (which commits the focused field), stores every live blank (not while an
+  // error unwinds: the store keeps its last whole step), finalises.
   void Quit();
 
   // A new blank, from a data text or empty; its host handle, 0 when the plug-in refused.
   Handle NewBlank(const std::optional<std::string>& data_text,
-                  const Store::Session* session = nullptr);
+                  const Store::Session* session = nullptr, const OrderOrigin& origin = {});
   // A new blank with the order data of `blank` (what the duplicate request creates); its host
-  // handle, 0 when none was made.
+  // handle, 0 when none was made. The copy is placed for the same caller.
   Handle Duplicate(Handle blank);
+  // The same for a stored blank that is not live (recreated for it, then released unchanged).
+  Handle DuplicateStored(std::int64_t id);
+  // Archived blanks stored from now on are due to be printed (the day prints them).
+  void PrintArchived(bool on) { print_archived_ = on; }
   // Stores the blank's data text now; false when the plug-in gave none.
   bool Save(Handle blank, std::string_view what = {});
   // Stores and releases the blank.
@@ -89,10 +109,15 @@ class Desk {
   // The blank's printout through Transit.fmt (UTF-8); the history listing as for Print.
   std::optional<std::string> PrintText(Handle blank, const std::string* history_from = nullptr);
   // Prints the blank through Transit.fmt; the printout's path. The history listing comes from
-  // `history_from` when given (a stored data text), else from the blank's data text now.
+  // `history_from` when given (a stored data text), else from the blank's data text now. A
+  // printout is a new file, never one written before; raises DeskError when it cannot be
+  // written (a full disk) or the template is missing.
   std::optional<std::string> Print(Handle blank, const std::string* history_from = nullptr);
   // Prints a stored blank (recreated for the printout, then released).
   std::optional<std::string> PrintStored(std::int64_t id);
+  // The archive's due printout of blank `id`, and the mark that it is done, once: a printout
+  // the desk made before it was stopped counts as done. The printout's path.
+  std::optional<std::string> PrintDue(std::int64_t id);
   // The printout of a stored blank (UTF-8), as PrintStored makes it.
   std::optional<std::string> PrintStoredText(std::int64_t id);
 
@@ -107,6 +132,10 @@ class Desk {
   const std::vector<std::string>& StatusLines() const { return status_lines_; }
   Handle Session() const { return session_; }
 
+  // After a message: what a request handler raised in a store (a full disk) is raised here, so
+  // that the step's transaction is rolled back as a whole.
+  void Check();
+
   // Each text for the status line as it comes (UTF-8).
   std::function<void(const std::string&)> on_status;
 
@@ -114,7 +143,8 @@ class Desk {
   void InstallHandlers();
   Live* FindLive(Handle blank);
   const Engine::Town* CallingTown(Handle blank);
-  std::optional<std::string> WritePrintout(std::int64_t id, const std::string& printed);
+  std::optional<std::string> WritePrintout(std::int64_t id, const std::string& printed,
+                                           bool due = false);
   Handle Recreate(std::int64_t id, const std::string& data, Queue queue, double created);
 
   DeskConfig config_;
@@ -132,6 +162,7 @@ class Desk {
   std::uint64_t stores_ = 0;
   std::vector<std::string> status_lines_;
   bool quit_ = false;
+  bool print_archived_ = false;
 };
 
 // Today at 08:00 local time, as a date-time.

@@ -1,7 +1,10 @@
 #include "engine.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <fstream>
+#include <limits>
 
 namespace desk {
 
@@ -23,45 +26,114 @@ CREATE TABLE IF NOT EXISTS charges(seq INTEGER PRIMARY KEY, blank INTEGER NOT NU
   caller TEXT NOT NULL, seconds INTEGER NOT NULL, amount INTEGER NOT NULL);
 )";
 
-// The fields of a seed file's lines: tab-separated, UTF-8; '#' starts a comment line.
-std::vector<std::vector<std::string>> ReadSeed(const std::string& path, std::size_t fields) {
-  std::ifstream file(path);
+// A line of a seed file: its number and its tab-separated fields.
+struct SeedRow {
+  int line = 0;
+  std::vector<std::string> fields;
+  const std::string& operator[](std::size_t i) const { return fields[i]; }
+};
+
+bool IsUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t n = 0;
+    std::uint32_t code = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    if (c >= 0xC2 && c <= 0xDF) {
+      n = 1;
+      code = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 2;
+      code = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 3;
+      code = c & 0x07;
+    } else {
+      return false;
+    }
+    for (std::size_t k = 1; k <= n; ++k) {
+      if (i + k >= text.size()) return false;
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    if ((n == 2 && code < 0x800) || (n == 3 && code < 0x10000) || code > 0x10FFFF ||
+        (code >= 0xD800 && code <= 0xDFFF))
+      return false;
+    i += n + 1;
+  }
+  return true;
+}
+
+std::string At(const std::string& path, int line) {
+  return path + ":" + std::to_string(line) + ": ";
+}
+
+// The lines of a seed file: tab-separated fields, UTF-8 (a byte order mark is passed over);
+// '#' starts a comment line.
+std::vector<SeedRow> ReadSeed(const std::string& path, std::size_t fields) {
+  std::ifstream file(path, std::ios::binary);
   if (!file) throw SeedError(path + ": cannot read the seed file");
-  std::vector<std::vector<std::string>> rows;
+  std::vector<SeedRow> rows;
   std::string line;
   for (int number = 1; std::getline(file, line); ++number) {
+    if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!IsUtf8(line)) throw SeedError(At(path, number) + "the line is not UTF-8 text");
     if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> row;
+    SeedRow row{number, {}};
     for (std::size_t start = 0;;) {
       const std::size_t tab = line.find('\t', start);
-      row.push_back(line.substr(start, tab - start));
+      row.fields.push_back(line.substr(start, tab - start));
       if (tab == std::string::npos) break;
       start = tab + 1;
     }
-    if (row.size() != fields) {
-      throw SeedError(path + ":" + std::to_string(number) + ": expected " + std::to_string(fields) +
-                      " tab-separated fields, found " + std::to_string(row.size()));
+    if (row.fields.size() != fields) {
+      throw SeedError(At(path, number) + "expected " + std::to_string(fields) +
+                      " tab-separated fields, found " + std::to_string(row.fields.size()));
     }
     rows.push_back(std::move(row));
   }
+  if (file.bad()) throw SeedError(path + ": cannot read the seed file");
   return rows;
 }
 
-std::int64_t SeedInt(const std::string& path, const std::string& text) {
-  try {
-    std::size_t used = 0;
-    const long long value = std::stoll(text, &used);
-    if (used == text.size()) return value;
-  } catch (const std::exception&) {
-  }
-  throw SeedError(path + ": \"" + text + "\" is not a whole number");
+std::int64_t SeedInt(const std::string& path, const SeedRow& row, std::size_t field) {
+  const std::string& text = row[field];
+  std::int64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (!text.empty() && ec == std::errc() && end == text.data() + text.size() &&
+      value >= std::numeric_limits<std::int32_t>::min() &&
+      value <= std::numeric_limits<std::int32_t>::max())
+    return value;
+  throw SeedError(At(path, row.line) + "\"" + text + "\" is not a whole number");
 }
 
-Money SeedMoney(const std::string& path, const std::string& text) {
-  const std::optional<Money> value = ParseMoney(text);
-  if (!value) throw SeedError(path + ": \"" + text + "\" is not an amount");
+// An amount; a price is never below zero.
+Money SeedMoney(const std::string& path, const SeedRow& row, std::size_t field, bool price = true) {
+  const std::optional<Money> value = ParseMoney(row[field]);
+  if (!value) throw SeedError(At(path, row.line) + "\"" + row[field] + "\" is not an amount");
+  if (price && *value < 0)
+    throw SeedError(At(path, row.line) + "the price " + row[field] + " is below zero");
   return *value;
+}
+
+// Inserts one seed line; a code already there, or a reference to none, is the line's error.
+void Put(Stmt& put, const std::string& path, const SeedRow& row) {
+  try {
+    put.Run();
+  } catch (const DbError& e) {
+    if ((e.Code() & 0xFF) != SQLITE_CONSTRAINT) throw;
+    put.Reset();
+    throw SeedError(At(path, row.line) +
+                    (e.Code() == SQLITE_CONSTRAINT_FOREIGNKEY ? "refers to no such zone: "
+                                                              : "the code is there already: ") +
+                    row[0]);
+  }
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -70,16 +142,31 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
+namespace {
+
+// Upper case of code page 1251: Latin, Russian а..я and ё, and the other Cyrillic letters of
+// the page (Serbian, Macedonian, Ukrainian, Belarusian), as the plug-in compares names.
+constexpr std::array<unsigned char, 256> MakeUpper() {
+  std::array<unsigned char, 256> t{};
+  for (int i = 0; i < 256; ++i) t[static_cast<std::size_t>(i)] = static_cast<unsigned char>(i);
+  for (int c = 'a'; c <= 'z'; ++c)
+    t[static_cast<std::size_t>(c)] = static_cast<unsigned char>(c - 32);
+  for (int c = 0xE0; c <= 0xFF; ++c)
+    t[static_cast<std::size_t>(c)] = static_cast<unsigned char>(c - 32);
+  constexpr std::pair<unsigned char, unsigned char> kOthers[] = {
+      {0xB8, 0xA8}, {0x90, 0x80}, {0x83, 0x81}, {0x9A, 0x8A}, {0x9C, 0x8C},
+      {0x9D, 0x8D}, {0x9E, 0x8E}, {0x9F, 0x8F}, {0xA2, 0xA1}, {0xBC, 0xA3},
+      {0xB4, 0xA5}, {0xBA, 0xAA}, {0xBF, 0xAF}, {0xB3, 0xB2}, {0xBE, 0xBD}};
+  for (const auto& [lower, upper] : kOthers) t[lower] = upper;
+  return t;
+}
+constexpr std::array<unsigned char, 256> kUpper = MakeUpper();
+
+}  // namespace
+
 std::string UpperCp1251(std::string_view text) {
   std::string out(text);
-  for (char& c : out) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b >= 'a' && b <= 'z') || b >= 0xE0) {
-      c = static_cast<char>(b - 0x20);
-    } else if (b == 0xB8) {
-      c = static_cast<char>(0xA8);
-    }
-  }
+  for (char& c : out) c = static_cast<char>(kUpper[static_cast<unsigned char>(c)]);
   return out;
 }
 
@@ -116,8 +203,11 @@ std::vector<std::string> CommaItems(std::string_view text) {
 }
 
 Engine::Engine(Db& db, const std::string& data_dir) : db_(db) {
-  db_.Exec(kTables);
-  Seed(data_dir);
+  // Read-only, the tables are read as they are.
+  if (!db_.ReadOnly()) {
+    db_.Exec(kTables);
+    Seed(data_dir);
+  }
   Load();
 }
 
@@ -130,8 +220,9 @@ void Engine::Seed(const std::string& dir) {
   {
     const std::string path = file("zones.tsv");
     Stmt put(db_, "INSERT INTO zones(zone, name, per_minute) VALUES (?1, ?2, ?3)");
-    for (const auto& row : ReadSeed(path, 3)) {
-      put.Bind(1, SeedInt(path, row[0])).Bind(2, row[1]).Bind(3, SeedMoney(path, row[2])).Run();
+    for (const SeedRow& row : ReadSeed(path, 3)) {
+      put.Bind(1, SeedInt(path, row, 0)).Bind(2, row[1]).Bind(3, SeedMoney(path, row, 2));
+      Put(put, path, row);
     }
   }
   {
@@ -139,45 +230,46 @@ void Engine::Seed(const std::string& dir) {
     Stmt put(db_,
              "INSERT INTO towns(code, names, list1, list2, list3, list4, zone, tag) "
              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-    for (const auto& row : ReadSeed(path, 8)) {
+    for (const SeedRow& row : ReadSeed(path, 8)) {
       for (int i = 0; i < 6; ++i) put.Bind(i + 1, row[static_cast<std::size_t>(i)]);
-      put.Bind(7, SeedInt(path, row[6])).Bind(8, SeedInt(path, row[7]));
-      try {
-        put.Run();
-      } catch (const DbError& e) {
-        throw SeedError(path + ": town " + row[0] + ": " + e.what());
-      }
+      put.Bind(7, SeedInt(path, row, 6)).Bind(8, SeedInt(path, row, 7));
+      Put(put, path, row);
     }
   }
   {
     const std::string path = file("services.tsv");
     Stmt put(db_, "INSERT INTO services(code, key, name, price) VALUES (?1, ?2, ?3, ?4)");
-    for (const auto& row : ReadSeed(path, 4)) {
-      put.Bind(1, SeedInt(path, row[0]))
+    for (const SeedRow& row : ReadSeed(path, 4)) {
+      put.Bind(1, SeedInt(path, row, 0))
           .Bind(2, row[1])
           .Bind(3, row[2])
-          .Bind(4, SeedMoney(path, row[3]));
-      put.Run();
+          .Bind(4, SeedMoney(path, row, 3));
+      Put(put, path, row);
     }
   }
   {
     const std::string path = file("forms.tsv");
     Stmt put(db_, "INSERT INTO forms(prefix, host, tariff, spare) VALUES (?1, ?2, ?3, ?4)");
-    for (const auto& row : ReadSeed(path, 4)) {
-      put.Bind(1, row[0]).Bind(2, row[1]).Bind(3, row[2]).Bind(4, row[3]).Run();
+    for (const SeedRow& row : ReadSeed(path, 4)) {
+      put.Bind(1, row[0]).Bind(2, row[1]).Bind(3, row[2]).Bind(4, row[3]);
+      Put(put, path, row);
     }
   }
   {
     const std::string path = file("callers.tsv");
     Stmt put(db_, "INSERT INTO callers(number, balance) VALUES (?1, ?2)");
-    for (const auto& row : ReadSeed(path, 2))
-      put.Bind(1, row[0]).Bind(2, SeedMoney(path, row[1])).Run();
+    for (const SeedRow& row : ReadSeed(path, 2)) {
+      put.Bind(1, row[0]).Bind(2, SeedMoney(path, row, 1, false));
+      Put(put, path, row);
+    }
   }
   {
     const std::string path = file("errors.tsv");
     Stmt put(db_, "INSERT INTO errors(code, text) VALUES (?1, ?2)");
-    for (const auto& row : ReadSeed(path, 2))
-      put.Bind(1, SeedInt(path, row[0])).Bind(2, row[1]).Run();
+    for (const SeedRow& row : ReadSeed(path, 2)) {
+      put.Bind(1, SeedInt(path, row, 0)).Bind(2, row[1]);
+      Put(put, path, row);
+    }
   }
   tx.Commit();
 }

@@ -16,6 +16,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,9 +52,28 @@ constexpr const char* kUsage =
     "  --prints DIR      where printouts go (default: printouts beside the database)\n"
     "  --no-print        do not print the archived orders of the day\n"
     "  --order-delay MS  pace the day: wait MS milliseconds after each order\n"
+    "  --max-talk S      hold every talk at most S seconds (a short day for trials)\n"
     "  --operator N      gui: the operator's id (asked at start when not given)\n"
     "  --talk-ms MS      gui: real milliseconds per talk second (default 1000)\n"
-    "  --shots DIR       gui: where Shift+F12 saves screenshots\n";
+    "  --shots DIR       gui: where Shift+F12 saves screenshots\n"
+    "  --verbose         with an error, also the store's own words and statement\n"
+    "  --help            this text\n"
+    "list, show and print only read the database; the day resumes a day that was stopped.\n";
+
+// The options each command takes; the flags among them take no value.
+const std::map<std::string, std::vector<std::string>> kOptions = {
+    {"day",
+     {"--orders", "--seed", "--db", "--lib", "--data", "--settings", "--prints", "--no-print",
+      "--order-delay", "--max-talk"}},
+    {"list", {"--db", "--lib", "--data", "--settings"}},
+    {"show", {"--db", "--lib", "--data", "--settings"}},
+    {"print", {"--db", "--lib", "--data", "--settings", "--prints"}},
+    {"gui",
+     {"--db", "--lib", "--data", "--settings", "--prints", "--operator", "--talk-ms", "--shots"}},
+};
+bool IsFlag(const std::string& option) {
+  return option == "--no-print" || option == "--verbose" || option == "--help";
+}
 
 struct Args {
   std::string command;
@@ -73,34 +93,53 @@ struct Args {
 
 Args Parse(int argc, char** argv) {
   Args args;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+      std::printf("%s", kUsage);
+      std::exit(0);
+    }
+  }
   if (argc < 2) Usage("no command");
   args.command = argv[1];
+  const auto known = kOptions.find(args.command);
+  if (known == kOptions.end()) Usage("unknown command " + args.command);
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--no-print") {
-      args.options[arg] = "1";
-    } else if (arg.rfind("--", 0) == 0) {
-      if (i + 1 >= argc) Usage(arg + " needs a value");
-      args.options[arg] = argv[++i];
-    } else if (args.id.empty()) {
+    if (arg.rfind("--", 0) == 0) {
+      const std::vector<std::string>& allowed = known->second;
+      if (arg != "--verbose" && std::find(allowed.begin(), allowed.end(), arg) == allowed.end())
+        Usage("unknown option " + arg + " for " + args.command);
+      if (args.Has(arg)) Usage(arg + " is given twice");
+      if (IsFlag(arg)) {
+        args.options[arg] = "1";
+      } else {
+        if (i + 1 >= argc) Usage(arg + " needs a value");
+        args.options[arg] = argv[++i];
+      }
+    } else if (args.id.empty() && (args.command == "show" || args.command == "print")) {
       args.id = arg;
     } else {
       Usage("unexpected argument " + arg);
     }
   }
+  if ((args.command == "show" || args.command == "print") && args.id.empty())
+    Usage(args.command + " wants a blank id");
   return args;
 }
 
-std::int64_t Number(const Args& args, const std::string& name, std::int64_t fallback) {
+// A whole number from `min` up, digits only (no sign, blank or suffix).
+std::int64_t Number(const Args& args, const std::string& name, std::int64_t fallback,
+                    std::int64_t min = 0) {
+  if (!args.Has(name)) return fallback;
   const std::string text = args.Get(name, "");
-  if (text.empty()) return fallback;
-  try {
-    std::size_t used = 0;
-    const long long value = std::stoll(text, &used);
-    if (used == text.size() && value >= 0) return value;
-  } catch (const std::exception&) {
+  std::int64_t value = 0;
+  bool ok = !text.empty() && text.size() <= 18;
+  for (const char c : text) {
+    ok = ok && c >= '0' && c <= '9';
+    if (ok) value = value * 10 + (c - '0');
   }
-  Usage(name + " wants a whole number, not \"" + text + "\"");
+  if (ok && value >= min) return value;
+  Usage(name + " wants a whole number from " + std::to_string(min) + ", not \"" + text + "\"");
 }
 
 std::string Absolute(const std::string& path) {
@@ -113,17 +152,21 @@ fs::path ProgramDir() {
   return error ? fs::current_path() : self.parent_path();
 }
 
-desk::DeskConfig Config(const Args& args) {
+desk::DeskConfig Config(const Args& args, bool read_only = false) {
   desk::DeskConfig config;
+  config.read_only = read_only;
   config.database = Absolute(args.Get("--db", (ProgramDir() / "transit-desk.db").string()));
   const fs::path beside =
       config.database == ":memory:" ? ProgramDir() : fs::path(config.database).parent_path();
   config.library = Absolute(args.Get("--lib", TRANSIT_DEFAULT_LIBRARY));
   config.data_dir = Absolute(args.Get("--data", TRANSIT_DATA_DIR));
   config.print_dir = Absolute(args.Get("--prints", (beside / "printouts").string()));
+  if (config.database != ":memory:" && !fs::is_directory(beside))
+    throw desk::DeskError("there is no folder " + beside.string() + " for the database");
   const std::string settings =
       Absolute(args.Get("--settings", (beside / "transit-desk.ini").string()));
-  if (auto error = desk::Settings::Load(settings, config.settings)) throw desk::DeskError(*error);
+  if (auto error = desk::Settings::Load(settings, config.settings, !read_only))
+    throw desk::DeskError(*error);
   if (!fs::is_directory(config.data_dir))
     throw desk::DeskError("no data folder " + config.data_dir);
   return config;
@@ -159,8 +202,23 @@ std::string Short(const desk::StoredBlank& row) {
   return line;
 }
 
+// The store of list and show: read only; a missing file is an error, not an empty day.
+std::unique_ptr<desk::Store> OpenToRead(const std::string& database) {
+  if (database == ":memory:") throw desk::DeskError("an in-memory database holds no stored day");
+  try {
+    return std::make_unique<desk::Store>(database, desk::Db::Access::kReadOnly);
+  } catch (const desk::DbRefused& e) {
+    throw desk::DeskError(e.what());
+  } catch (const desk::DbError& e) {
+    if ((e.Code() & 0xFF) == SQLITE_CANTOPEN)
+      throw desk::DeskError("there is no database " + database, e.what());
+    throw desk::DeskError(desk::PlainError(e, database), e.what());
+  }
+}
+
 int List(const Args& args) {
-  desk::Store store(Config(args).database);
+  const std::unique_ptr<desk::Store> opened = OpenToRead(Config(args, true).database);
+  desk::Store& store = *opened;
   std::printf("%6s  %-9s  %-24s  %-16s  %7s  %12s\n", "id", "queue", "called town", "phones",
               "talk", "amount");
   for (const desk::StoredBlank& row : store.All()) std::printf("%s\n", Short(row).c_str());
@@ -168,18 +226,20 @@ int List(const Args& args) {
 }
 
 std::int64_t Id(const Args& args) {
-  try {
-    std::size_t used = 0;
-    const long long id = std::stoll(args.id, &used);
-    if (used == args.id.size() && id > 0) return id;
-  } catch (const std::exception&) {
+  std::int64_t id = 0;
+  bool ok = !args.id.empty() && args.id.size() <= 18;
+  for (const char c : args.id) {
+    ok = ok && c >= '0' && c <= '9';
+    if (ok) id = id * 10 + (c - '0');
   }
-  Usage("a blank id is a positive whole number");
+  if (ok && id > 0) return id;
+  Usage("a blank id is a positive whole number, not \"" + args.id + "\"");
 }
 
 int Show(const Args& args) {
-  desk::Store store(Config(args).database);
   const std::int64_t id = Id(args);
+  const std::unique_ptr<desk::Store> opened = OpenToRead(Config(args, true).database);
+  desk::Store& store = *opened;
   const std::optional<desk::StoredBlank> row = store.Get(id);
   if (!row) throw desk::DeskError("no blank " + std::to_string(id) + " in the store");
   std::printf("blank %lld, queue %s, status %d\n\ndata text:\n", static_cast<long long>(id),
@@ -207,12 +267,17 @@ void EnterDataFolder(const desk::DeskConfig& config) {
 }
 
 int Print(const Args& args) {
-  const desk::DeskConfig config = Config(args);
+  const std::int64_t id = Id(args);
+  const desk::DeskConfig config = Config(args, true);
+  if (config.database == ":memory:")
+    throw desk::DeskError("an in-memory database holds no stored day");
   EnterDataFolder(config);
   desk::Desk desk(config);
-  const std::int64_t id = Id(args);
   if (!desk.Storage().Get(id))
     throw desk::DeskError("no blank " + std::to_string(id) + " in the store");
+  const std::string layout = config.data_dir + "/Transit.fmt";
+  if (::access(layout.c_str(), R_OK) != 0)
+    throw desk::DeskError("the printout template " + layout + " cannot be read");
   const std::optional<std::string> path = desk.PrintStored(id);
   if (!path) throw desk::DeskError("blank " + std::to_string(id) + " could not be printed");
   std::ifstream file(*path);
@@ -223,9 +288,11 @@ int Print(const Args& args) {
 int Day(const Args& args) {
   const desk::DeskConfig config = Config(args);
   desk::DayOptions options;
-  options.orders = Number(args, "--orders", 200);
+  options.orders = Number(args, "--orders", 200, 1);
   options.seed = static_cast<std::uint64_t>(Number(args, "--seed", 1));
   options.print_archived = !args.Has("--no-print");
+  options.max_talk =
+      static_cast<std::int32_t>(std::min<std::int64_t>(Number(args, "--max-talk", 0), 86400));
   options.progress_bar = isatty(STDOUT_FILENO) != 0;
   const auto delay = std::chrono::milliseconds(Number(args, "--order-delay", 0));
   std::printf("transit-desk: database %s\n", config.database.c_str());
@@ -268,9 +335,10 @@ int Gui(int argc, char** argv, const Args& args) {
   std::optional<std::int32_t> operator_id;
   if (args.Has("--operator"))
     operator_id = static_cast<std::int32_t>(std::min<std::int64_t>(
-        Number(args, "--operator", 0), std::numeric_limits<std::int32_t>::max()));
+        Number(args, "--operator", 0, 1), std::numeric_limits<std::int32_t>::max()));
   desk::GuiOptions options;
-  options.talk_ms = static_cast<int>(std::max<std::int64_t>(1, Number(args, "--talk-ms", 1000)));
+  options.talk_ms =
+      static_cast<int>(std::min<std::int64_t>(Number(args, "--talk-ms", 1000, 1), 3600000));
   options.shots_dir = QString::fromStdString(args.Get("--shots", ""));
   EnterDataFolder(config);
   return desk::RunGui(argc, argv, config, operator_id, options);
@@ -284,7 +352,16 @@ int main(int argc, char** argv) {
   // raise of a window; those lines would bury the desk's own. QT_LOGGING_RULES set by the user
   // wins.
   ::setenv("QT_LOGGING_RULES", "default.warning=false", 0);
+  const bool verbose = args.Has("--verbose");
+  // One plain line per error; the store's statement and words follow with --verbose.
+  const auto report = [verbose](const std::string& line, const std::string& detail) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "transit-desk: %s\n", line.c_str());
+    if (verbose && !detail.empty()) std::fprintf(stderr, "  (%s)\n", detail.c_str());
+  };
+  std::string database;
   try {
+    database = args.Get("--db", "transit-desk.db");
     if (args.command == "day") return Day(args);
     if (args.command == "list") return List(args);
     if (args.command == "show") return Show(args);
@@ -292,12 +369,15 @@ int main(int argc, char** argv) {
     if (args.command == "gui") return Gui(argc, argv, args);
     Usage("unknown command " + args.command);
   } catch (const desk::DeskError& e) {
-    std::fprintf(stderr, "transit-desk: %s\n", e.what());
+    report(e.what(), e.Detail());
+  } catch (const desk::DbRefused& e) {
+    report(e.what(), {});
   } catch (const desk::DbError& e) {
-    std::fprintf(stderr, "transit-desk: %s\n",
-                 e.Busy() ? "the database is in use by another desk" : e.what());
+    report(desk::PlainError(e, database), e.what());
+  } catch (const std::filesystem::filesystem_error& e) {
+    report(e.path1().string() + ": " + e.code().message(), e.what());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "transit-desk: %s\n", e.what());
+    report(e.what(), {});
   }
   return 1;
 }

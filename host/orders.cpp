@@ -1,5 +1,6 @@
 #include "orders.h"
 
+#include <algorithm>
 #include <random>
 
 #include "text.h"
@@ -106,13 +107,7 @@ void Orders::Play(Handle blank, const Plan& plan, const std::string& caller) {
         // The caller wants another talk: the order is duplicated and the copy played at once.
         const Handle copy = desk_.Duplicate(blank);
         Settle(blank);
-        if (copy != 0) {
-          ++duplicates_;
-          desk_.Show(copy);
-          AttachCaller(copy, caller);
-          if (Dial(copy, 0) && Answer(copy, plan.talk / 2 + 10)) HangUpAndArchive(copy, false);
-          Settle(copy);
-        }
+        if (copy != 0) PlayCopy(copy, caller, plan.talk / 2 + 10);
         return;
       }
       break;
@@ -149,8 +144,35 @@ void Orders::Play(Handle blank, const Plan& plan, const std::string& caller) {
   Settle(blank);
 }
 
-// A postponed or interrupted order carried on: a new call from the caller, a talk, the archive.
-void Orders::Resume(Handle blank, std::int32_t talk) {
+void Orders::PlayCopy(Handle copy, const std::string& caller, std::int32_t talk) {
+  ++duplicates_;
+  desk_.Show(copy);
+  AttachCaller(copy, caller);
+  if (Dial(copy, 0) && Answer(copy, talk)) HangUpAndArchive(copy, false);
+  Settle(copy);
+}
+
+std::string Orders::CallerOf(const StoredBlank& row) const {
+  if (!row.caller.empty()) return row.caller;
+  if (row.order_index < 0 || callers_.empty()) return {};
+  return callers_[MakePlan(seed_, row.order_index, desk_.Tariff(), callers_).caller];
+}
+
+bool Orders::Resume(Handle blank, std::int32_t talk) {
+  const std::optional<StoredBlank> row = desk_.Storage().Get(static_cast<std::int64_t>(blank));
+  if (!row) return false;
+  const std::string caller = CallerOf(*row);
+  if (caller.empty()) {
+    // Never charged to a number made up here: the operator takes it up with its caller.
+    left_.push_back("blank " + std::to_string(row->id) +
+                    ": no caller is known for it; left in its queue for the operator");
+    return false;
+  }
+  std::string refused;
+  if (desk_.Take(row->id, &refused) == 0) {
+    if (!refused.empty()) left_.push_back(refused);
+    return false;
+  }
   desk_.Show(blank);
   desk_.Sw().Detach(blank, 'A');
   desk_.Sw().Detach(blank, 'B');
@@ -158,12 +180,19 @@ void Orders::Resume(Handle blank, std::int32_t talk) {
   desk_.SetQueue(blank, Queue::kOpen);
   const std::optional<std::string> text = desk_.DataText(blank);
   const DataText data(text.value_or(""));
-  std::string caller = data.Get("6");
-  caller = desk_.Config().settings.long_distance_prefix + caller;
-  while (caller.size() < 11) caller += '5';
   AttachCaller(blank, caller);
   const bool talked = !data.Get("22").empty() && data.Get("22") != "0";
-  if (!talked && Dial(blank, 0) && Answer(blank, talk)) {
+  const bool annul =
+      row->order_index >= 0 && row->duplicate_of == 0 && !callers_.empty() &&
+      MakePlan(seed_, row->order_index, desk_.Tariff(), callers_).outcome == Outcome::kBusyAnnul;
+  if (annul && !talked) {
+    // Its plan ends in the annulment: side B has no other phone.
+    if (desk_.Flag(blank, PT_MSG_ANNUL)) {
+      Close(blank);
+    } else {
+      Postpone(blank);
+    }
+  } else if (!talked && Dial(blank, 0) && Answer(blank, talk)) {
     HangUpAndArchive(blank, false);
   } else {
     // A talk already held (before a restart): only the archive is left.
@@ -171,9 +200,26 @@ void Orders::Resume(Handle blank, std::int32_t talk) {
     if (desk_.Flag(blank, PT_MSG_ARCHIVE)) Close(blank);
   }
   Settle(blank);
+  if (row->wants_copy) CarryOnCopy(row->id);
+  return true;
+}
+
+void Orders::CarryOnCopy(std::int64_t original) {
+  const std::vector<std::int64_t> due = desk_.Storage().DueCopies();
+  if (std::find(due.begin(), due.end(), original) == due.end()) return;
+  const std::optional<StoredBlank> row = desk_.Storage().Get(original);
+  const std::string caller = row ? CallerOf(*row) : std::string();
+  if (caller.empty()) return;
+  const std::int32_t talk =
+      row->order_index >= 0 && !callers_.empty()
+          ? MakePlan(seed_, row->order_index, desk_.Tariff(), callers_).talk / 2 + 10
+          : 30;
+  const Handle copy = desk_.DuplicateStored(original);
+  if (copy != 0) PlayCopy(copy, caller, talk);
 }
 
 void Orders::AttachCaller(Handle blank, const std::string& number) {
+  if (number.empty()) return;  // no call without a caller
   Switch& sw = desk_.Sw();
   const Handle call = sw.AddCall(blank, 'A', NextChannel());
   Switch::Call* c = sw.Find(call);
@@ -220,6 +266,7 @@ bool Orders::Answer(Handle blank, std::int32_t seconds) {
   Switch::Call* called = sw.Find(sw.CallOn(blank, 'B'));
   Switch::Conn* conn = sw.ConnOf(blank);
   if (called == nullptr || conn == nullptr) return false;
+  if (talk_cap_ > 0) seconds = std::min(seconds, talk_cap_);
   called->state = PT_CALL_STATE_CONNECTED;
   conn->state = PT_CONN_STATE_TALKING;
   desk_.Event(blank, PT_MSG_START_TARIFICATION);
@@ -227,9 +274,13 @@ bool Orders::Answer(Handle blank, std::int32_t seconds) {
   std::int32_t held = 0;
   for (std::int32_t s = 1; s <= seconds && sw.ConnOf(blank) != nullptr; ++s) {
     sw.Advance(1);
+    // The second, its tick and the limit's check: one step, as what the engine charges then.
+    Transaction step(desk_.Storage().Database());
     desk_.TalkSecond(blank, s);
     held = s;
     desk_.Host().Flag(desk_.Find(blank)->reference, PT_MSG_CHECK_TALK_LIMIT);
+    desk_.Check();
+    step.Commit();
     if (limit > 0 && s >= limit) break;  // the switch cuts the talk at its limit
   }
   desk_.Event(blank, PT_MSG_TALK_TIME, held);
@@ -277,9 +328,11 @@ void Orders::Postpone(Handle blank) {
 // An archived or annulled order leaves the desk: printed when archived, stored, released.
 void Orders::Close(Handle blank) {
   const Desk::Live* live = desk_.Find(blank);
-  if (live == nullptr) return;
-  if (live->queue == Queue::kArchive && print_archived_) {
-    if (auto path = desk_.Print(blank)) printouts_.push_back(*path);
+  if (live == nullptr || live->queue != Queue::kArchive || !print_archived_) return;
+  // The archive recorded the printout as due; it is done once, and marked so.
+  const std::optional<StoredBlank> row = desk_.Storage().Get(live->id);
+  if (row && row->print_due) {
+    if (auto path = desk_.PrintDue(live->id)) printouts_.push_back(*path);
   }
 }
 
@@ -288,9 +341,12 @@ void Orders::Close(Handle blank) {
 void Orders::Settle(Handle blank) {
   const Desk::Live* live = desk_.Find(blank);
   if (live == nullptr) return;
+  Transaction step(desk_.Storage().Database());
   desk_.HideForm();
   if (!IsActive(live->queue)) {
     desk_.Release(blank);
+    desk_.Check();
+    step.Commit();
     return;
   }
   desk_.Sw().Detach(blank, 'A');
@@ -298,6 +354,8 @@ void Orders::Settle(Handle blank) {
   desk_.Sw().EndConn(blank);
   if (live->queue != Queue::kPostponed) desk_.SetQueue(blank, Queue::kOpen);
   desk_.Save(blank, "waiting");
+  desk_.Check();
+  step.Commit();
   waiting_.push_back(blank);
 }
 

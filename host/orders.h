@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desk.h"
@@ -52,11 +53,28 @@ std::string ComposeOrder(const Plan& plan, const Engine& engine,
 
 class Orders {
  public:
-  Orders(Desk& desk, bool print_archived) : desk_(desk), print_archived_(print_archived) {}
+  // With `print_archived`, every order archived from now on is due to be printed, and is.
+  Orders(Desk& desk, bool print_archived) : desk_(desk), print_archived_(print_archived) {
+    if (print_archived) desk_.PrintArchived(true);
+  }
+  // The day's plans, from which an order placed without its caller stored gets it back.
+  void SetPlans(std::uint64_t seed, std::vector<std::string> callers) {
+    seed_ = seed;
+    callers_ = std::move(callers);
+  }
+
+  // Every talk held at most `seconds` long (0: as planned); short days for tests.
+  void CapTalks(std::int32_t seconds) { talk_cap_ = seconds; }
 
   void Play(Handle blank, const Plan& plan, const std::string& caller);
-  // A postponed or interrupted order carried on: a new call from the caller, a talk, the archive.
-  void Resume(Handle blank, std::int32_t talk);
+  // A postponed or interrupted order carried on with the rest of its plan: a new call from the
+  // caller the order was placed for, a talk (or the annulment its plan ends in), the archive,
+  // and the copy its caller wants then. The blank need not be live: it is recreated from the
+  // store only now. An order without its caller is left for the operator; false then, or when
+  // the stored row is gone or refused.
+  bool Resume(Handle blank, std::int32_t talk);
+  // The copy that the caller of archived blank `original` wanted and did not get yet, played.
+  void CarryOnCopy(std::int64_t original);
   void AttachCaller(Handle blank, const std::string& number);
   // Dials side B at entry `entry` of the blank's dial list; false when the blank refuses the
   // connection or has no such entry.
@@ -79,10 +97,17 @@ class Orders {
   void Ring(std::int32_t seconds) { desk_.Sw().Advance(seconds); }
 
   std::deque<Handle>& Waiting() { return waiting_; }
-  const std::vector<std::string>& Printouts() const { return printouts_; }
+  std::vector<std::string>& Printouts() { return printouts_; }
   std::int64_t Duplicates() const { return duplicates_; }
+  // Stored orders left alone, with why (no caller of their own, refused by the plug-in).
+  const std::vector<std::string>& Left() const { return left_; }
 
  private:
+  void PlayCopy(Handle copy, const std::string& caller, std::int32_t talk);
+  // The caller the stored order was placed for: stored with it, else its plan's; empty when
+  // neither is known.
+  std::string CallerOf(const StoredBlank& row) const;
+
   std::int32_t NextChannel() { return 1 + static_cast<std::int32_t>(channel_++ % 60); }
 
   Desk& desk_;
@@ -91,6 +116,10 @@ class Orders {
   std::vector<std::string> printouts_;
   std::uint32_t channel_ = 0;
   std::int64_t duplicates_ = 0;
+  std::uint64_t seed_ = 0;
+  std::vector<std::string> callers_;
+  std::vector<std::string> left_;
+  std::int32_t talk_cap_ = 0;
 };
 
 }  // namespace desk

@@ -67,6 +67,7 @@ PT_Bool PT_CALL PluginHost::Callback(std::int32_t, PT_Handle handle, std::int32_
       ok = host->Answer(FromPtHandle(handle), code, Rec::OfPlugin(record));
     } catch (...) {
       ok = false;  // nothing the host raises may cross into the plug-in
+      if (!host->failure_) host->failure_ = std::current_exception();
     }
   }
   if (result != nullptr) *result = ok ? PT_RESULT_DONE : PT_RESULT_FAILED;

@@ -8,11 +8,13 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "wire.h"
 
@@ -83,6 +85,10 @@ class PluginHost {
     return Answer(handle, code, record);
   }
 
+  // What a handler raised, which the plug-in only saw as a failed request: the first since the
+  // last call, taken (none when every handler returned).
+  std::exception_ptr TakeFailure() { return std::exchange(failure_, nullptr); }
+
   // Requests seen: all, by code, and tariff records by kind.
   std::uint64_t Requests() const { return requests_; }
   std::uint64_t TariffRequests() const { return tariff_requests_; }
@@ -104,6 +110,7 @@ class PluginHost {
   std::uint64_t requests_ = 0;
   std::uint64_t tariff_requests_ = 0;
   std::map<std::int32_t, std::uint64_t> by_code_;
+  std::exception_ptr failure_;
 };
 
 }  // namespace desk

@@ -98,32 +98,47 @@ std::string AsciiUpper(std::string text) {
 std::string ExpandTemplate(std::string_view layout, const MacroSource& source,
                            const std::vector<std::string>& history) {
   std::string out;
+  std::size_t line_start = 0;  // where the line being written starts in `out`
+  const auto append = [&](std::string_view piece) {
+    const std::size_t newline = piece.rfind('\n');
+    if (newline != std::string_view::npos) line_start = out.size() + newline + 1;
+    out.append(piece);
+  };
   std::size_t i = 0;
   while (i < layout.size()) {
     const std::size_t open = layout.find("{\\", i);
-    const std::size_t close = open == std::string_view::npos ? open : layout.find('}', open);
-    const std::optional<Field> field = close == std::string_view::npos
-                                           ? std::nullopt
-                                           : ParseField(layout.substr(open + 1, close - open - 1));
-    if (!field) {
-      out.append(layout.substr(i));
+    if (open == std::string_view::npos) {
+      append(layout.substr(i));
       break;
     }
-    out.append(layout.substr(i, open - i));
+    // A field closes on its own line, before the next one opens; each byte is looked at once.
+    std::size_t close = open + 2;
+    while (close < layout.size() && layout[close] != '}' && layout[close] != '\n' &&
+           layout.compare(close, 2, "{\\") != 0)
+      ++close;
+    const std::optional<Field> field = close < layout.size() && layout[close] == '}'
+                                           ? ParseField(layout.substr(open + 1, close - open - 1))
+                                           : std::nullopt;
+    if (!field) {
+      // A malformed field stays as it is written; the fields after it are filled all the same.
+      append(layout.substr(i, close - i));
+      i = close;
+      continue;
+    }
+    append(layout.substr(i, open - i));
     const std::size_t width = close - open + 1;
-    const std::size_t line_start = out.rfind('\n') == std::string::npos ? 0 : out.rfind('\n') + 1;
     const std::size_t column = out.size() - line_start;
     if (AsciiUpper(field->name) == "HISTORY") {
       for (std::size_t n = 0; n < history.size(); ++n) {
-        if (n > 0) out += "\r\n" + std::string(column, ' ');
-        out += history[n];
+        if (n > 0) append("\r\n" + std::string(column, ' '));
+        append(history[n]);
       }
     } else {
       std::string value;
       if (const std::optional<MacroValue> typed = source(field->name))
         value = Render(*typed, field->format);
       value.resize(width, ' ');
-      out += value;
+      append(value);
     }
     i = close + 1;
   }

@@ -1,6 +1,13 @@
 #include "settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <sstream>
 
 namespace desk {
 
@@ -32,19 +39,53 @@ std::optional<std::int32_t> Int(const std::string& text) {
   return std::nullopt;
 }
 
+// Writes the defaults to a new file at `path`, the owner's alone; an error text.
+std::optional<std::string> WriteDefaults(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return "cannot make the settings file " + path + ": " + std::strerror(errno);
+  ::fchmod(fd, 0600);
+  const std::size_t size = std::strlen(kDefaults);
+  const bool written = ::write(fd, kDefaults, size) == static_cast<ssize_t>(size);
+  const int saved = errno;
+  if (::close(fd) != 0 || !written) {
+    ::unlink(path.c_str());
+    return "cannot write the settings file " + path + ": " + std::strerror(written ? errno : saved);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-std::optional<std::string> Settings::Load(const std::string& path, Settings& out) {
-  std::ifstream file(path);
-  if (!file) {
-    std::ofstream fresh(path);
-    if (!(fresh << kDefaults)) return "cannot write the settings file " + path;
-    file.open(path);
+std::optional<std::string> Settings::Load(const std::string& path, Settings& out, bool create) {
+  std::string content;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT)
+      return "cannot read the settings file " + path + ": " + std::strerror(errno);
+    if (!create) return std::nullopt;  // the defaults, and nothing written
+    if (auto error = WriteDefaults(path)) return error;
+    content = kDefaults;
+  } else {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream read;
+    if (!file || !(read << file.rdbuf()) || file.bad())
+      return "cannot read the settings file " + path + ": " + std::strerror(errno);
+    content = read.str();
+    // Its values are the workstation's: tightened to its owner when wider.
+    if (S_ISREG(st.st_mode) && (st.st_mode & 077) != 0 && ::getuid() == st.st_uid)
+      ::chmod(path.c_str(), st.st_mode & 0700);
   }
+  std::istringstream file(content);
   std::string line;
+  bool ours = true;  // lines before any section, and the [Desk] section, are the desk's
   for (int number = 1; std::getline(file, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
+    if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+    if (!line.empty() && line[0] == '[') {
+      ours = line == "[Desk]" || line == "[desk]";
+      continue;
+    }
+    if (!ours || line.empty() || line[0] == '#' || line[0] == ';') continue;
     const std::size_t eq = line.find('=');
     const std::string key = line.substr(0, eq);
     const std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);

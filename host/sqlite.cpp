@@ -1,15 +1,78 @@
 #include "sqlite.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
 namespace desk {
 
-Db::Db(const std::string& path, bool create) {
-  const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-  const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+namespace {
+
+// Makes `path` readable by its owner only: created so when missing (never through a link),
+// tightened when found wider. The WAL and shared-memory files SQLite makes take its mode.
+void MakePrivate(const std::string& path, bool create) {
+  if (create) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::fchmod(fd, 0600);  // whatever the umask took away
+      ::close(fd);
+      return;
+    }
+    if (errno != EEXIST) return;  // SQLite says why when it opens
+  }
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    struct stat st {};
+    const std::string file = path + suffix;
+    if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
+      ::chmod(file.c_str(), st.st_mode & 0700);
+  }
+}
+
+// The crash point of the crash tests: the commit at which the process stops, 0 for none.
+long CrashAtCommit() {
+  static const long at = [] {
+    const char* value = std::getenv("TRANSIT_DESK_CRASH_AT_COMMIT");
+    return value != nullptr ? std::strtol(value, nullptr, 10) : 0L;
+  }();
+  return at;
+}
+
+}  // namespace
+
+Db::Db(const std::string& path, Access access) : access_(access) {
+  const bool memory = path == ":memory:";
+  int flags = SQLITE_OPEN_URI;
+  std::string name = path;
+  if (access == Access::kReadOnly) {
+    flags |= SQLITE_OPEN_READONLY;
+    // Without a WAL of commits beside it the file holds them all: it is read as immutable, so
+    // no WAL or index file is made beside it (nor needed where the folder cannot be written).
+    // The WAL of a desk that was stopped is read the ordinary way, through SQLite's index file.
+    struct stat wal {};
+    const bool commits_in_wal = ::stat((path + "-wal").c_str(), &wal) == 0 && wal.st_size > 0;
+    if (!memory && !commits_in_wal && path.find_first_of("?#%") == std::string::npos) {
+      char* uri = sqlite3_mprintf("file:%q?immutable=1", path.c_str());
+      if (uri != nullptr) name = uri;
+      sqlite3_free(uri);
+    }
+  } else {
+    flags |= SQLITE_OPEN_READWRITE | (access == Access::kCreate ? SQLITE_OPEN_CREATE : 0);
+    if (!memory) MakePrivate(path, access == Access::kCreate);
+  }
+  // A plain path is never read as a URI unless it was made one above.
+  if (name == path) flags &= ~SQLITE_OPEN_URI;
+  const int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     const std::string why = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    const int code = db_ != nullptr ? sqlite3_extended_errcode(db_) : rc;
     sqlite3_close(db_);
     db_ = nullptr;
-    throw DbError("cannot open " + path + ": " + why, rc);
+    throw DbError("cannot open " + path + ": " + why, code, why);
   }
   sqlite3_extended_result_codes(db_, 1);
 }
@@ -19,7 +82,8 @@ Db::~Db() {
 }
 
 void Db::Fail(const std::string& doing) const {
-  throw DbError(doing + ": " + sqlite3_errmsg(db_), sqlite3_extended_errcode(db_));
+  const std::string why = sqlite3_errmsg(db_);
+  throw DbError(doing + ": " + why, sqlite3_extended_errcode(db_), why);
 }
 
 void Db::Exec(const char* sql) {
@@ -92,16 +156,27 @@ bool Stmt::IsNull(int column) const {
   return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }
 
-Transaction::Transaction(Db& db) : db_(db) {
-  db_.Exec("BEGIN IMMEDIATE");
+Transaction::Transaction(Db& db) : db_(db), nested_(sqlite3_get_autocommit(db.Handle()) == 0) {
+  db_.Exec(nested_ ? "SAVEPOINT step" : "BEGIN IMMEDIATE");
 }
 
 Transaction::~Transaction() {
-  if (open_) sqlite3_exec(db_.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  if (!open_) return;
+  if (nested_) {
+    sqlite3_exec(db_.Handle(), "ROLLBACK TO step; RELEASE step", nullptr, nullptr, nullptr);
+  } else {
+    sqlite3_exec(db_.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  }
 }
 
 void Transaction::Commit() {
-  db_.Exec("COMMIT");
+  if (nested_) {
+    db_.Exec("RELEASE step");
+  } else {
+    static long commits = 0;
+    if (CrashAtCommit() > 0 && ++commits == CrashAtCommit()) ::raise(SIGKILL);
+    db_.Exec("COMMIT");
+  }
   open_ = false;
 }
 

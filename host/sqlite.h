@@ -9,32 +9,56 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace desk {
 
 class DbError : public std::runtime_error {
  public:
-  DbError(const std::string& what, int code) : std::runtime_error(what), code_(code) {}
+  DbError(const std::string& what, int code, std::string reason = {})
+      : std::runtime_error(what), code_(code), reason_(std::move(reason)) {}
   int Code() const { return code_; }
+  // SQLite's own words for what went wrong, without the statement that failed.
+  const std::string& Reason() const { return reason_; }
   bool Busy() const { return (code_ & 0xFF) == SQLITE_BUSY || (code_ & 0xFF) == SQLITE_LOCKED; }
+  bool Corrupt() const {
+    return (code_ & 0xFF) == SQLITE_CORRUPT || (code_ & 0xFF) == SQLITE_NOTADB;
+  }
+  bool Full() const { return (code_ & 0xFF) == SQLITE_FULL; }
 
  private:
   int code_;
+  std::string reason_;
+};
+
+// A database the desk refuses to use (damaged, another program's, a newer schema), said in one
+// plain line for the user.
+class DbRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 class Db {
  public:
-  // Opens (creating when asked) the database; ":memory:" is an in-memory one.
-  Db(const std::string& path, bool create);
+  enum class Access {
+    kCreate,    // read and write; the file is made (owner only) when missing
+    kWrite,     // read and write an existing file
+    kReadOnly,  // never writes; read as immutable when neither the folder nor a WAL is there
+  };
+  // Opens the database; ":memory:" is an in-memory one. A file made here, and one found wider,
+  // is readable by its owner only.
+  Db(const std::string& path, Access access);
   Db(const Db&) = delete;
   Db& operator=(const Db&) = delete;
   ~Db();
   void Exec(const char* sql);
   sqlite3* Handle() const { return db_; }
+  bool ReadOnly() const { return access_ == Access::kReadOnly; }
   [[noreturn]] void Fail(const std::string& doing) const;
 
  private:
   sqlite3* db_ = nullptr;
+  Access access_;
 };
 
 class Stmt {
@@ -62,6 +86,11 @@ class Stmt {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+// A transaction; inside another one it is a savepoint of it, so that a step made of smaller
+// stores commits once, as a whole.
+//
+// For crash tests only: when TRANSIT_DESK_CRASH_AT_COMMIT=N is set, the process stops dead
+// (SIGKILL) just before its N-th commit, as a kill at that point would.
 class Transaction {
  public:
   explicit Transaction(Db& db);
@@ -72,6 +101,7 @@ class Transaction {
 
  private:
   Db& db_;
+  bool nested_ = false;
   bool open_ = true;
 };
 

@@ -13,8 +13,15 @@ CREATE TABLE blanks(
   queue TEXT NOT NULL DEFAULT 'open',
   data BLOB NOT NULL DEFAULT x'',
   created REAL NOT NULL,
-  updated REAL NOT NULL);
+  updated REAL NOT NULL,
+  order_index INTEGER NOT NULL DEFAULT -1,
+  caller TEXT NOT NULL DEFAULT '',
+  duplicate_of INTEGER NOT NULL DEFAULT 0,
+  wants_copy INTEGER NOT NULL DEFAULT 0,
+  print_due INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX blanks_by_queue ON blanks(queue);
+CREATE INDEX blanks_by_original ON blanks(duplicate_of) WHERE duplicate_of <> 0;
+CREATE INDEX blanks_due ON blanks(id) WHERE print_due <> 0 OR wants_copy <> 0;
 CREATE TABLE journal(
   seq INTEGER PRIMARY KEY,
   blank INTEGER NOT NULL REFERENCES blanks(id),
@@ -31,6 +38,28 @@ CREATE TABLE session(
   seed INTEGER NOT NULL);
 )";
 
+// Version 1 to 2: what each blank was placed for, and the archive's due printouts and copies.
+constexpr const char* kUpgrade1 = R"(
+ALTER TABLE blanks ADD COLUMN order_index INTEGER NOT NULL DEFAULT -1;
+ALTER TABLE blanks ADD COLUMN caller TEXT NOT NULL DEFAULT '';
+ALTER TABLE blanks ADD COLUMN duplicate_of INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE blanks ADD COLUMN wants_copy INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE blanks ADD COLUMN print_due INTEGER NOT NULL DEFAULT 0;
+CREATE INDEX blanks_by_original ON blanks(duplicate_of) WHERE duplicate_of <> 0;
+CREATE INDEX blanks_due ON blanks(id) WHERE print_due <> 0 OR wants_copy <> 0;
+)";
+
+constexpr const char* kColumns =
+    "id, status, queue, data, created, updated, order_index, caller, duplicate_of, wants_copy, "
+    "print_due";
+// A version 1 database read without upgrading it (read-only) has none of the newer columns.
+constexpr const char* kColumns1 = "id, status, queue, data, created, updated, -1, '', 0, 0, 0";
+
+std::int64_t Pragma(Db& db, const char* sql) {
+  Stmt pragma(db, sql);
+  return pragma.Step() ? pragma.Int(0) : 0;
+}
+
 }  // namespace
 
 std::string_view QueueName(Queue queue) {
@@ -44,47 +73,103 @@ std::optional<Queue> QueueByName(std::string_view name) {
   return std::nullopt;
 }
 
-Store::Store(const std::string& path) : db_(path, true) {
-  // A blank is stored every talk second: small pages keep each commit's WAL frame small (takes
-  // effect when the database is created), and rarer checkpoints keep their syncs few.
-  db_.Exec("PRAGMA page_size=1024");
-  db_.Exec("PRAGMA journal_mode=WAL");
-  db_.Exec("PRAGMA wal_autocheckpoint=8192");
-  db_.Exec("PRAGMA synchronous=NORMAL");
-  db_.Exec("PRAGMA locking_mode=EXCLUSIVE");
+Store::Store(const std::string& path, Db::Access access) : db_(path, access), columns_(kColumns) {
+  CheckFile(path);
+  if (!db_.ReadOnly()) {
+    // A blank is stored every talk second: small pages keep each commit's WAL frame small
+    // (takes effect when the database is created), and rarer checkpoints keep their syncs few.
+    // The WAL is cut back after each checkpoint, so the room it needs stays what one takes.
+    db_.Exec("PRAGMA page_size=1024");
+    db_.Exec("PRAGMA journal_mode=WAL");
+    db_.Exec("PRAGMA wal_autocheckpoint=8192");
+    db_.Exec("PRAGMA journal_size_limit=16777216");
+    db_.Exec("PRAGMA synchronous=NORMAL");
+    db_.Exec("PRAGMA locking_mode=EXCLUSIVE");
+  }
   db_.Exec("PRAGMA foreign_keys=ON");
   CreateSchema();
+  if (db_.ReadOnly()) return;  // nothing is stored through it
   get_ = std::make_unique<Stmt>(db_, "SELECT status, queue FROM blanks WHERE id = ?1");
   update_ = std::make_unique<Stmt>(
-      db_, "UPDATE blanks SET data = ?2, status = ?3, queue = ?4, updated = ?5 WHERE id = ?1");
+      db_,
+      "UPDATE blanks SET data = ?2, status = ?3, queue = ?4, updated = ?5, print_due = CASE WHEN "
+      "?6 AND ?4 = 'archive' AND queue <> 'archive' THEN 1 ELSE print_due END WHERE id = ?1");
   journal_ = std::make_unique<Stmt>(
       db_, "INSERT INTO journal(blank, time, queue, status, what) VALUES (?1, ?2, ?3, ?4, ?5)");
 }
 
 Store::~Store() = default;
 
+// Refuses a damaged file and another program's before anything is written to it.
+void Store::CheckFile(const std::string& path) {
+  const std::string recover = "; keep a copy and recover what it holds with: sqlite3 " + path +
+                              " .recover | sqlite3 recovered.db";
+  try {
+    Stmt check(db_, "PRAGMA quick_check(1)");
+    if (!check.Step() || check.Text(0) != "ok")
+      throw DbRefused("the database " + path + " is damaged" + recover);
+  } catch (const DbError& e) {
+    if ((e.Code() & 0xFF) == SQLITE_NOTADB)
+      throw DbRefused(path + " is not a database of this desk");
+    if (e.Corrupt()) throw DbRefused("the database " + path + " is damaged" + recover);
+    throw;
+  }
+  const std::int64_t id = Pragma(db_, "PRAGMA application_id");
+  if (id == kApplicationId) return;
+  const std::int64_t tables = Pragma(db_, "SELECT count(*) FROM sqlite_master");
+  const std::int64_t ours =
+      Pragma(db_,
+             "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+             "('meta', 'blanks', 'journal', 'session')");
+  // Id 0 is a new file, or this desk's own from before it stamped its files.
+  if (id != 0 || (tables > 0 && ours != 4)) {
+    throw DbRefused(path + " is another program's database, not this desk's");
+  }
+}
+
 void Store::CreateSchema() {
+  Stmt schema_table(db_, "SELECT count(*) FROM sqlite_master WHERE name = 'meta'");
+  const bool has_meta = schema_table.Step() && schema_table.Int(0) > 0;
+  std::int64_t found = 0;
+  if (has_meta) {
+    Stmt version(db_, "SELECT CAST(value AS INTEGER) FROM meta WHERE key = 'schema'");
+    found = version.Step() ? version.Int(0) : 0;
+  }
+  if (found > kSchemaVersion || (has_meta && found <= 0)) {
+    throw DbRefused("the database has schema version " + std::to_string(found) +
+                    ", this desk reads " + std::to_string(kSchemaVersion));
+  }
+  if (db_.ReadOnly()) {
+    if (found == 0) throw DbRefused("the database is empty: no day has run on it");
+    if (found == 1) columns_ = kColumns1;
+    return;
+  }
   // The write takes the exclusive lock at once: a database held by another desk fails here.
   Transaction tx(db_);
-  db_.Exec("CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)");
-  Stmt version(db_, "SELECT value FROM meta WHERE key = 'schema'");
-  const int found = version.Step() ? std::stoi(version.Text(0)) : 0;
   if (found == 0) {
+    db_.Exec("CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)");
     db_.Exec(kSchema);
     Stmt put(db_, "INSERT INTO meta(key, value) VALUES ('schema', ?1)");
     put.Bind(1, std::to_string(kSchemaVersion)).Run();
-  } else if (found != kSchemaVersion) {
-    throw DbError("the database has schema version " + std::to_string(found) +
-                      ", this desk reads " + std::to_string(kSchemaVersion),
-                  SQLITE_MISMATCH);
+  } else if (found == 1) {
+    db_.Exec(kUpgrade1);
+    db_.Exec("UPDATE meta SET value = '2' WHERE key = 'schema'");
   }
+  db_.Exec(("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str());
   tx.Commit();
 }
 
-std::int64_t Store::AddBlank(double now, const Session* session) {
+std::int64_t Store::AddBlank(double now, const Session* session, const OrderOrigin& origin) {
   Transaction tx(db_);
-  Stmt insert(db_, "INSERT INTO blanks(created, updated) VALUES (?1, ?1)");
-  insert.Bind(1, now).Run();
+  Stmt insert(db_,
+              "INSERT INTO blanks(created, updated, order_index, caller, duplicate_of, wants_copy) "
+              "VALUES (?1, ?1, ?2, ?3, ?4, ?5)");
+  insert.Bind(1, now)
+      .Bind(2, origin.index)
+      .Bind(3, origin.caller)
+      .Bind(4, origin.duplicate_of)
+      .Bind(5, std::int64_t{origin.wants_copy});
+  insert.Run();
   const std::int64_t id = sqlite3_last_insert_rowid(db_.Handle());
   if (session != nullptr) SaveSession(*session);
   tx.Commit();
@@ -92,7 +177,8 @@ std::int64_t Store::AddBlank(double now, const Session* session) {
 }
 
 void Store::Save(std::int64_t id, std::string_view data, std::int32_t status, Queue queue,
-                 double now, std::string_view what) {
+                 double now, std::string_view what, bool print_archived) {
+  if (!update_) throw DbRefused("the database is open for reading only");
   Transaction tx(db_);
   get_->Bind(1, id);
   const bool found = get_->Step();
@@ -102,7 +188,8 @@ void Store::Save(std::int64_t id, std::string_view data, std::int32_t status, Qu
       .BindBlob(2, data)
       .Bind(3, std::int64_t{status})
       .Bind(4, QueueName(queue))
-      .Bind(5, now);
+      .Bind(5, now)
+      .Bind(6, std::int64_t{print_archived});
   update_->Run();
   if (changed || !what.empty()) {
     journal_->Bind(1, id)
@@ -117,7 +204,7 @@ void Store::Save(std::int64_t id, std::string_view data, std::int32_t status, Qu
 
 namespace {
 
-// A blank from a row of "id, status, queue, data, created, updated".
+// A blank from a row of the columns above.
 StoredBlank BlankOfRow(Stmt& row) {
   StoredBlank b;
   b.id = row.Int(0);
@@ -126,33 +213,75 @@ StoredBlank BlankOfRow(Stmt& row) {
   b.data = row.Text(3);
   b.created = row.Real(4);
   b.updated = row.Real(5);
+  b.order_index = row.Int(6);
+  b.caller = row.Text(7);
+  b.duplicate_of = row.Int(8);
+  b.wants_copy = row.Int(9) != 0;
+  b.print_due = row.Int(10) != 0;
   return b;
 }
 
 }  // namespace
 
-std::vector<StoredBlank> Store::Select(const char* sql) {
-  Stmt select(db_, sql);
+std::vector<StoredBlank> Store::Select(const std::string& where) {
+  Stmt select(db_, ("SELECT " + columns_ + " FROM blanks " + where).c_str());
   std::vector<StoredBlank> out;
   while (select.Step()) out.push_back(BlankOfRow(select));
   return out;
 }
 
 std::optional<StoredBlank> Store::Get(std::int64_t id) {
-  Stmt select(db_, "SELECT id, status, queue, data, created, updated FROM blanks WHERE id = ?1");
+  Stmt select(db_, ("SELECT " + columns_ + " FROM blanks WHERE id = ?1").c_str());
   select.Bind(1, id);
   if (!select.Step()) return std::nullopt;
   return BlankOfRow(select);
 }
 
 std::vector<StoredBlank> Store::All() {
-  return Select("SELECT id, status, queue, data, created, updated FROM blanks ORDER BY id");
+  return Select("ORDER BY id");
 }
 
 std::vector<StoredBlank> Store::Active() {
-  return Select(
-      "SELECT id, status, queue, data, created, updated FROM blanks "
-      "WHERE queue IN ('open', 'postponed', 'executing') ORDER BY id");
+  return Select("WHERE queue IN ('open', 'postponed', 'executing') ORDER BY id");
+}
+
+void Store::MarkPrinted(std::int64_t id) {
+  Transaction tx(db_);
+  Stmt done(db_, "UPDATE blanks SET print_due = 0 WHERE id = ?1");
+  done.Bind(1, id).Run();
+  tx.Commit();
+}
+
+namespace {
+
+std::vector<std::int64_t> Ids(Db& db, const char* sql) {
+  Stmt select(db, sql);
+  std::vector<std::int64_t> ids;
+  while (select.Step()) ids.push_back(select.Int(0));
+  return ids;
+}
+
+}  // namespace
+
+std::vector<std::int64_t> Store::DuePrints() {
+  return Ids(db_,
+             "SELECT id FROM blanks WHERE (print_due <> 0 OR wants_copy <> 0) AND print_due <> 0 "
+             "ORDER BY id");
+}
+
+std::vector<std::int64_t> Store::DueCopies() {
+  return Ids(
+      db_,
+      "SELECT id FROM blanks b WHERE (print_due <> 0 OR wants_copy <> 0) AND wants_copy <> 0 "
+      "AND queue = 'archive' AND NOT EXISTS (SELECT 1 FROM blanks c WHERE "
+      "c.duplicate_of = b.id AND c.duplicate_of <> 0) ORDER BY id");
+}
+
+double Store::LastTime() {
+  Stmt last(db_,
+            "SELECT max(coalesce((SELECT max(updated) FROM blanks), 0), "
+            "coalesce((SELECT max(time) FROM journal), 0))");
+  return last.Step() ? last.Real(0) : 0;
 }
 
 std::vector<JournalLine> Store::Journal(std::int64_t id) {
@@ -174,6 +303,7 @@ std::optional<Store::Session> Store::LoadSession() {
 }
 
 void Store::SaveSession(const Session& s) {
+  Transaction tx(db_);
   Stmt put(
       db_,
       "INSERT INTO session(id, operator, started, orders_placed, seed) VALUES (1, ?1, ?2, ?3, ?4) "
@@ -183,6 +313,7 @@ void Store::SaveSession(const Session& s) {
       .Bind(3, s.orders_placed)
       .Bind(4, static_cast<std::int64_t>(s.seed));
   put.Run();
+  tx.Commit();
 }
 
 }  // namespace desk

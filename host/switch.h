@@ -4,6 +4,7 @@
 // connection requests of the plug-in and the blank requests about calls and connections.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -43,6 +44,8 @@ class Switch {
 
   double Now() const { return now_; }
   void Advance(double seconds) { now_ += seconds / 86400.0; }
+  // Moves the clock on to `time` (a resumed day goes on from its last stored time); never back.
+  void MoveTo(double time) { now_ = std::max(now_, time); }
 
   Handle OpenSession(std::int32_t operator_id);
   Handle CurrentSession() const { return current_session_; }

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace desk {
 
@@ -255,6 +256,8 @@ std::optional<Money> ParseMoney(std::string_view text) {
   std::int64_t units = 0;
   const auto [end, ec] = std::from_chars(whole.data(), whole.data() + whole.size(), units);
   if (ec != std::errc() || end != whole.data() + whole.size()) return std::nullopt;
+  // Four decimals of a unit are kept: a larger amount does not fit.
+  if (units < 0 || units > std::numeric_limits<Money>::max() / 10000 - 1) return std::nullopt;
   Money value = units * 10000;
   std::int64_t scale = 1000;
   for (std::size_t i = 0; i < fraction.size(); ++i) {

@@ -70,7 +70,10 @@ inline Handle PlaceOrder(Desk& desk, Plan& plan, std::string* caller = nullptr) 
       std::find_if(towns.begin(), towns.end(), [](const auto& t) { return t.code == "495"; }) -
       towns.begin());
   if (caller != nullptr) *caller = callers.at(plan.caller);
-  return desk.NewBlank(ComposeOrder(plan, desk.Tariff(), callers, desk.Sw().Now(), 12));
+  OrderOrigin origin;
+  origin.caller = callers.at(plan.caller);
+  return desk.NewBlank(ComposeOrder(plan, desk.Tariff(), callers, desk.Sw().Now(), 12), nullptr,
+                       origin);
 }
 
 inline DataText Stored(Desk& desk, std::int64_t id) {

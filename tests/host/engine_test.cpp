@@ -2,11 +2,13 @@
 // from the tables seeded from the project's data folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include <unistd.h>
 
+#include "base/cp1251.h"
 #include "engine.h"
 
 namespace desk {
@@ -34,7 +36,7 @@ struct TariffMessage {
 
 class EngineTest : public ::testing::Test {
  protected:
-  Db db{":memory:", true};
+  Db db{":memory:", Db::Access::kCreate};
   Engine engine{db, TRANSIT_DATA_DIR};
 
   std::int32_t CreateService(const std::string& number, const std::string& items,
@@ -240,27 +242,73 @@ TEST_F(EngineTest, ClosedTalksArePaidFromTheCallersBalance) {
   EXPECT_EQ(stored.Int(0), *ParseMoney("0.20"));
 }
 
+// Each bad seed file stops the start with its file and line, and seeds nothing.
 TEST(EngineSeed, ABadSeedFileNamesItsLineAndSeedsNothing) {
+  struct Case {
+    const char* file;
+    std::string line;  // appended as line 9 (line 1 with `bom`)
+    const char* error;
+  };
+  const Case cases[] = {
+      {"services.tsv", "17\tКЛЮЧ\n", "services.tsv:9: expected 4"},
+      {"services.tsv", "17\tКЛЮЧ\tКлюч\t-1.50\n", "services.tsv:9: the price -1.50 is below zero"},
+      {"zones.tsv", "9\tдалеко\t99999999999999999.00\n",
+       "zones.tsv:9: \"99999999999999999.00\" is not"},
+      {"services.tsv", "16\tДУБЛЬ\tДубль\t1.00\n", "services.tsv:9: the code is there already: 16"},
+      {"callers.tsv", "8\xff\xfe\t1.00\n", "callers.tsv:9: the line is not UTF-8"},
+      {"errors.tsv", "один\tтекст\n", "errors.tsv:9: \"один\" is not a whole number"},
+  };
   const auto dir =
       std::filesystem::temp_directory_path() / ("desk-seed-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  for (const auto& file : std::filesystem::directory_iterator(TRANSIT_DATA_DIR)) {
-    std::filesystem::copy_file(file.path(), dir / file.path().filename(),
-                               std::filesystem::copy_options::overwrite_existing);
+  const auto copy_data = [&] {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    for (const auto& file : std::filesystem::directory_iterator(TRANSIT_DATA_DIR))
+      std::filesystem::copy_file(file.path(), dir / file.path().filename());
+  };
+  const auto seed = [&](const std::string& bad_file, const std::string& line) {
+    copy_data();
+    // Line 9 of every file: pad each to 8 lines of its own first.
+    std::ifstream in(dir / bad_file);
+    std::string text, l;
+    for (int n = 0; n < 8 && std::getline(in, l); ++n) text += l + "\n";
+    in.close();
+    while (std::count(text.begin(), text.end(), '\n') < 8) text += "#\n";
+    std::ofstream(dir / bad_file, std::ios::trunc) << text << line;
+    Db db(":memory:", Db::Access::kCreate);
+    std::string error;
+    try {
+      Engine engine(db, dir.string());
+    } catch (const SeedError& e) {
+      error = e.what();
+    }
+    Stmt towns(db, "SELECT (SELECT count(*) FROM towns) + (SELECT count(*) FROM zones)");
+    EXPECT_TRUE(towns.Step() && towns.Int(0) == 0) << bad_file;
+    return error;
+  };
+  for (const Case& c : cases) {
+    const std::string error = seed(c.file, c.line);
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.file << ": " << error;
   }
-  std::ofstream(dir / "services.tsv", std::ios::app) << "17\tКЛЮЧ\n";
-  Db db(":memory:", true);
-  try {
-    Engine engine(db, dir.string());
-    ADD_FAILURE() << "the bad seed file was taken";
-  } catch (const SeedError& e) {
-    EXPECT_NE(std::string(e.what()).find("services.tsv:9: expected 4"), std::string::npos)
-        << e.what();
-  }
-  Stmt towns(db, "SELECT count(*) FROM towns");
-  ASSERT_TRUE(towns.Step());
-  EXPECT_EQ(towns.Int(0), 0);
+  // A byte order mark before the first line is taken as UTF-8's, not as a part of the line.
+  copy_data();
+  std::ifstream in(dir / "towns.tsv");
+  const std::string towns{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  in.close();
+  std::ofstream(dir / "towns.tsv", std::ios::trunc) << "\xEF\xBB\xBF" << towns;
+  Db db(":memory:", Db::Access::kCreate);
+  Engine engine(db, dir.string());
+  EXPECT_FALSE(engine.Towns().empty());
   std::filesystem::remove_all(dir);
+}
+
+// The desk's upper case of code page 1251 is the plug-in's, byte for byte.
+TEST(EngineText, UpperCaseAgreesWithThePlugInOverEveryByte) {
+  for (int b = 0; b < 256; ++b) {
+    const std::string one(1, static_cast<char>(b));
+    EXPECT_EQ(UpperCp1251(one), std::string(1, transit::UpperChar(static_cast<char>(b))))
+        << "byte " << b;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "day.h"
 #include "desk_fixture.h"
 
 namespace desk::testing {
@@ -57,6 +58,63 @@ TEST(Store, BlankComesBackFromTheStoreAfterARestart) {
   ASSERT_NE(live, nullptr);
   EXPECT_EQ(live->queue, Queue::kPostponed);
   ExpectRecreated(stored, DataText(*desk.DataText(static_cast<Handle>(id))));
+}
+
+// A restart recreates an order only when it is worked on: one that nobody takes up keeps its
+// stored data text, without a further "taken" line in its history.
+TEST(Store, ARestartLeavesTheOrdersNobodyTakesUpAsTheyAre) {
+  TempDir dir;
+  std::int64_t id = 0;
+  std::string stored;
+  {
+    Desk desk(TestConfig(dir));
+    Orders orders(desk, false);
+    Plan plan = MoscowPlan(Outcome::kNoAnswer);
+    std::string caller;
+    const Handle blank = PlaceOrder(desk, plan, &caller);
+    id = desk.Find(blank)->id;
+    orders.Play(blank, plan, caller);  // postponed
+    desk.Quit();
+    stored = desk.Storage().Get(id)->data;
+  }
+  for (int start = 0; start < 2; ++start) {
+    Desk desk(TestConfig(dir));
+    EXPECT_TRUE(desk.LiveBlanks().empty());
+    desk.Quit();
+    EXPECT_EQ(desk.Storage().Get(id)->data, stored);
+  }
+  Desk desk(TestConfig(dir));
+  ASSERT_EQ(desk.Take(id), static_cast<Handle>(id));
+  ExpectRecreated(DataText(stored), DataText(*desk.DataText(static_cast<Handle>(id))));
+}
+
+// An order stored without the caller it was placed for is left for the operator: no call is
+// made up for it and nothing is charged.
+TEST(Store, AnOrderWithoutItsCallerIsLeftForTheOperator) {
+  TempDir dir;
+  std::int64_t id = 0;
+  std::string stored;
+  {
+    Desk desk(TestConfig(dir));
+    Plan plan = MoscowPlan(Outcome::kTalk);
+    const std::vector<std::string> callers = desk.Tariff().CallerNumbers();
+    id = desk.Find(desk.NewBlank(ComposeOrder(plan, desk.Tariff(), callers, desk.Sw().Now(), 12)))
+             ->id;
+    desk.Quit();
+    stored = desk.Storage().Get(id)->data;
+  }
+  Desk desk(TestConfig(dir));
+  DayOptions options;
+  options.orders = 0;
+  options.quiet = true;
+  options.print_archived = false;
+  const DayReport report = RunDay(desk, options);
+  desk.Quit();
+  ASSERT_EQ(report.skipped.size(), 1u);
+  EXPECT_NE(report.skipped[0].find("no caller"), std::string::npos) << report.skipped[0];
+  EXPECT_EQ(desk.Storage().Get(id)->data, stored);
+  EXPECT_EQ(desk.Storage().Get(id)->queue, Queue::kOpen);
+  EXPECT_TRUE(desk.Tariff().Charged().empty());
 }
 
 TEST(Store, ARowThePlugInRefusesIsReportedSkippedAndKept) {
@@ -119,13 +177,13 @@ TEST(Store, DatabaseErrorsAreClearAndLoseNothing) {
     }
   }
   {
-    Db db(path, false);
+    Db db(path, Db::Access::kWrite);
     db.Exec("UPDATE meta SET value = '9' WHERE key = 'schema'");
   }
-  EXPECT_THROW(Store{path}, DbError);
+  EXPECT_THROW(Store{path}, DbRefused);
   {
-    Db db(path, false);
-    db.Exec("UPDATE meta SET value = '1' WHERE key = 'schema'");
+    Db db(path, Db::Access::kWrite);
+    db.Exec("UPDATE meta SET value = '2' WHERE key = 'schema'");
   }
   if (::geteuid() != 0) {  // root writes anywhere
     ::chmod(path.c_str(), 0444);
