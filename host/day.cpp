@@ -1,6 +1,7 @@
 #include "day.h"
 
 #include <unistd.h>
+#include <QCoreApplication>
 
 #include <chrono>
 #include <cstdio>
@@ -30,6 +31,12 @@ void ShowProgress(const DayOptions& options, std::int64_t done, std::int64_t tot
                 static_cast<long long>(total));
     std::fflush(stdout);
   }
+}
+
+// A workstation returns to its event loop between messages; there the form's posted events
+// are delivered. A day that never did would keep every one of them until the end.
+void RunEventLoopOnce() {
+  if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents();
 }
 
 }  // namespace
@@ -87,6 +94,7 @@ DayReport RunDay(Desk& desk, const DayOptions& options,
       day.Resume(waiting, 40 + static_cast<std::int32_t>(index % 90));
     }
     desk.Sw().Advance(15);
+    RunEventLoopOnce();
     ShowProgress(options, session.orders_placed, total);
     if (after_order) after_order(session.orders_placed);
   }

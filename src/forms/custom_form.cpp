@@ -27,6 +27,7 @@
 #include "forms/panels.h"
 #include "forms/qt_text.h"
 #include "forms/virtual_keys.h"
+#include "frame/activity.h"
 #include "frame/host.h"
 #include "frame/registry.h"
 #include "frame/wrappers.h"
@@ -765,6 +766,7 @@ void TfmCustomMTF::PopupBlankMenu(const QPoint& at) {
   if (blank_ == nullptr || PopupMenu() == nullptr) return;
   UpdateMenu();
   if (blank_ == nullptr) return;
+  const ActivityScope active;  // the menu runs a loop of its own, as a modal window does
   PopupMenu()->exec(at);
 }
 
