@@ -312,6 +312,7 @@ void Desk::Release(Handle blank) {
   Live* live = FindLive(blank);
   if (live == nullptr) return;
   Save(blank, "released");
+  engine_->ForgetBlank(static_cast<std::uint32_t>(live->id));
   const Handle reference = live->reference;
   by_reference_.erase(reference);
   live_.erase(blank);

@@ -283,6 +283,12 @@ std::int32_t Engine::RemainingSeconds(std::uint32_t key, std::string_view number
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(seconds, -kDay, kDay));
 }
 
+void Engine::ForgetBlank(std::uint32_t key) {
+  callers_.erase(key);
+  std::erase_if(modes_,
+                [key](const auto& mode) { return static_cast<std::uint32_t>(mode.first) == key; });
+}
+
 bool Engine::AnswerTariff(Rec message) {
   if (!message.Fits(PT_TAR_MSG_RECORD, PT_TAR_HEAD_SIZE)) return false;
   const std::int32_t length = message.I32(PT_TAR_MSG_LENGTH);

@@ -58,6 +58,9 @@ class Engine {
   // (towns.tsv, zones.tsv, services.tsv, forms.tsv, callers.tsv, errors.tsv), then loads them.
   Engine(Db& db, const std::string& data_dir);
 
+  // Forgets what the engine keeps of a blank for its talks (its caller and tariff mode), when
+  // the blank has left the desk; the ledger stays.
+  void ForgetBlank(std::uint32_t key);
   // Request 0x50001 as the host receives it (the whole message). False refuses the request.
   bool AnswerTariff(Rec message);
   // Request 0x50002.

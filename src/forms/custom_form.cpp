@@ -648,7 +648,14 @@ void TfmCustomMTF::showEvent(QShowEvent* event) {
 void TfmCustomMTF::hideEvent(QHideEvent* event) {
   TForm::hideEvent(event);
   // A hide the window system makes on its own (minimising) neither unbinds nor notifies.
-  if (!event->spontaneous() && !destroying_) FormHide();
+  if (event->spontaneous() || destroying_) return;
+  // Showing posted a repaint to every widget; hidden, they would paint nothing, and a host that
+  // runs no loop for a while would keep all of them, show after show.
+  QCoreApplication::removePostedEvents(this, QEvent::UpdateLater);
+  for (QWidget* widget : findChildren<QWidget*>()) {
+    QCoreApplication::removePostedEvents(widget, QEvent::UpdateLater);
+  }
+  FormHide();
 }
 
 void TfmCustomMTF::FormShow() {

@@ -10,7 +10,6 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
-#include <cstdio>
 #include <functional>
 #include <map>
 
@@ -512,15 +511,13 @@ TEST_F(EditFormTest, AHostThatRunsNoLoopGetsNoBacklogOfTheHiddenForm) {
     qApp->installEventFilter(&posted);
     QCoreApplication::processEvents();
     qApp->removeEventFilter(&posted);
-    std::string types;
-    for (const auto& [type, n] : posted.by_type) {
-      types += std::to_string(type) + "x" + std::to_string(n) + " ";
-    }
-    std::printf("%d orders: %s\n", count, types.c_str());
+    // Nothing of the shows waits for the hidden form.
+    EXPECT_EQ(posted.by_type[QEvent::UpdateLater], 0);
     return posted.Total();
   };
+  orders(2);
   const int few = orders(2);
-  EXPECT_EQ(orders(20), few);
+  EXPECT_LE(orders(20), few);
 }
 
 // ---- a host that re-enters while the form waits
