@@ -115,10 +115,12 @@ DayReport RunDay(Desk& desk, const DayOptions& options,
 
 DayTotals ComputeTotals(Store& store) {
   DayTotals totals;
-  for (const StoredBlank& row : store.All()) {
+  // Row by row: a long day's stored blanks need not all be in memory at once.
+  Stmt rows(store.Database(), "SELECT queue, data FROM blanks");
+  while (rows.Step()) {
     ++totals.blanks;
-    ++totals.by_queue[std::string(QueueName(row.queue))];
-    const DataText text(row.data);
+    ++totals.by_queue[std::string(QueueName(QueueByName(rows.Text(0)).value_or(Queue::kOpen)))];
+    const DataText text(rows.Text(1));
     try {
       if (!text.Get("22").empty()) totals.talk_seconds += std::stoll(text.Get("22"));
     } catch (const std::exception&) {

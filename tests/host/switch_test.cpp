@@ -37,8 +37,7 @@ TEST_P(SwitchTest, EventOrderEndsWhereItShould) {
   const DataText text(row->data);
   EXPECT_EQ(text.Get("22").empty() ? 0 : std::stoi(text.Get("22")), c.talk);
   // The amount the plug-in fixed is what the engine charged for the talk, to the ten-thousandth.
-  const auto charged = desk.Tariff().Charged().find(static_cast<std::uint32_t>(id));
-  const Money engine = charged == desk.Tariff().Charged().end() ? 0 : charged->second;
+  const Money engine = desk.Tariff().Charged(static_cast<std::uint32_t>(id));
   EXPECT_EQ(ParseMoney(text.Get("23")).value_or(0), engine);
   EXPECT_EQ(engine > 0, c.talk > 0);
   // A done order has left the plug-in; a waiting one is still there, with no call or connection.
@@ -56,8 +55,7 @@ TEST_P(SwitchTest, EventOrderEndsWhereItShould) {
     const DataText resumed = Stored(desk, id);
     EXPECT_EQ(resumed.Get("99.-1"), "5");
     EXPECT_EQ(resumed.Get("22"), "61");
-    EXPECT_EQ(ParseMoney(resumed.Get("23")),
-              desk.Tariff().Charged().at(static_cast<std::uint32_t>(id)));
+    EXPECT_EQ(ParseMoney(resumed.Get("23")), desk.Tariff().Charged(static_cast<std::uint32_t>(id)));
     EXPECT_EQ(desk.Find(blank), nullptr);
   }
 }
