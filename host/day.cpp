@@ -104,7 +104,8 @@ DayReport RunDay(Desk& desk, const DayOptions& options,
     waiting.swap(day.Waiting());
     for (const Handle blank : waiting) day.Resume(blank, 60);
   }
-  report.printouts = day.Printouts();
+  report.printed = day.Printed();
+  report.last_printout = day.LastPrintout();
   report.duplicated = day.Duplicates();
   report.requests = desk.Host().Requests() - requests_before;
   report.tariff_requests = desk.Host().TariffRequests() - tariff_before;
@@ -176,8 +177,7 @@ std::string FormatSummary(const DayTotals& totals, const DayReport& report, cons
                 report.seconds > 0 ? orders / report.seconds : 0.0, report.seconds);
   add("orders per second", line);
   add("database", desk.Config().database);
-  add("printouts",
-      desk.Config().print_dir + " (" + std::to_string(report.printouts.size()) + " printed)");
+  add("printouts", desk.Config().print_dir + " (" + std::to_string(report.printed) + " printed)");
   for (const std::string& skipped : report.skipped) out += "  skipped: " + skipped + "\n";
   return out;
 }

@@ -279,7 +279,10 @@ void Orders::Close(Handle blank) {
   const Desk::Live* live = desk_.Find(blank);
   if (live == nullptr) return;
   if (live->queue == Queue::kArchive && print_archived_) {
-    if (auto path = desk_.Print(blank)) printouts_.push_back(*path);
+    if (auto path = desk_.Print(blank)) {
+      ++printed_;
+      last_printout_ = std::move(*path);
+    }
   }
 }
 

@@ -79,7 +79,9 @@ class Orders {
   void Ring(std::int32_t seconds) { desk_.Sw().Advance(seconds); }
 
   std::deque<Handle>& Waiting() { return waiting_; }
-  const std::vector<std::string>& Printouts() const { return printouts_; }
+  // Orders printed, and the last printout's path.
+  std::int64_t Printed() const { return printed_; }
+  const std::string& LastPrintout() const { return last_printout_; }
   std::int64_t Duplicates() const { return duplicates_; }
 
  private:
@@ -88,7 +90,8 @@ class Orders {
   Desk& desk_;
   bool print_archived_;
   std::deque<Handle> waiting_;
-  std::vector<std::string> printouts_;
+  std::int64_t printed_ = 0;
+  std::string last_printout_;
   std::uint32_t channel_ = 0;
   std::int64_t duplicates_ = 0;
 };

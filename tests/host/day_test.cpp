@@ -50,7 +50,7 @@ TEST(Day, FiveHundredOrdersAgreeWithTheStoredBlanks) {
   EXPECT_EQ(totals.charged, amounts);
   EXPECT_EQ(totals.charged_seconds, seconds);
   EXPECT_GT(seconds, 500 * 60);
-  EXPECT_EQ(static_cast<std::int64_t>(report.printouts.size()), archived);
+  EXPECT_EQ(report.printed, archived);
 
   const std::string summary = FormatSummary(totals, report, desk);
   EXPECT_NE(summary.find("totals agree                       yes"), std::string::npos) << summary;

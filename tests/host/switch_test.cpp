@@ -87,8 +87,8 @@ TEST(SwitchClock, TalkRunsOnTheSimulatedClockAndIsPricedByTheMinute) {
   EXPECT_EQ(Stored(desk, id).Get("23"), "13.20000");
   EXPECT_EQ(desk.Tariff().Balance(caller), *ParseMoney("100000") - *ParseMoney("13.20"));
   // The archived order was printed, its history listed by the desk under the template's field.
-  ASSERT_EQ(orders.Printouts().size(), 1u);
-  std::ifstream file(orders.Printouts()[0]);
+  ASSERT_EQ(orders.Printed(), 1);
+  std::ifstream file(orders.LastPrintout());
   const std::string printed{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   for (const char* part : {"ТРАНЗИТНЫЙ ЗАКАЗ № ", "Архивирован", "Разговор    1:15с.", "Петров",
                            "Присоединен вызов [Канал="}) {
