@@ -1,6 +1,7 @@
 #include "day.h"
 
 #include <unistd.h>
+#include <QCoreApplication>
 
 #include <chrono>
 #include <cstdio>
@@ -30,6 +31,12 @@ void ShowProgress(const DayOptions& options, std::int64_t done, std::int64_t tot
                 static_cast<long long>(total));
     std::fflush(stdout);
   }
+}
+
+// A workstation returns to its event loop between messages; there the form's posted events
+// are delivered. A day that never did would keep every one of them until the end.
+void RunEventLoopOnce() {
+  if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents();
 }
 
 }  // namespace
@@ -69,7 +76,7 @@ DayReport RunDay(Desk& desk, const DayOptions& options,
   // are recreated only then.
   if (options.print_archived) {
     for (const std::int64_t id : desk.Storage().DuePrints()) {
-      if (auto path = desk.PrintDue(id)) day.Printouts().push_back(*path);
+      if (auto path = desk.PrintDue(id)) day.NotePrinted(std::move(*path));
     }
   }
   for (const std::int64_t id : desk.Storage().DueCopies()) day.CarryOnCopy(id);
@@ -107,6 +114,7 @@ DayReport RunDay(Desk& desk, const DayOptions& options,
       day.Resume(waiting, 40 + static_cast<std::int32_t>(index % 90));
     }
     desk.Sw().Advance(15);
+    RunEventLoopOnce();
     ShowProgress(options, session.orders_placed, total);
     if (after_order) after_order(session.orders_placed);
   }
@@ -116,7 +124,8 @@ DayReport RunDay(Desk& desk, const DayOptions& options,
     waiting.swap(day.Waiting());
     for (const Handle blank : waiting) day.Resume(blank, 60);
   }
-  report.printouts = day.Printouts();
+  report.printed = day.Printed();
+  report.last_printout = day.LastPrintout();
   report.skipped = day.Left();
   report.duplicated = day.Duplicates();
   report.requests = desk.Host().Requests() - requests_before;
@@ -128,10 +137,12 @@ DayReport RunDay(Desk& desk, const DayOptions& options,
 
 DayTotals ComputeTotals(Store& store) {
   DayTotals totals;
-  for (const StoredBlank& row : store.All()) {
+  // Row by row: a long day's stored blanks need not all be in memory at once.
+  Stmt rows(store.Database(), "SELECT queue, data FROM blanks");
+  while (rows.Step()) {
     ++totals.blanks;
-    ++totals.by_queue[std::string(QueueName(row.queue))];
-    const DataText text(row.data);
+    ++totals.by_queue[std::string(QueueName(QueueByName(rows.Text(0)).value_or(Queue::kOpen)))];
+    const DataText text(rows.Text(1));
     try {
       if (!text.Get("22").empty()) totals.talk_seconds += std::stoll(text.Get("22"));
     } catch (const std::exception&) {
@@ -187,8 +198,7 @@ std::string FormatSummary(const DayTotals& totals, const DayReport& report, cons
                 report.seconds > 0 ? orders / report.seconds : 0.0, report.seconds);
   add("orders per second", line);
   add("database", desk.Config().database);
-  add("printouts",
-      desk.Config().print_dir + " (" + std::to_string(report.printouts.size()) + " printed)");
+  add("printouts", desk.Config().print_dir + " (" + std::to_string(report.printed) + " printed)");
   for (const std::string& skipped : report.skipped) out += "  skipped: " + skipped + "\n";
   return out;
 }

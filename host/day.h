@@ -47,7 +47,8 @@ struct DayReport {
   double seconds = 0;           // wall time of this run
   std::uint64_t requests = 0;
   std::uint64_t tariff_requests = 0;
-  std::vector<std::string> printouts;
+  std::int64_t printed = 0;          // orders printed
+  std::string last_printout;         // its path; empty when none
   std::vector<std::string> skipped;  // stored orders left alone, with why
 };
 

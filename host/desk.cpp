@@ -454,6 +454,7 @@ void Desk::Release(Handle blank) {
   if (live == nullptr) return;
   Step step(*store_);
   Save(blank, "released");
+  engine_->ForgetBlank(static_cast<std::uint32_t>(live->id));
   const Handle reference = live->reference;
   by_reference_.erase(reference);
   live_.erase(blank);

@@ -375,6 +375,24 @@ std::int32_t Engine::RemainingSeconds(std::uint32_t key, std::string_view number
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(seconds, -kDay, kDay));
 }
 
+Money Engine::Charged(std::uint32_t key) const {
+  Stmt sum(db_, "SELECT coalesce(sum(amount), 0) FROM charges WHERE blank = ?1");
+  sum.Bind(1, std::int64_t{key});
+  return sum.Step() ? sum.Int(0) : 0;
+}
+
+std::int32_t Engine::ChargedSeconds(std::uint32_t key) const {
+  Stmt sum(db_, "SELECT coalesce(sum(seconds), 0) FROM charges WHERE blank = ?1");
+  sum.Bind(1, std::int64_t{key});
+  return sum.Step() ? static_cast<std::int32_t>(sum.Int(0)) : 0;
+}
+
+void Engine::ForgetBlank(std::uint32_t key) {
+  callers_.erase(key);
+  std::erase_if(modes_,
+                [key](const auto& mode) { return static_cast<std::uint32_t>(mode.first) == key; });
+}
+
 bool Engine::AnswerTariff(Rec message) {
   if (!message.Fits(PT_TAR_MSG_RECORD, PT_TAR_HEAD_SIZE)) return false;
   const std::int32_t length = message.I32(PT_TAR_MSG_LENGTH);
@@ -533,8 +551,6 @@ bool Engine::Answer(std::int32_t kind, Rec r, std::int32_t& error) {
         tx.Commit();
       }
       if (balances_.count(who) != 0) balances_[who] -= cost;
-      charged_[run->second.key] += cost;
-      charged_seconds_[run->second.key] += seconds;
       runs_.erase(run);
       r.SetI64(PT_TAR_CLOSE_COST, cost);
       r.SetI32(PT_TAR_CLOSE_RESULT, r.I32(PT_TAR_CLOSE_CODE));

@@ -58,6 +58,9 @@ class Engine {
   // (towns.tsv, zones.tsv, services.tsv, forms.tsv, callers.tsv, errors.tsv), then loads them.
   Engine(Db& db, const std::string& data_dir);
 
+  // Forgets what the engine keeps of a blank for its talks (its caller and tariff mode), when
+  // the blank has left the desk; the ledger stays.
+  void ForgetBlank(std::uint32_t key);
   // Request 0x50001 as the host receives it (the whole message). False refuses the request.
   bool AnswerTariff(Rec message);
   // Request 0x50002.
@@ -75,9 +78,10 @@ class Engine {
   Money Balance(std::string_view caller) const;
   std::vector<std::string> CallerNumbers() const;
 
-  // What the engine charged: per blank key (its low part), and the tariff records by kind.
-  const std::map<std::uint32_t, Money>& Charged() const { return charged_; }
-  const std::map<std::uint32_t, std::int32_t>& ChargedSeconds() const { return charged_seconds_; }
+  // What the engine charged a blank (by its key's low part), summed over the ledger table; the
+  // tariff records by kind.
+  Money Charged(std::uint32_t key) const;
+  std::int32_t ChargedSeconds(std::uint32_t key) const;
   const std::map<std::int32_t, std::uint64_t>& Kinds() const { return kinds_; }
   std::string long_distance_prefix = "8";
   std::int32_t report_period = 30;
@@ -105,8 +109,6 @@ class Engine {
   std::map<std::uint64_t, std::int32_t> modes_;
   std::map<std::int32_t, Run> runs_;
   std::int32_t next_run_ = 1;
-  std::map<std::uint32_t, Money> charged_;
-  std::map<std::uint32_t, std::int32_t> charged_seconds_;
   std::map<std::int32_t, std::uint64_t> kinds_;
 };
 

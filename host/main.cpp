@@ -314,9 +314,9 @@ int Day(const Args& args) {
   for (const std::string& skipped : report.skipped)
     std::fprintf(stderr, "transit-desk: %s\n", skipped.c_str());
   std::printf("%s", desk::FormatSummary(desk::ComputeTotals(desk.Storage()), report, desk).c_str());
-  if (!report.printouts.empty()) {
-    std::ifstream file(report.printouts.back());
-    std::cout << "\nThe last printed blank (" << report.printouts.back() << "):\n\n"
+  if (!report.last_printout.empty()) {
+    std::ifstream file(report.last_printout);
+    std::cout << "\nThe last printed blank (" << report.last_printout << "):\n\n"
               << file.rdbuf() << "\n";
   }
   return 0;

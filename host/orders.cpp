@@ -332,7 +332,7 @@ void Orders::Close(Handle blank) {
   // The archive recorded the printout as due; it is done once, and marked so.
   const std::optional<StoredBlank> row = desk_.Storage().Get(live->id);
   if (row && row->print_due) {
-    if (auto path = desk_.PrintDue(live->id)) printouts_.push_back(*path);
+    if (auto path = desk_.PrintDue(live->id)) NotePrinted(std::move(*path));
   }
 }
 

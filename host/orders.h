@@ -97,7 +97,14 @@ class Orders {
   void Ring(std::int32_t seconds) { desk_.Sw().Advance(seconds); }
 
   std::deque<Handle>& Waiting() { return waiting_; }
-  std::vector<std::string>& Printouts() { return printouts_; }
+  // Orders printed, and the last printout's path.
+  std::int64_t Printed() const { return printed_; }
+  const std::string& LastPrintout() const { return last_printout_; }
+  // Counts a printout made for the day.
+  void NotePrinted(std::string path) {
+    ++printed_;
+    last_printout_ = std::move(path);
+  }
   std::int64_t Duplicates() const { return duplicates_; }
   // Stored orders left alone, with why (no caller of their own, refused by the plug-in).
   const std::vector<std::string>& Left() const { return left_; }
@@ -113,7 +120,8 @@ class Orders {
   Desk& desk_;
   bool print_archived_;
   std::deque<Handle> waiting_;
-  std::vector<std::string> printouts_;
+  std::int64_t printed_ = 0;
+  std::string last_printout_;
   std::uint32_t channel_ = 0;
   std::int64_t duplicates_ = 0;
   std::uint64_t seed_ = 0;

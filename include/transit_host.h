@@ -58,7 +58,9 @@ typedef PT_Bool(PT_CALL* PT_HostCallback)(int32_t type_id, PT_Handle handle, int
 
 /* Starts the plug-in. Writes its type id and a static zero-terminated type name (valid while
  * the library is loaded), stores the callback. False with result 2 when no blank kind is
- * registered, result 1 when start-up failed. */
+ * registered, result 1 when start-up failed. A failed start may be retried. False with result 2,
+ * nothing changed, when the plug-in runs already (a second call without PT_Finalize) or when
+ * called inside a request or while one of the plug-in's modal windows is open. */
 typedef PT_Bool(PT_CALL* PT_InitializeFn)(PT_Handle main_window, int32_t* type_id,
                                           const char** type_name, PT_HostCallback callback,
                                           int32_t* result);
@@ -67,7 +69,8 @@ typedef PT_Bool(PT_CALL* PT_InitializeFn)(PT_Handle main_window, int32_t* type_i
 typedef PT_Bool(PT_CALL* PT_ProcessMessageFn)(PT_Handle handle, int32_t code,
                                               PT_MessageRecord* record, int32_t* result);
 /* Shuts the plug-in down: no request reaches the host afterwards, every blank still registered
- * is destroyed. */
+ * is destroyed. Inside a request or while one of the plug-in's modal windows is open it answers
+ * false with result 2 and changes nothing; call it again once they have returned. */
 typedef PT_Bool(PT_CALL* PT_FinalizeFn)(int32_t* result);
 
 #define PT_INITIALIZE_NAME "PT_Initialize"
@@ -126,8 +129,10 @@ enum {
 };
 
 /* PT_MSG_MACRO_VALUE: the host gives a typed value area inside its record; the plug-in writes
- * the value type, the value's length and the value (cut to the capacity). Result 7 when the
- * area's size or offset is 0 or less. */
+ * the value type, the value's length and the value. A text is cut to the capacity; an int32 or
+ * date-time is written whole or not at all: when it does not fit, false with result 7 and the
+ * length it needs in the length field. Result 7 also when the area's size or offset is 0 or
+ * less. */
 enum {
   PT_MACRO_BLANK = 9, /* the blank reference */
   PT_MACRO_NAME = 13, /* char[33] */

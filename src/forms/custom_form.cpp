@@ -29,6 +29,7 @@
 #include "forms/panels.h"
 #include "forms/qt_text.h"
 #include "forms/virtual_keys.h"
+#include "frame/activity.h"
 #include "frame/host.h"
 #include "frame/registry.h"
 #include "frame/wrappers.h"
@@ -733,7 +734,14 @@ void TfmCustomMTF::showEvent(QShowEvent* event) {
 void TfmCustomMTF::hideEvent(QHideEvent* event) {
   TForm::hideEvent(event);
   // A hide the window system makes on its own (minimising) neither unbinds nor notifies.
-  if (!event->spontaneous() && !destroying_) FormHide();
+  if (event->spontaneous() || destroying_) return;
+  // Showing posted a repaint to every widget; hidden, they would paint nothing, and a host that
+  // runs no loop for a while would keep all of them, show after show.
+  QCoreApplication::removePostedEvents(this, QEvent::UpdateLater);
+  for (QWidget* widget : findChildren<QWidget*>()) {
+    QCoreApplication::removePostedEvents(widget, QEvent::UpdateLater);
+  }
+  FormHide();
 }
 
 void TfmCustomMTF::FormShow() {
@@ -853,6 +861,7 @@ void TfmCustomMTF::PopupBlankMenu(const QPoint& at, bool from_key) {
   if (PopupMenu() == nullptr && !(from_key && preview)) return;
   UpdateMenu();
   if (blank_ == nullptr) return;
+  const ActivityScope active;  // the menu runs a loop of its own, as a modal window does
   const QList<QAction*> actions = blank_menu_->actions();
   const bool offers = std::any_of(actions.begin(), actions.end(), [](const QAction* action) {
     return action->isVisible() && action->isEnabled() && !action->isSeparator();

@@ -18,6 +18,7 @@
 #include "blank/confirm.h"
 #include "forms/controls.h"
 #include "forms/qt_text.h"
+#include "frame/activity.h"
 
 namespace transit {
 
@@ -376,6 +377,8 @@ int TForm::ShowModal() {
   show();
   activateWindow();
   if (modal_result_ == modal_result::kNone) {
+    // The host's loop runs meanwhile and may call the exports: the caller's objects are in use.
+    const ActivityScope active;
     QEventLoop loop;
     modal_loop_ = &loop;
     loop.exec(QEventLoop::DialogExec);

@@ -95,6 +95,9 @@ bool MacroValue(RecordView record, std::int32_t* result) {
   try {
     std::string text;
     blank->GetMacroValue(kind_id, name, {}, area, text);
+  } catch (const ValueTooSmallError&) {
+    SetResult(result, PT_RESULT_TOO_SMALL);
+    return false;
   } catch (...) {
     SetResult(result, PT_RESULT_NO_OBJECT);
     return false;

@@ -7,6 +7,7 @@
 
 #include "base/cp1251.h"
 #include "base/format.h"
+#include "frame/activity.h"
 #include "frame/descriptor.h"
 #include "frame/dispatch.h"
 #include "frame/record.h"
@@ -19,6 +20,16 @@ namespace {
 
 // The application's owner window as it was before PT_Initialize.
 PT_Handle g_saved_owner = nullptr;
+// A PT_Initialize answered true and no PT_Finalize came since.
+bool g_running = false;
+
+// A start or shut-down the plug-in cannot carry out now: result 2, nothing changed.
+bool Refused(std::int32_t* result, std::string_view line) {
+  SetResult(result, PT_RESULT_FAILED);
+  LogMessage(std::string(line));
+  return false;
+}
+
 // A failed start: result 1 and the log line with the reason.
 bool InitializeFailed(std::int32_t* result, std::string_view reason) {
   SetResult(result, PT_RESULT_ERROR);
@@ -30,6 +41,13 @@ bool InitializeFailed(std::int32_t* result, std::string_view reason) {
 
 bool Initialize(PT_Handle main_window, std::int32_t* type_id, const char** type_name,
                 PT_HostCallback callback, std::int32_t* result) {
+  // Inside a request or a modal window the plug-in's objects are in use further down.
+  if (ActivityScope::Depth() > 0) {
+    return Refused(result, "PT_Initialize -> REFUSED: called while the plug-in is running code");
+  }
+  // A second start would replace the registry and the form under the host's live blanks.
+  if (g_running) return Refused(result, "PT_Initialize -> REFUSED: already initialized");
+  const ActivityScope active;
   if (!IsLogOpen()) OpenLog();
   StartObjectManager();
   SetResult(result, PT_RESULT_FAILED);
@@ -50,9 +68,14 @@ bool Initialize(PT_Handle main_window, std::int32_t* type_id, const char** type_
       d.SharedForm = d.FormClass->CreateForm();
       if (d.SharedForm) d.SharedForm->Hide();
     }
-    if (d.InitCallback != nullptr) return d.InitCallback(result);
-    SetResult(result, PT_RESULT_DONE);
-    return true;
+    bool started = true;
+    if (d.InitCallback != nullptr) {
+      started = d.InitCallback(result);
+    } else {
+      SetResult(result, PT_RESULT_DONE);
+    }
+    g_running = started;
+    return started;
   } catch (const std::exception& e) {
     return InitializeFailed(result, e.what());
   } catch (...) {
@@ -62,17 +85,31 @@ bool Initialize(PT_Handle main_window, std::int32_t* type_id, const char** type_
 
 bool ProcessMessage(PT_Handle handle, std::int32_t code, PT_MessageRecord* record,
                     std::int32_t* result) {
-  try {
-    MessageHandlerFn handler = PluginDescriptor().MessageHandler;
-    if (handler == nullptr) handler = &DispatchHostMessage;
-    return handler(handle, code, record, result);
-  } catch (...) {
-    SetResult(result, PT_RESULT_ERROR);
-    return false;
+  bool answer = false;
+  {
+    const ActivityScope active;
+    try {
+      MessageHandlerFn handler = PluginDescriptor().MessageHandler;
+      if (handler == nullptr) handler = &DispatchHostMessage;
+      answer = handler(handle, code, record, result);
+    } catch (...) {
+      SetResult(result, PT_RESULT_ERROR);
+      answer = false;
+    }
   }
+  // The outermost message leaves no wrapper of a call or connection behind.
+  SweepCallWrappers();
+  return answer;
 }
 
 bool Finalize(std::int32_t* result) {
+  // The code that sent the request (or runs the modal window) goes on with the plug-in's
+  // objects when the host returns; shut-down has to wait for the outermost call.
+  if (ActivityScope::Depth() > 0) {
+    return Refused(result, "PT_Finalize -> REFUSED: called while the plug-in is running code");
+  }
+  const ActivityScope active;
+  g_running = false;
   tPluginDescriptor& d = PluginDescriptor();
   bool answer = true;
   try {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "frame/activity.h"
 #include "frame/descriptor.h"
 #include "frame/registry.h"
 #include "frame/wrappers.h"
@@ -47,6 +48,8 @@ bool CallHost(WireHandle handle, std::int32_t code, RecordView record, std::int3
   SetResult(result, PT_RESULT_NO_HOST);
   const tPluginDescriptor& descriptor = PluginDescriptor();
   if (descriptor.HostCallback == nullptr || descriptor.BlankClass == nullptr) return false;
+  // The host may call the exports before it answers; they must see plug-in code running.
+  const ActivityScope active;
   try {
     const PT_Bool answer = descriptor.HostCallback(descriptor.BlankClass->GetTypeId(),
                                                    ToHandle(handle), code, record.Raw(), result);

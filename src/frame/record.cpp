@@ -167,6 +167,7 @@ bool WriteText(RecordView record, std::string_view text, std::int32_t* result) {
 
 void WriteMacroValue(RecordView area, std::uint8_t type, const void* source, std::size_t length) {
   if (!area) return;
+  bool cut = false;
   try {
     area.SetU8(PT_VALUE_AREA_TYPE, type);
     std::size_t n = 0;
@@ -174,12 +175,16 @@ void WriteMacroValue(RecordView area, std::uint8_t type, const void* source, std
       const std::size_t room =
           area.Size() >= PT_VALUE_AREA_HEADER ? area.Size() - PT_VALUE_AREA_HEADER : 0;
       n = std::min<std::size_t>({length, area.U16(PT_VALUE_AREA_LENGTH), room});
-      area.CopyIn(PT_VALUE_AREA_HEADER, source, n);
+      // Part of a number or a date-time is garbage to the host: it gets the length it needs.
+      cut = type != PT_VALUE_TYPE_TEXT && n < length;
+      if (cut) n = length;
+      if (!cut) area.CopyIn(PT_VALUE_AREA_HEADER, source, n);
     }
     area.SetU16(PT_VALUE_AREA_LENGTH, static_cast<std::uint16_t>(n));
   } catch (const RecordError&) {
     // An area cut by the record's end takes what fits and leaves the rest.
   }
+  if (cut) throw ValueTooSmallError();
 }
 
 }  // namespace transit

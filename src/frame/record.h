@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/errors.h"
 #include "transit_host.h"
 
 namespace transit {
@@ -128,8 +129,16 @@ void InitRecord(RecordView record, std::uint32_t size);
 // The text and a zero byte; the capacity field receives the length without the zero.
 [[nodiscard]] bool WriteText(RecordView record, std::string_view text, std::int32_t* result);
 
-// The typed value area of a macro reply: byte type, uint16 capacity (in) / length (out), data.
-// The data are cut to the area's capacity; `area` is the view of the area alone.
+// A binary macro value that does not fit the host's area (the host gets result 7).
+class ValueTooSmallError : public RecordError {
+ public:
+  ValueTooSmallError() : RecordError("the value area is too small") {}
+};
+
+// The typed value area of a macro reply: byte type, uint16 capacity (in) / length (out), data;
+// `area` is the view of the area alone. A text is cut to what fits. A binary value (int32,
+// date-time) goes only whole: when it does not fit, the length field receives the length it
+// needs, no data byte is written, and ValueTooSmallError is raised.
 void WriteMacroValue(RecordView area, std::uint8_t type, const void* source, std::size_t length);
 
 }  // namespace transit

@@ -1,5 +1,6 @@
 #include "frame/registry.h"
 
+#include "frame/activity.h"
 #include "frame/blank_object.h"
 #include "frame/wrappers.h"
 
@@ -45,11 +46,16 @@ tObjectManager::~tObjectManager() {
   Clear();
 }
 
+void SweepCallWrappers() {
+  if (g_manager && ActivityScope::Depth() == 0) g_manager->DropCallWrappers();
+}
+
 void tObjectManager::Clear() {
   released_busy_.clear();
   while (!entries_.empty()) {
     Entry entry = std::move(entries_.front());
     index_.erase(IndexKey(entry.kind, entry.key));
+    if (IsCallWrapper(entry.kind)) --call_wrappers_;
     entries_.pop_front();
     try {
       entry.object->BeforeRelease();
@@ -104,12 +110,38 @@ void tObjectManager::Append(std::unique_ptr<tInternalClass> object) {
   const WireHandle key = object->RegistryKey();
   entries_.push_back(Entry{kind, key, std::move(object)});
   index_[IndexKey(kind, key)] = std::prev(entries_.end());
+  if (IsCallWrapper(kind)) ++call_wrappers_;
+}
+
+std::size_t tObjectManager::CountOf(ObjectKind kind) const {
+  std::size_t n = 0;
+  for (const Entry& entry : entries_) n += entry.kind == kind ? 1 : 0;
+  return n;
+}
+
+std::size_t tObjectManager::DropCallWrappers() {
+  std::size_t dropped = 0;
+  for (auto it = entries_.begin(); call_wrappers_ > 0 && it != entries_.end();) {
+    if (!IsCallWrapper(it->kind)) {
+      ++it;
+      continue;
+    }
+    // Out of the registry first, as in Release.
+    std::unique_ptr<tInternalClass> object = std::move(it->object);
+    index_.erase(IndexKey(it->kind, it->key));
+    it = entries_.erase(it);
+    --call_wrappers_;
+    ++dropped;
+    object.reset();
+  }
+  return dropped;
 }
 
 std::unique_ptr<tInternalClass> tObjectManager::Detach(ObjectKind kind, WireHandle key) {
   const auto it = index_.find(IndexKey(kind, key));
   if (it == index_.end()) return nullptr;
   std::unique_ptr<tInternalClass> object = std::move(it->second->object);
+  if (IsCallWrapper(kind)) --call_wrappers_;
   entries_.erase(it->second);
   index_.erase(it);
   return object;

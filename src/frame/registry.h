@@ -45,8 +45,14 @@ class tObjectManager {
   bool Release(ObjectKind kind, WireHandle key);
   // Destroys every object, first registered first; objects registered meanwhile go too.
   void Clear();
+  // Destroys the wrappers of calls and connections; answers how many went. Blanks ask for
+  // their calls and connection at each use, so a wrapper dropped now is made anew when next
+  // needed. Only while no plug-in code is running: code on the stack may hold them.
+  std::size_t DropCallWrappers();
 
   std::size_t Count() const { return entries_.size(); }
+  // Entries of each kind.
+  std::size_t CountOf(ObjectKind kind) const;
 
  private:
   friend class BusyGuard;
@@ -60,6 +66,9 @@ class tObjectManager {
   };
   using Entries = std::list<Entry>;
 
+  static bool IsCallWrapper(ObjectKind kind) {
+    return kind == ObjectKind::kCall || kind == ObjectKind::kConn;
+  }
   static std::uint64_t IndexKey(ObjectKind kind, WireHandle key) {
     return (static_cast<std::uint64_t>(kind) << 32) | key;
   }
@@ -70,6 +79,8 @@ class tObjectManager {
 
   Entries entries_;
   std::unordered_map<std::uint64_t, Entries::iterator> index_;
+  // Entries of calls and connections, so that a sweep with none costs nothing.
+  std::size_t call_wrappers_ = 0;
   // Objects released by the host while one of their operations was running (the host may
   // release a blank from inside a request the blank sent).
   std::vector<std::unique_ptr<tInternalClass>> released_busy_;
@@ -94,5 +105,8 @@ tObjectManager* ObjectManager();
 void StartObjectManager();
 // Destroys the registry with its objects; it stays the registry while they are destroyed.
 void StopObjectManager();
+// The end of an outermost export: drops the call and connection wrappers when no plug-in code
+// is running any more.
+void SweepCallWrappers();
 
 }  // namespace transit

@@ -11,6 +11,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <functional>
+#include <map>
 
 #include "base/cp1251.h"
 #include "blank/history.h"
@@ -470,6 +471,55 @@ TEST_F(EditFormTest, AnotherFormOfThePluginUnbindsButItsOwnDialogDoesNot) {
   EXPECT_FALSE(form->isVisible());
 }
 
+// ---- a host that runs no event loop for a while
+
+// Counts the posted events that reach the form or its widgets when the loop runs at last.
+class PostedToForm : public QObject {
+ public:
+  explicit PostedToForm(QWidget* form) : form_(form) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget != nullptr && (widget == form_ || form_->isAncestorOf(widget))) {
+      ++by_type[event->type()];
+    }
+    return false;
+  }
+  int Total() const {
+    int total = 0;
+    for (const auto& [type, n] : by_type) total += n;
+    return total;
+  }
+  std::map<int, int> by_type;
+
+ private:
+  QWidget* form_;
+};
+
+TEST_F(EditFormTest, AHostThatRunsNoLoopGetsNoBacklogOfTheHiddenForm) {
+  QCoreApplication::processEvents();
+  // Orders as a headless host plays them: shown, ticked, hidden, released, without the loop.
+  const auto orders = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      const WireHandle blank = Create(0x300 + static_cast<WireHandle>(i), BlankText(1));
+      Message show(PT_BLANK_FLAG_MIN_SIZE);
+      EXPECT_TRUE(host.Deliver(blank, PT_MSG_SHOW_FORM, show.View()));
+      EXPECT_TRUE(Send(blank, PT_MSG_TICK));
+      EXPECT_TRUE(host.Deliver(0, PT_MSG_FORM_HIDE, RecordView()));
+      EXPECT_TRUE(Release(blank));
+    }
+    PostedToForm posted(form);
+    qApp->installEventFilter(&posted);
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&posted);
+    // Nothing of the shows waits for the hidden form.
+    EXPECT_EQ(posted.by_type[QEvent::UpdateLater], 0);
+    return posted.Total();
+  };
+  orders(2);
+  const int few = orders(2);
+  EXPECT_LE(orders(20), few);
+}
+
 // ---- a host that re-enters while the form waits
 
 struct ReentryCase {
@@ -488,6 +538,15 @@ TEST_F(EditFormTest, HostReentersWhileTheConfirmationIsOpen) {
       {"shows another blank", [](EditFormTest& t, WireHandle, WireHandle other) { t.Show(other); }},
       {"ticks", [](EditFormTest& t, WireHandle blank,
                    WireHandle) { EXPECT_TRUE(t.Send(blank, PT_MSG_TICK)); }},
+      {"shuts down and starts again",
+       [](EditFormTest&, WireHandle, WireHandle) {
+         std::int32_t result = -1;
+         EXPECT_FALSE(PT_Finalize(&result));
+         EXPECT_EQ(result, PT_RESULT_FAILED);
+         result = -1;
+         EXPECT_FALSE(PT_Initialize(nullptr, nullptr, nullptr, &FakeHost::Callback, &result));
+         EXPECT_EQ(result, PT_RESULT_FAILED);
+       }},
   };
   host.On(PT_REQ_ARCHIVE, [](WireHandle, RecordView) { return true; });
   WireHandle handle = 0x101;
@@ -497,7 +556,9 @@ TEST_F(EditFormTest, HostReentersWhileTheConfirmationIsOpen) {
     const WireHandle other = Create(handle++, BlankText(1));
     Show(blank);
     host.ClearRequests();
-    const bool ticks = std::string_view(c.name) == "ticks";
+    // The blank stays bound while the host ticks or is refused a shut-down or a new start.
+    const bool ticks = std::string_view(c.name) == "ticks" ||
+                       std::string_view(c.name) == "shuts down and starts again";
     WhenModal([&](QWidget* modal) {
       const QPointer<QWidget> dialog = modal;
       c.host_action(*this, blank, other);

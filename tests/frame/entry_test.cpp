@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "base/cp1251.h"
+#include "frame/blank_object.h"
+#include "frame/descriptor.h"
+#include "frame/host.h"
 #include "frame/registry.h"
 #include "log/log.h"
 #include "support/fake_host.h"
@@ -118,6 +121,86 @@ TEST_F(EntryTest, CallbacksDecideTheAnswers) {
   EXPECT_EQ(result, 33);
   EXPECT_FALSE(PT_Finalize(&result));
   EXPECT_EQ(result, 44);
+}
+
+TEST_F(EntryTest, ASecondStartIsRefusedAndKeepsEverything) {
+  ScopedTestRegistration registration;
+  ASSERT_TRUE(PT_Initialize(nullptr, nullptr, nullptr, &FakeHost::Callback, nullptr));
+  Message create(PT_CREATE_MIN_SIZE);
+  create.I32(PT_CREATE_ID_LOW, 1);
+  ASSERT_TRUE(host.Deliver(0, PT_MSG_CREATE_BLANK, create.View()));
+  const WireHandle reference = create.View().U32(PT_CREATE_REFERENCE);
+  tBlankObject* blank = ObjectManager()->FindBlank(reference);
+  const tSharedForm* form = PluginDescriptor().SharedForm.get();
+  const tObjectManager* registry = ObjectManager();
+  log_lines.clear();
+
+  std::int32_t result = -1;
+  std::int32_t type_id = -5;
+  EXPECT_FALSE(PT_Initialize(nullptr, &type_id, nullptr, &FakeHost::Callback, &result));
+  EXPECT_EQ(result, PT_RESULT_FAILED);
+  EXPECT_EQ(type_id, -5);
+  EXPECT_EQ(log_lines.size(), 1u);
+  EXPECT_EQ(ObjectManager(), registry);
+  EXPECT_EQ(ObjectManager()->FindBlank(reference), blank);
+  EXPECT_EQ(PluginDescriptor().SharedForm.get(), form);
+  EXPECT_EQ(registration.form_class.last, form);
+
+  // After a shut-down the plug-in starts again as usual.
+  EXPECT_TRUE(PT_Finalize(nullptr));
+  EXPECT_TRUE(PT_Initialize(nullptr, nullptr, nullptr, &FakeHost::Callback, &result));
+  EXPECT_EQ(result, PT_RESULT_DONE);
+  PT_Finalize(nullptr);
+}
+
+TEST_F(EntryTest, AStartThatFailedMayBeRetried) {
+  ScopedTestRegistration registration;
+  static int starts;
+  starts = 0;
+  PluginDescriptor().InitCallback = [](std::int32_t* result) {
+    SetResult(result, ++starts == 1 ? 33 : 0);
+    return starts > 1;
+  };
+  std::int32_t result = -1;
+  EXPECT_FALSE(PT_Initialize(nullptr, nullptr, nullptr, &FakeHost::Callback, &result));
+  EXPECT_EQ(result, 33);
+  EXPECT_TRUE(PT_Initialize(nullptr, nullptr, nullptr, &FakeHost::Callback, &result));
+  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(PT_Initialize(nullptr, nullptr, nullptr, &FakeHost::Callback, &result));
+  EXPECT_EQ(result, PT_RESULT_FAILED);
+  EXPECT_EQ(starts, 2);
+  PT_Finalize(nullptr);
+}
+
+TEST_F(EntryTest, StartAndShutDownInsideARequestAreRefusedAndTheRequestGoesOn) {
+  ScopedTestRegistration registration;
+  ASSERT_TRUE(PT_Initialize(nullptr, nullptr, nullptr, &FakeHost::Callback, nullptr));
+  const tObjectManager* registry = ObjectManager();
+  std::int32_t finalize_result = -1;
+  std::int32_t initialize_result = -1;
+  bool finalized = true;
+  bool initialized = true;
+  host.On(PT_REQ_FORM_SHOWN, [&](WireHandle, RecordView) {
+    finalized = PT_Finalize(&finalize_result) != 0;
+    initialized =
+        PT_Initialize(nullptr, nullptr, nullptr, &FakeHost::Callback, &initialize_result) != 0;
+    return true;
+  });
+  log_lines.clear();
+  EXPECT_TRUE(NotifyFormShown());
+  EXPECT_FALSE(finalized);
+  EXPECT_EQ(finalize_result, PT_RESULT_FAILED);
+  EXPECT_FALSE(initialized);
+  EXPECT_EQ(initialize_result, PT_RESULT_FAILED);
+  EXPECT_EQ(log_lines.size(), 2u);  // one line each
+  EXPECT_EQ(ObjectManager(), registry);
+  EXPECT_NE(PluginDescriptor().HostCallback, nullptr);
+
+  // Once the request has answered, shut-down works as usual.
+  std::int32_t result = -1;
+  EXPECT_TRUE(PT_Finalize(&result));
+  EXPECT_EQ(result, PT_RESULT_DONE);
+  EXPECT_EQ(ObjectManager(), nullptr);
 }
 
 TEST_F(EntryTest, AnErrorEscapingTheHandlerGivesResult1) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "base/errors.h"
 
@@ -203,6 +204,39 @@ TEST(WriteMacroValue, CutsToTheAreaCapacityAndToTheRecord) {
   EXPECT_EQ(area.U8(0), PT_VALUE_TYPE_INT);
   EXPECT_EQ(area.U16(1), 0);
   WriteMacroValue(RecordView(), 1, "x", 1);  // no area: nothing happens
+}
+
+TEST(WriteMacroValue, BinaryValuesGoWholeOrNotAtAll) {
+  struct Case {
+    std::uint8_t type;
+    std::size_t length;
+    std::uint16_t capacity;
+    std::size_t area_size;  // header included
+    bool fits;
+  };
+  const Case cases[] = {
+      {PT_VALUE_TYPE_INT, 4, 4, 7, true},       {PT_VALUE_TYPE_INT, 4, 3, 7, false},
+      {PT_VALUE_TYPE_INT, 4, 1, 7, false},      {PT_VALUE_TYPE_INT, 4, 0, 7, false},
+      {PT_VALUE_TYPE_INT, 4, 4, 6, false},  // capacity claimed, the record ends first
+      {PT_VALUE_TYPE_DATETIME, 8, 8, 11, true}, {PT_VALUE_TYPE_DATETIME, 8, 7, 11, false},
+  };
+  const std::uint8_t value[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << int{c.type} << " capacity " << c.capacity << " area " << c.area_size);
+    std::vector<std::uint8_t> bytes(c.area_size, 0xEE);
+    RecordView area(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    area.SetU16(PT_VALUE_AREA_LENGTH, c.capacity);
+    if (c.fits) {
+      WriteMacroValue(area, c.type, value, c.length);
+      EXPECT_EQ(0, std::memcmp(bytes.data() + PT_VALUE_AREA_HEADER, value, c.length));
+    } else {
+      EXPECT_THROW(WriteMacroValue(area, c.type, value, c.length), ValueTooSmallError);
+      for (std::size_t i = PT_VALUE_AREA_HEADER; i < bytes.size(); ++i) EXPECT_EQ(bytes[i], 0xEE);
+    }
+    EXPECT_EQ(area.U8(PT_VALUE_AREA_TYPE), c.type);
+    EXPECT_EQ(area.U16(PT_VALUE_AREA_LENGTH), c.length);  // written, or the length it needs
+  }
 }
 
 }  // namespace

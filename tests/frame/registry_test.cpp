@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "frame/wrappers.h"
 #include "support/plugin_fixture.h"
 
@@ -84,6 +86,80 @@ TEST_F(RegistryTest, FinalizeDestroysEverythingAndSessionsReportOnlyWhileAHostIs
   EXPECT_EQ(ObjectManager(), nullptr);
   // The host callback was gone before the registry was destroyed.
   EXPECT_EQ(host.CountOf(PT_REQ_SESSION_RELEASED), 0u);
+}
+
+// What the registry holds, kind by kind.
+std::vector<std::size_t> Census() {
+  std::vector<std::size_t> counts;
+  for (ObjectKind kind :
+       {ObjectKind::kCall, ObjectKind::kConn, ObjectKind::kBlank, ObjectKind::kSession}) {
+    counts.push_back(ObjectManager()->CountOf(kind));
+  }
+  return counts;
+}
+
+TEST_F(RegistryTest, OrdersLeaveNoWrappersOfTheirCallsBehind) {
+  // The host hands out a connection and the calls on request, as a workstation does.
+  host.On(PT_REQ_GET_CONN, [](WireHandle, RecordView r) {
+    r.SetU32(PT_ASK_VALUE, 0x900);
+    return true;
+  });
+  const auto order = [&](WireHandle first_call) {
+    const WireHandle reference = CreateBlank();
+    for (const WireHandle call : {first_call, first_call + 1}) {
+      Message m(13);
+      m.I32(9, static_cast<std::int32_t>(call));
+      EXPECT_TRUE(host.Deliver(reference, PT_MSG_ATTACH_CALL, m.View()));
+    }
+    Message limit(13);
+    host.Deliver(reference, PT_MSG_CHECK_TALK_LIMIT, limit.View());  // asks the connection
+    for (const WireHandle call : {first_call, first_call + 1}) {
+      Message m(13);
+      m.I32(9, static_cast<std::int32_t>(call));
+      EXPECT_TRUE(host.Deliver(reference, PT_MSG_DETACH_CALL, m.View()));
+    }
+    EXPECT_TRUE(host.Deliver(reference, PT_MSG_RELEASE_BLANK, RecordView()));
+  };
+  order(0x10);
+  const std::vector<std::size_t> before = Census();
+  for (WireHandle i = 0; i < 300; ++i) {
+    // New handles, and now and then the values of calls gone before (the host reuses them).
+    order(i % 3 == 0 ? 0x10 : 0x1000 + 2 * i);
+  }
+  EXPECT_EQ(Census(), before);
+  EXPECT_EQ(ObjectManager()->CountOf(ObjectKind::kCall), 0u);
+  EXPECT_EQ(ObjectManager()->CountOf(ObjectKind::kConn), 0u);
+}
+
+TEST_F(RegistryTest, WrappersStayWhileThePluginRunsAndGoWhenTheOutermostCallReturns) {
+  const WireHandle reference = CreateBlank();
+  bool nested_done = false;
+  bool call_kept = false;
+  // While the attach asks about the call, the host sends the blank another message.
+  host.On(PT_REQ_CALL_CHANNEL, [&](WireHandle, RecordView r) {
+    Message nested(13);
+    nested_done = host.Deliver(reference, PT_MSG_CAN_DIAL, nested.View());
+    call_kept = ObjectManager()->FindObject(ObjectKind::kCall, 0x77) != nullptr;
+    r.SetI32(PT_ASK_VALUE, 3);
+    return true;
+  });
+  Message m(13);
+  m.I32(9, 0x77);
+  ASSERT_TRUE(host.Deliver(reference, PT_MSG_ATTACH_CALL, m.View()));
+  EXPECT_TRUE(nested_done);
+  EXPECT_TRUE(call_kept);
+  // The attach went on with the same call after the nested message.
+  EXPECT_EQ(registration.blank_class.last->calls.back(), "OnCallAttached 119");
+  EXPECT_EQ(ObjectManager()->FindObject(ObjectKind::kCall, 0x77), nullptr);
+
+  // Wrappers made outside any message (a form's command) go with the next message; sessions
+  // stay until shut-down.
+  ObjectManager()->CallFor(0x78);
+  ObjectManager()->SessionFor(0x31);
+  Message can_dial(13);
+  host.Deliver(reference, PT_MSG_CAN_DIAL, can_dial.View());
+  EXPECT_EQ(ObjectManager()->FindObject(ObjectKind::kCall, 0x78), nullptr);
+  EXPECT_NE(ObjectManager()->FindObject(ObjectKind::kSession, 0x31), nullptr);
 }
 
 }  // namespace

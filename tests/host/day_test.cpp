@@ -39,13 +39,8 @@ TEST(Day, FiveHundredOrdersAgreeWithTheStoredBlanks) {
     archived += row.queue == Queue::kArchive;
     // Per blank: what the plug-in fixed is what the engine charged.
     const auto key = static_cast<std::uint32_t>(row.id);
-    const auto charged = desk.Tariff().Charged().find(key);
-    const auto charged_seconds = desk.Tariff().ChargedSeconds().find(key);
-    EXPECT_EQ(fixed, charged == desk.Tariff().Charged().end() ? 0 : charged->second)
-        << "blank " << row.id;
-    EXPECT_EQ(talk,
-              charged_seconds == desk.Tariff().ChargedSeconds().end() ? 0 : charged_seconds->second)
-        << "blank " << row.id;
+    EXPECT_EQ(fixed, desk.Tariff().Charged(key)) << "blank " << row.id;
+    EXPECT_EQ(talk, desk.Tariff().ChargedSeconds(key)) << "blank " << row.id;
     if (row.queue == Queue::kArchive) {
       EXPECT_EQ(text.Get("99.-1"), "5");
     }
@@ -55,7 +50,7 @@ TEST(Day, FiveHundredOrdersAgreeWithTheStoredBlanks) {
   EXPECT_EQ(totals.charged, amounts);
   EXPECT_EQ(totals.charged_seconds, seconds);
   EXPECT_GT(seconds, 500 * 60);
-  EXPECT_EQ(static_cast<std::int64_t>(report.printouts.size()), archived);
+  EXPECT_EQ(report.printed, archived);
 
   const std::string summary = FormatSummary(totals, report, desk);
   EXPECT_NE(summary.find("totals agree                       yes"), std::string::npos) << summary;

@@ -206,7 +206,7 @@ TEST_F(EngineTest, PricesSumExactlyInFixedPoint) {
     charged += Close(CreateService(number, Cp("ПЕРЕВ"), 7), talk, Cp("ПЕРЕВ"));
   }
   EXPECT_EQ(charged, expected);
-  EXPECT_EQ(engine.Charged().at(7), expected);
+  EXPECT_EQ(engine.Charged(7), expected);
   Stmt ledger(db, "SELECT sum(amount), count(*) FROM charges WHERE blank = 7");
   ASSERT_TRUE(ledger.Step());
   EXPECT_EQ(ledger.Int(0), expected);

@@ -43,7 +43,9 @@ std::int64_t PrintedTalk(Desk& desk, std::vector<std::string>* printouts = nullp
   const Handle blank = PlaceOrder(desk, plan, &caller);
   const std::int64_t id = desk.Find(blank)->id;
   orders.Play(blank, plan, caller);
-  if (printouts != nullptr) *printouts = orders.Printouts();
+  // One order: as many paths as printouts made, each the last one's.
+  if (printouts != nullptr)
+    printouts->assign(static_cast<std::size_t>(orders.Printed()), orders.LastPrintout());
   return id;
 }
 

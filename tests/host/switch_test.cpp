@@ -37,8 +37,7 @@ TEST_P(SwitchTest, EventOrderEndsWhereItShould) {
   const DataText text(row->data);
   EXPECT_EQ(text.Get("22").empty() ? 0 : std::stoi(text.Get("22")), c.talk);
   // The amount the plug-in fixed is what the engine charged for the talk, to the ten-thousandth.
-  const auto charged = desk.Tariff().Charged().find(static_cast<std::uint32_t>(id));
-  const Money engine = charged == desk.Tariff().Charged().end() ? 0 : charged->second;
+  const Money engine = desk.Tariff().Charged(static_cast<std::uint32_t>(id));
   EXPECT_EQ(ParseMoney(text.Get("23")).value_or(0), engine);
   EXPECT_EQ(engine > 0, c.talk > 0);
   // A done order has left the plug-in; a waiting one is still there, with no call or connection.
@@ -56,8 +55,7 @@ TEST_P(SwitchTest, EventOrderEndsWhereItShould) {
     const DataText resumed = Stored(desk, id);
     EXPECT_EQ(resumed.Get("99.-1"), "5");
     EXPECT_EQ(resumed.Get("22"), "61");
-    EXPECT_EQ(ParseMoney(resumed.Get("23")),
-              desk.Tariff().Charged().at(static_cast<std::uint32_t>(id)));
+    EXPECT_EQ(ParseMoney(resumed.Get("23")), desk.Tariff().Charged(static_cast<std::uint32_t>(id)));
     EXPECT_EQ(desk.Find(blank), nullptr);
   }
 }
@@ -89,8 +87,8 @@ TEST(SwitchClock, TalkRunsOnTheSimulatedClockAndIsPricedByTheMinute) {
   EXPECT_EQ(Stored(desk, id).Get("23"), "13.20000");
   EXPECT_EQ(desk.Tariff().Balance(caller), *ParseMoney("100000") - *ParseMoney("13.20"));
   // The archived order was printed, its history listed by the desk under the template's field.
-  ASSERT_EQ(orders.Printouts().size(), 1u);
-  std::ifstream file(orders.Printouts()[0]);
+  ASSERT_EQ(orders.Printed(), 1);
+  std::ifstream file(orders.LastPrintout());
   const std::string printed{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   for (const char* part : {"ТРАНЗИТНЫЙ ЗАКАЗ № ", "Архивирован", "Разговор    1:15с.", "Петров",
                            "Присоединен вызов [Канал="}) {

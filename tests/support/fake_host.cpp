@@ -30,6 +30,7 @@ PT_Bool PT_CALL FakeHost::Callback(std::int32_t type_id, PT_Handle handle, std::
     request.bytes.assign(bytes.begin(), bytes.end());
   }
   host->requests_.push_back(std::move(request));
+  if (host->before_each_) host->before_each_(code);
   if (host->throw_) throw std::runtime_error("host failure");
   const bool ok = host->Answer(wire, code, record);
   if (result != nullptr) *result = ok ? 0 : 2;

@@ -41,6 +41,8 @@ class FakeHost {
   // Host parameters answered by request 5.
   void SetParam(std::int32_t id, std::int32_t value) { int_params_[id] = value; }
   void SetTextParam(std::int32_t id, std::string value) { text_params_[id] = std::move(value); }
+  // Runs inside every request before it is answered (a host misusing the exports meanwhile).
+  void BeforeEach(std::function<void(std::int32_t code)> hook) { before_each_ = std::move(hook); }
   // Refuses every request, handlers or not.
   void RefuseAll(bool refuse) { refuse_all_ = refuse; }
   // Raises from inside the callback (the plug-in must survive it).
@@ -63,6 +65,7 @@ class FakeHost {
   std::map<std::int32_t, std::int32_t> int_params_;
   std::map<std::int32_t, std::string> text_params_;
   std::vector<Request> requests_;
+  std::function<void(std::int32_t code)> before_each_;
   bool refuse_all_ = false;
   bool throw_ = false;
 };
