@@ -114,7 +114,9 @@ TEST(Store, AnOrderWithoutItsCallerIsLeftForTheOperator) {
   EXPECT_NE(report.skipped[0].find("no caller"), std::string::npos) << report.skipped[0];
   EXPECT_EQ(desk.Storage().Get(id)->data, stored);
   EXPECT_EQ(desk.Storage().Get(id)->queue, Queue::kOpen);
-  EXPECT_TRUE(desk.Tariff().Charged().empty());
+  Stmt charges(desk.Storage().Database(), "SELECT count(*) FROM charges");
+  ASSERT_TRUE(charges.Step());
+  EXPECT_EQ(charges.Int(0), 0);  // nothing charged to a made-up number
 }
 
 TEST(Store, ARowThePlugInRefusesIsReportedSkippedAndKept) {
