@@ -18,7 +18,10 @@ PluginHost::~PluginHost() {
 std::optional<std::string> PluginHost::Load(const std::string& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) return "no plug-in library at " + path;
-  library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Once loaded, the plug-in stays: it brings Qt's libraries, which cannot be unloaded and loaded
+  // again in one process (Qt's type registry would point into unloaded code), and a desk that
+  // restarts its plug-in in the same process would crash.
+  library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (library_ == nullptr) {
     const char* why = dlerror();
     return path + " is not a loadable library: " + (why != nullptr ? why : "unknown error");

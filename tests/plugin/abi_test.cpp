@@ -67,7 +67,11 @@ TEST_F(Library, ExportsExactlyTheThreeEntryPoints) {
   char line[512];
   while (std::fgets(line, sizeof line, pipe) != nullptr) {
     char address[64], kind[8], name[400];
-    if (std::sscanf(line, "%63s %7s %399s", address, kind, name) == 3) names.insert(name);
+    if (std::sscanf(line, "%63s %7s %399s", address, kind, name) != 3) continue;
+    // A local entry of the dynamic table (a sanitizer build keeps some) is no export: only global,
+    // unique and weak symbols can be bound by a host.
+    const char k = kind[0];
+    if ((k >= 'A' && k <= 'Z') || k == 'u' || k == 'v' || k == 'w') names.insert(name);
   }
   ASSERT_EQ(pclose(pipe), 0);
   EXPECT_EQ(names, (std::set<std::string>{"PT_Finalize", "PT_Initialize", "PT_ProcessMessage"}));
