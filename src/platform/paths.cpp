@@ -1,5 +1,7 @@
-// Path pieces that are the same text work on every system.
+// Path pieces that are the same text work on every system, and what a loaded library handle
+// does the same way on each.
 #include <array>
+#include <utility>
 
 #include "base/cp1251.h"
 #include "platform/platform.h"
@@ -44,6 +46,21 @@ bool IsPlainFileName(std::string_view name) {
     if (SameText(stem, device)) return false;
   }
   return true;
+}
+
+// The library handle's ownership; opening and closing are each system's own.
+Library::~Library() {
+  Close();
+}
+
+Library::Library(Library&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+
+Library& Library::operator=(Library&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = std::exchange(other.handle_, nullptr);
+  }
+  return *this;
 }
 
 }  // namespace transit::platform

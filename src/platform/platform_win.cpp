@@ -138,20 +138,6 @@ Library::Library(const std::string& name) {
   handle_ = LoadLibraryExW(wide.c_str(), nullptr, flags);
 }
 
-Library::~Library() {
-  Close();
-}
-
-Library::Library(Library&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-
-Library& Library::operator=(Library&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, nullptr);
-  }
-  return *this;
-}
-
 void* Library::Symbol(const char* name) const {
   if (handle_ == nullptr) return nullptr;
   // A FARPROC is a function pointer; the caller casts it back to the entry point's type.
