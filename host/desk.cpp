@@ -542,6 +542,11 @@ std::optional<std::int32_t> Desk::IntProperty(Handle blank, std::int32_t propert
   return live == nullptr ? std::nullopt : host_.IntProperty(live->reference, property);
 }
 
+std::optional<double> Desk::DoubleProperty(Handle blank, std::int32_t property) {
+  const Live* live = Find(blank);
+  return live == nullptr ? std::nullopt : host_.DoubleProperty(live->reference, property);
+}
+
 std::optional<std::string> Desk::Print(Handle blank, const std::string* history_from) {
   const Live* live = Find(blank);
   if (live == nullptr) return std::nullopt;

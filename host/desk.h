@@ -105,6 +105,7 @@ class Desk {
   bool TalkSecond(Handle blank, std::int32_t seconds);
   std::optional<std::string> DataText(Handle blank);
   std::optional<std::int32_t> IntProperty(Handle blank, std::int32_t property);
+  std::optional<double> DoubleProperty(Handle blank, std::int32_t property);
 
   // The blank's printout through Transit.fmt (UTF-8); the history listing as for Print.
   std::optional<std::string> PrintText(Handle blank, const std::string* history_from = nullptr);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 
+#include "line.h"
 #include "text.h"
 
 namespace desk {
@@ -233,21 +234,13 @@ void Orders::AttachCaller(Handle blank, const std::string& number) {
 // connection or has no such entry.
 bool Orders::Dial(Handle blank, std::size_t entry) {
   Switch& sw = desk_.Sw();
-  const Desk::Live* live = desk_.Find(blank);
-  if (live == nullptr) return false;
-  Buffer list(PT_DIAL_MIN_SIZE);
-  Rec r = list.View();
-  r.SetU8(PT_BLANK_ARG, 'B');
-  if (!desk_.Host().Send(live->reference, PT_MSG_DIAL_ADDRESSES, r)) return false;
-  const std::int32_t count = r.I32(std::size_t{PT_DIAL_LIST} + PT_DIAL_LIST_COUNT);
-  if (count <= 0 || static_cast<std::size_t>(count) <= entry) return false;
-  const std::size_t at =
-      std::size_t{PT_DIAL_LIST} + PT_DIAL_LIST_ENTRIES + entry * PT_DIAL_ENTRY_SIZE;
+  const std::vector<DialEntry> list = ReadDialList(desk_, blank);
+  if (entry >= list.size()) return false;
   sw.Detach(blank, 'B');
   const Handle call = sw.AddCall(blank, 'B', NextChannel());
   Switch::Call* c = sw.Find(call);
-  c->address = r.Bytes(at, PT_DIAL_ENTRY_SIZE);
-  c->number = r.Sub(at, PT_DIAL_ENTRY_SIZE).ShortText(PT_DIAL_ENTRY_NUMBER, PT_DIAL_NUMBER_CHARS);
+  c->address = list[entry].bytes;
+  c->number = list[entry].number;
   sw.Connect(blank);
   desk_.SetQueue(blank, Queue::kExecuting);
   desk_.Event(blank, PT_MSG_CONN_START);
@@ -260,30 +253,14 @@ bool Orders::Dial(Handle blank, std::size_t entry) {
 }
 
 // Side B answers and they talk up to `seconds`, or to the talk limit, or until the
-// connection is released; the talk seconds held.
+// connection is released.
 bool Orders::Answer(Handle blank, std::int32_t seconds) {
-  Switch& sw = desk_.Sw();
-  Switch::Call* called = sw.Find(sw.CallOn(blank, 'B'));
-  Switch::Conn* conn = sw.ConnOf(blank);
-  if (called == nullptr || conn == nullptr) return false;
+  Talk talk(desk_, blank);
+  if (!talk.Answer()) return false;
   if (talk_cap_ > 0) seconds = std::min(seconds, talk_cap_);
-  called->state = PT_CALL_STATE_CONNECTED;
-  conn->state = PT_CONN_STATE_TALKING;
-  desk_.Event(blank, PT_MSG_START_TARIFICATION);
-  const std::int32_t limit = desk_.IntProperty(blank, PT_PROP_TALK_LIMIT).value_or(0x7FFFFFFF);
-  std::int32_t held = 0;
-  for (std::int32_t s = 1; s <= seconds && sw.ConnOf(blank) != nullptr; ++s) {
-    sw.Advance(1);
-    // The second, its tick and the limit's check: one step, as what the engine charges then.
-    Transaction step(desk_.Storage().Database());
-    desk_.TalkSecond(blank, s);
-    held = s;
-    desk_.Host().Flag(desk_.Find(blank)->reference, PT_MSG_CHECK_TALK_LIMIT);
-    desk_.Check();
-    step.Commit();
-    if (limit > 0 && s >= limit) break;  // the switch cuts the talk at its limit
+  while (talk.State().seconds < seconds && talk.Step()) {
   }
-  desk_.Event(blank, PT_MSG_TALK_TIME, held);
+  talk.Finish();
   return true;
 }
 

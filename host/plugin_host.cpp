@@ -167,6 +167,16 @@ std::optional<std::int32_t> PluginHost::IntProperty(Handle reference, std::int32
   return r.I32(PT_PROP_MIN_SIZE);
 }
 
+std::optional<double> PluginHost::DoubleProperty(Handle reference, std::int32_t property) {
+  Buffer message(PT_PROP_MIN_SIZE + 8);
+  Rec r = message.View();
+  r.SetI32(PT_PROP_CODE, property);
+  r.SetI32(PT_PROP_CAPACITY, 8);
+  r.SetI32(PT_PROP_OFFSET, PT_PROP_MIN_SIZE);
+  if (!Send(reference, PT_MSG_GET_PROPERTY, r)) return std::nullopt;
+  return r.F64(PT_PROP_MIN_SIZE);
+}
+
 std::optional<PluginHost::MacroValue> PluginHost::Macro(Handle reference, std::string_view name) {
   constexpr std::uint16_t kCapacity = 2048;
   constexpr std::size_t kArea = PT_MACRO_MIN_SIZE;

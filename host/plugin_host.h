@@ -70,6 +70,7 @@ class PluginHost {
   bool Event(Handle reference, std::int32_t code, std::int32_t arg = 0, std::uint8_t byte = 0);
   bool SetIntProperty(Handle reference, std::int32_t property, std::int32_t value);
   std::optional<std::int32_t> IntProperty(Handle reference, std::int32_t property);
+  std::optional<double> DoubleProperty(Handle reference, std::int32_t property);
   struct MacroValue {
     std::uint8_t type = 0;
     std::string data;

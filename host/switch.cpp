@@ -148,7 +148,12 @@ void Switch::Install(PluginHost& host) {
     }
     return false;
   });
-  host.On(PT_REQ_TALK_WARNING, yes);
+  host.On(PT_REQ_TALK_WARNING, [conn_by_handle](Handle h, Rec r) {
+    Conn* conn = conn_by_handle(h);
+    if (conn == nullptr) return false;
+    conn->warning = r.I32(PT_ASK_VALUE) != 0;
+    return true;
+  });
 
   // Sessions.
   host.On(PT_REQ_SESSION_RELEASED, yes);

@@ -35,6 +35,7 @@ class Switch {
   struct Conn {
     Handle handle = 0;
     std::int32_t state = PT_CONN_STATE_IDLE;
+    bool warning = false;  // the blank's last word (request 0x40008): its talk limit is near
   };
 
   explicit Switch(double start_time) : now_(start_time) {}
