@@ -67,6 +67,9 @@ DayReport RunDay(Desk& desk, const DayOptions& options,
   // A resumed day's clock goes on from its last stored time: the journal never runs back.
   desk.Sw().MoveTo(desk.Storage().LastTime());
   desk.PrintArchived(options.print_archived);
+  // What the desk stamps in a day runs on its simulated clock; the printouts say so.
+  desk.SetPrintNote(Utf8ToCp1251(
+      "День смоделирован: время создания и заказа бланка идёт по модельным часам рабочего места."));
 
   Orders day(desk, options.print_archived);
   day.SetPlans(session.seed, callers);

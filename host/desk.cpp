@@ -118,7 +118,8 @@ double MorningOfToday() {
 }
 
 Desk::Desk(const DeskConfig& config)
-    : config_(config), switch_(config.start_time > 0 ? config.start_time : MorningOfToday()) {
+    : config_(config),
+      switch_(config.start_time > 0 ? config.start_time : MorningOfToday(), config.real_clock) {
   if (!config.read_only && config.database != ":memory:") CheckRoom(config.database);
   try {
     store_ = std::make_unique<Store>(
@@ -611,14 +612,17 @@ std::optional<std::string> Desk::PrintText(Handle blank, const std::string* hist
   const std::vector<std::string> history =
       text ? HistoryListing(ReadHistory(desk::DataText(*text))) : std::vector<std::string>();
   const Handle reference = live->reference;
-  const std::string printed = ExpandTemplate(
+  const desk::DataText data(text.value_or(""));
+  std::string printed = ExpandTemplate(
       layout,
       [&](std::string_view name) -> std::optional<MacroValue> {
+        if (std::optional<std::string> own = DeskField(name, data)) return MacroValue{1, *own};
         const auto value = host_.Macro(reference, name);
         if (!value) return std::nullopt;
         return MacroValue{value->type, value->data};
       },
       history);
+  if (!print_note_.empty()) printed += "\r\n\r\n  " + print_note_ + "\r\n";
   return Cp1251ToUtf8(printed);
 }
 

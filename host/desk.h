@@ -48,6 +48,7 @@ struct DeskConfig {
   std::string print_dir;
   Settings settings;
   double start_time = 0;            // the simulated clock's start; 0 for today 08:00
+  bool real_clock = false;          // the screen: the machine's clock stamps everything
   PT_Handle main_window = nullptr;  // the operator's screen, owner of the plug-in's forms
   bool read_only = false;           // list, show, print: the database is never changed
 };
@@ -82,6 +83,8 @@ class Desk {
   Handle Duplicate(Handle blank);
   // The same for a stored blank that is not live (recreated for it, then released unchanged).
   Handle DuplicateStored(std::int64_t id);
+  // A line under every printout from now on (code page 1251): the day says it is simulated.
+  void SetPrintNote(std::string note) { print_note_ = std::move(note); }
   // Archived blanks stored from now on are due to be printed (the day prints them).
   void PrintArchived(bool on) { print_archived_ = on; }
   // Stores the blank's data text now; false when the plug-in gave none.
@@ -164,6 +167,7 @@ class Desk {
   std::vector<std::string> status_lines_;
   bool quit_ = false;
   bool print_archived_ = false;
+  std::string print_note_;
 };
 
 // Today at 08:00 local time, as a date-time.

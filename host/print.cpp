@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <exception>
 
 #include "text.h"
 
@@ -99,10 +100,29 @@ std::string ExpandTemplate(std::string_view layout, const MacroSource& source,
                            const std::vector<std::string>& history) {
   std::string out;
   std::size_t line_start = 0;  // where the line being written starts in `out`
+  const auto end_line = [&]() {
+    const std::size_t cr = out.size() > line_start && out.back() == '\r' ? 1 : 0;
+    std::size_t end = out.size() - cr;
+    while (end > line_start && out[end - 1] == ' ') --end;
+    out.erase(end, out.size() - cr - end);
+  };
   const auto append = [&](std::string_view piece) {
-    const std::size_t newline = piece.rfind('\n');
-    if (newline != std::string_view::npos) line_start = out.size() + newline + 1;
-    out.append(piece);
+    for (const char c : piece) {
+      if (c == '\n') {
+        end_line();
+        out += c;
+        line_start = out.size();
+      } else {
+        out += c;
+      }
+    }
+  };
+  // Lines after a value's first start at the field's column.
+  const auto append_lines = [&](const std::vector<std::string>& lines, std::size_t column) {
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+      if (n > 0) append("\r\n" + std::string(column, ' '));
+      append(lines[n]);
+    }
   };
   std::size_t i = 0;
   while (i < layout.size()) {
@@ -126,23 +146,58 @@ std::string ExpandTemplate(std::string_view layout, const MacroSource& source,
       continue;
     }
     append(layout.substr(i, open - i));
-    const std::size_t width = close - open + 1;
     const std::size_t column = out.size() - line_start;
     if (AsciiUpper(field->name) == "HISTORY") {
-      for (std::size_t n = 0; n < history.size(); ++n) {
-        if (n > 0) append("\r\n" + std::string(column, ' '));
-        append(history[n]);
+      append_lines(history, column);
+    } else if (const std::optional<MacroValue> typed = source(field->name)) {
+      std::vector<std::string> lines;
+      std::string value = Render(*typed, field->format);
+      for (std::size_t from = 0;;) {
+        const std::size_t nl = value.find('\n', from);
+        std::string line = value.substr(from, nl == std::string::npos ? nl : nl - from);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        if (nl == std::string::npos) break;
+        from = nl + 1;
       }
-    } else {
-      std::string value;
-      if (const std::optional<MacroValue> typed = source(field->name))
-        value = Render(*typed, field->format);
-      value.resize(width, ' ');
-      append(value);
+      while (lines.size() > 1 && lines.back().empty()) lines.pop_back();
+      append_lines(lines, column);
     }
     i = close + 1;
   }
+  end_line();
   return out;
+}
+
+std::optional<std::string> DeskField(std::string_view name, const DataText& data) {
+  const std::string upper = AsciiUpper(std::string(name));
+  if (upper == "DESKAMOUNT") {
+    const std::optional<Money> final_amount = ParseMoney(data.Get("23"));
+    const std::optional<Money> amount = final_amount ? final_amount : ParseMoney(data.Get("25"));
+    return amount ? FormatMoney(*amount) : std::string();
+  }
+  if (upper == "DESKCATEGORY") {
+    static constexpr const char* kCategories[] = {"Обычный", "Парольный", "Служебный", "Государ.",
+                                                  "Вне_очереди"};
+    const std::string index = data.Get("4");
+    if (index.size() == 1 && index[0] >= '0' && index[0] <= '4')
+      return Utf8ToCp1251(kCategories[index[0] - '0']);
+    return std::string();
+  }
+  if (upper == "DESKNOTES") {
+    int count = 0;
+    try {
+      count = data.Get("17.Count").empty() ? 0 : std::stoi(data.Get("17.Count"));
+    } catch (const std::exception&) {
+      count = 0;
+    }
+    std::string notes;
+    for (int n = 0; n < std::min(count, 255); ++n) {
+      notes += (n > 0 ? "\r\n" : "") + data.Get("17." + std::to_string(n));
+    }
+    return notes;
+  }
+  return std::nullopt;
 }
 
 }  // namespace desk

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text.h"
+
 namespace desk {
 
 struct MacroValue {
@@ -16,10 +18,16 @@ struct MacroValue {
 };
 using MacroSource = std::function<std::optional<MacroValue>(std::string_view name)>;
 
-// Replaces every field {\Name} or {\Name,"format"} (blanks inside give its width) by the value,
-// cut or padded to the field's width. The field named History takes `history`, one line per
-// line of the printout, each further line indented to the field's column. Code page 1251.
+// Replaces every field {\Name} or {\Name,"format"} by its value as it is: a printout shows
+// each value whole, with no gaps of padding, and no line ends in blanks. A value of several
+// lines, and the field named History, which takes `history`, go on over the printout's lines,
+// each further line indented to the field's column. Code page 1251.
 std::string ExpandTemplate(std::string_view layout, const MacroSource& source,
                            const std::vector<std::string>& history);
+
+// The desk's own template fields, which the blank's macros do not give, filled from its data
+// text: DeskAmount (the final amount, else the amount so far), DeskCategory (the order's
+// category), DeskNotes (its free notes, line by line). None for any other name.
+std::optional<std::string> DeskField(std::string_view name, const DataText& data);
 
 }  // namespace desk

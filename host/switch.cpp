@@ -1,6 +1,11 @@
 #include "switch.h"
 
+#include <sys/time.h>
+
+#include <ctime>
 #include <initializer_list>
+
+#include "text.h"
 
 namespace desk {
 
@@ -9,6 +14,18 @@ constexpr Handle kSessionBase = 0x10000;
 constexpr Handle kCallBase = 0x200000;
 constexpr Handle kConnBase = 0x400000;
 }  // namespace
+
+double Switch::Now() const {
+  if (!real_) return now_;
+  timeval tv{};
+  ::gettimeofday(&tv, nullptr);
+  const std::time_t seconds = tv.tv_sec;
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  return EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                        local.tm_min, local.tm_sec) +
+         static_cast<double>(tv.tv_usec) / 1e6 / 86400.0;
+}
 
 Handle Switch::OpenSession(std::int32_t operator_id) {
   const Handle h = Next(kSessionBase);

@@ -38,13 +38,19 @@ class Switch {
     bool warning = false;  // the blank's last word (request 0x40008): its talk limit is near
   };
 
-  explicit Switch(double start_time) : now_(start_time) {}
+  // A simulated clock from `start_time`; or, with `real_clock`, the local time of the machine,
+  // which the simulation does not move.
+  explicit Switch(double start_time, bool real_clock = false)
+      : now_(start_time), real_(real_clock) {}
 
   // Answers the plug-in's requests about sessions, calls and connections.
   void Install(PluginHost& host);
 
-  double Now() const { return now_; }
-  void Advance(double seconds) { now_ += seconds / 86400.0; }
+  double Now() const;
+  bool RealClock() const { return real_; }
+  void Advance(double seconds) {
+    if (!real_) now_ += seconds / 86400.0;
+  }
   // Moves the clock on to `time` (a resumed day goes on from its last stored time); never back.
   void MoveTo(double time) { now_ = std::max(now_, time); }
 
@@ -88,6 +94,7 @@ class Switch {
   Handle Next(Handle base) { return base + ++serial_; }
 
   double now_;
+  bool real_ = false;
   std::uint32_t serial_ = 0;
   std::map<Handle, Session> sessions_;
   Handle current_session_ = 0;

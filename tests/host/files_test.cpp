@@ -282,15 +282,42 @@ TEST(Files, AMalformedFieldLeavesTheFieldsAfterItFilled) {
     return MacroValue{1, "<" + std::string(name) + ">"};
   };
   EXPECT_EQ(ExpandTemplate("a {\\ b {\\A   } c {\\B,\"x} d {\\C  }\n{\\D  }", source, {}),
-            "a {\\ b <A>     c {\\B,\"x} d <C>   \n<D>   ");
+            "a {\\ b <A> c {\\B,\"x} d <C>\n<D>");
   // Many fields on one line, and many openings never closed: every field is filled, and each
   // byte of the line is looked at a bounded number of times.
   std::string line, expected;
   for (int i = 0; i < 20000; ++i) {
     line += "{\\F  }{\\";
-    expected += "<F>   {\\";
+    expected += "<F>{\\";
   }
   EXPECT_EQ(ExpandTemplate(line, source, {}), expected);
+}
+
+// The desk's own fields come from the data text; each value is printed whole, a value of several
+// lines goes on at its field's column, and no line ends in blanks.
+TEST(Files, PrintoutCarriesTheDesksFieldsWithoutPaddingGaps) {
+  DataText data;
+  data.Set("4", "1");
+  data.Set("25", "4.50000");
+  data.Set("17.Count", "3");
+  data.Set("17.0", "first");
+  data.Set("17.2", "third");
+  const MacroSource source = [&](std::string_view name) -> std::optional<MacroValue> {
+    if (auto own = DeskField(name, data)) return MacroValue{1, *own};
+    if (name == "Norder") return MacroValue{1, "7"};
+    return std::nullopt;
+  };
+  EXPECT_EQ(
+      ExpandTemplate("N {\\Norder    }  ({\\DeskCategory  })   \r\n"
+                     "  Sum: {\\DeskAmount   }\r\n  Notes: {\\DeskNotes}\r\n  {\\Nothing   }\r\n",
+                     source, {}),
+      Utf8ToCp1251("N 7  (Парольный)\r\n  Sum: 4.5000\r\n  Notes: first\r\n\r\n"
+                   "         third\r\n\r\n"));
+  data.Set("23", "13.20000");  // the final amount, once fixed, is the amount
+  data.Set("4", "-1");
+  EXPECT_EQ(DeskField("deskamount", data), "13.2000");
+  EXPECT_EQ(DeskField("DeskCategory", data), "");
+  EXPECT_EQ(DeskField("Status", data), std::nullopt);
 }
 
 }  // namespace
