@@ -439,7 +439,11 @@ bool Desk::Save(Handle blank, std::string_view what) {
   const std::optional<std::string> text = host_.DataText(live->reference);
   if (!text) return false;
   const std::int32_t status = StatusOf(*text);
-  if (const std::optional<Queue> queue = QueueOfStatus(status)) live->queue = *queue;
+  // Executing keeps a postponed blank's status: it is in the executing queue until its next
+  // status operation.
+  const std::optional<Queue> queue = QueueOfStatus(status);
+  if (queue && !(*queue == Queue::kPostponed && live->queue == Queue::kExecuting))
+    live->queue = *queue;
   if (store_->Database().ReadOnly()) return false;
   store_->Save(live->id, *text, status, live->queue, switch_.Now(), what, print_archived_);
   ++stores_;

@@ -245,6 +245,13 @@ std::vector<StoredBlank> Store::Active() {
   return Select("WHERE queue IN ('open', 'postponed', 'executing') ORDER BY id");
 }
 
+void Store::Delete(std::int64_t id) {
+  Transaction tx(db_);
+  Stmt(db_, "DELETE FROM journal WHERE blank = ?1").Bind(1, id).Run();
+  Stmt(db_, "DELETE FROM blanks WHERE id = ?1").Bind(1, id).Run();
+  tx.Commit();
+}
+
 void Store::MarkPrinted(std::int64_t id) {
   Transaction tx(db_);
   Stmt done(db_, "UPDATE blanks SET print_due = 0 WHERE id = ?1");

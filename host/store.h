@@ -79,6 +79,8 @@ class Store {
   void Save(std::int64_t id, std::string_view data, std::int32_t status, Queue queue, double now,
             std::string_view what = {}, bool print_archived = false);
   void MarkPrinted(std::int64_t id);
+  // Removes the blank's row and its journal: an order given up before anything was entered.
+  void Delete(std::int64_t id);
   // Archived blanks not printed yet; archived blanks whose caller wanted another talk and that
   // have no copy yet.
   std::vector<std::int64_t> DuePrints();

@@ -118,5 +118,19 @@ TEST_F(Line, TalkEndsWhenTheConnectionGoesAndNeedsOneToStart) {
   EXPECT_EQ(talk.State().seconds, 1);
 }
 
+// A postponed order keeps status 1 while it is executed again; the desk keeps it in the
+// executing queue until its next status operation.
+TEST_F(Line, APostponedOrderExecutedAgainIsExecuting) {
+  const Handle blank = Place(MoscowPlan(Outcome::kNoAnswer));
+  ASSERT_TRUE(desk.Flag(blank, PT_MSG_POSTPONE));
+  EXPECT_EQ(desk.Find(blank)->queue, Queue::kPostponed);
+  ASSERT_TRUE(desk.Host().Request(blank, PT_REQ_EXECUTE, Rec()));
+  ASSERT_TRUE(desk.Save(blank));
+  EXPECT_EQ(desk.Find(blank)->queue, Queue::kExecuting);
+  EXPECT_EQ(desk.Storage().Get(desk.Find(blank)->id)->queue, Queue::kExecuting);
+  ASSERT_TRUE(desk.Flag(blank, PT_MSG_POSTPONE));
+  EXPECT_EQ(desk.Find(blank)->queue, Queue::kPostponed);
+}
+
 }  // namespace
 }  // namespace desk::testing
