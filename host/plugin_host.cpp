@@ -82,7 +82,9 @@ bool PluginHost::Answer(Handle handle, std::int32_t code, Rec record) {
   ++by_code_[code];
   if (code == PT_REQ_TARIFF) ++tariff_requests_;
   const auto it = handlers_.find(code);
-  return it != handlers_.end() && it->second(handle, record);
+  const bool answer = it != handlers_.end() && it->second(handle, record);
+  if (on_request) on_request(handle, code);
+  return answer;
 }
 
 bool PluginHost::Send(Handle handle, std::int32_t code, Rec record, std::int32_t* result) {

@@ -90,6 +90,9 @@ class PluginHost {
   // last call, taken (none when every handler returned).
   std::exception_ptr TakeFailure() { return std::exchange(failure_, nullptr); }
 
+  // Told of every request once it is answered (the screen follows the blank it shows).
+  std::function<void(Handle handle, std::int32_t code)> on_request;
+
   // Requests seen: all, by code, and tariff records by kind.
   std::uint64_t Requests() const { return requests_; }
   std::uint64_t TariffRequests() const { return tariff_requests_; }

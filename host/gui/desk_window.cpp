@@ -7,12 +7,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFontDatabase>
+#include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
@@ -30,6 +32,7 @@
 #include <functional>
 #include <map>
 
+#include "screen.h"
 #include "text.h"
 
 namespace desk {
@@ -74,18 +77,28 @@ bool SendPageMessage(std::uint32_t window, std::uint32_t direction) {
 
 DeskWindow::DeskWindow(const GuiOptions& options) : options_(options) {
   setWindowTitle("Рабочее место оператора");
-  auto* split = new QSplitter(Qt::Vertical, this);
-  auto* top = new QSplitter(Qt::Horizontal, split);
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(4, 4, 4, 4);
+  search_ = new QLineEdit(central);
+  search_->setObjectName("searchEdit");
+  search_->setPlaceholderText("Поиск: телефон, город, фамилия или номер (Ctrl+F)");
+  search_->setClearButtonEnabled(true);
+  connect(search_, &QLineEdit::textChanged, this, [this] { Refresh(); });
+  layout->addWidget(search_);
 
+  auto* split = new QSplitter(Qt::Vertical, central);
+  auto* top = new QSplitter(Qt::Horizontal, split);
   queues_ = new QTabWidget(top);
   for (std::size_t i = 0; i < tables_.size(); ++i) {
-    auto* table = new QTableWidget(0, 2, queues_);
-    table->setHorizontalHeaderLabels({"№", "Бланк"});
+    auto* table = new QTableWidget(0, 6, queues_);
+    table->setHorizontalHeaderLabels({"№", "Заказано", "Категория", "Разговор", "Сумма", "Бланк"});
     table->horizontalHeader()->setStretchLastSection(true);
     table->verticalHeader()->hide();
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setMinimumSize(200, 80);
     connect(table, &QTableWidget::cellActivated, this, [this] { OpenSelected(); });
     tables_[i] = table;
     queues_->addTab(table, kQueueTitles[i]);
@@ -94,48 +107,89 @@ DeskWindow::DeskWindow(const GuiOptions& options) : options_(options) {
   auto* calls_box = new QGroupBox("Вызовы", top);
   auto* calls_layout = new QVBoxLayout(calls_box);
   calls_ = new QListWidget(calls_box);
+  calls_->setMinimumHeight(40);
   calls_layout->addWidget(new QLabel("Входящие (F4 — новый вызов, Ctrl+L):", calls_box));
-  calls_layout->addWidget(calls_);
-  line_ = new QLabel("Сторона Б: нет соединения", calls_box);
-  clock_ = new QLabel("Разговор: 00:00", calls_box);
+  calls_layout->addWidget(calls_, 1);
+  calls_layout->addWidget(new QLabel("Сторона Б, список набора:", calls_box));
+  dial_ = new QListWidget(calls_box);
+  dial_->setObjectName("dialList");
+  dial_->setMinimumHeight(40);
+  dial_->setFocusPolicy(Qt::NoFocus);
+  calls_layout->addWidget(dial_, 1);
+  line_ = new QLabel(central);
+  line_->setObjectName("lineLabel");
+  line_->setWordWrap(true);
+  clock_ = new QLabel(central);
+  clock_->setObjectName("clockLabel");
   QFont big = clock_->font();
-  big.setPointSizeF(big.pointSizeF() * 1.6);
+  big.setPointSizeF(big.pointSizeF() * 1.4);
   big.setBold(true);
   clock_->setFont(big);
-  calls_layout->addWidget(line_);
-  calls_layout->addWidget(clock_);
-  auto* help = new QLabel(
-      "F2 новый заказ, F3 открыть, F5 обновить, F6 страница бланка, F12 печать в PDF; "
-      "F8 ответ, F9 занято, F10 не отвечает, F11 отбой стороны Б; "
-      "Ctrl+1..5 очереди, Ctrl+L вызовы, Ctrl+H история, Enter открыть, Ctrl+Q выход",
-      calls_box);
-  help->setWordWrap(true);
-  line_->setWordWrap(true);
-  calls_layout->addWidget(help);
+  money_ = new QLabel(central);
+  money_->setObjectName("moneyLabel");
+  money_->setFont(big);
   // The selection is the session's selected call, which the form's attach command takes.
   connect(calls_, &QListWidget::currentRowChanged, this, [this](int row) {
     if (desk_ == nullptr) return;
     const Handle call = row < 0 ? 0 : calls_->item(row)->data(Qt::UserRole).toUInt();
     desk_->Sw().Select(desk_->Session(), call);
   });
+  top->addWidget(queues_);
+  top->addWidget(calls_box);
   top->setStretchFactor(0, 3);
-  top->setStretchFactor(1, 1);
+  top->setStretchFactor(1, 2);
 
   auto* history_box = new QGroupBox("Строка состояния: история (Ctrl+H)", split);
   auto* history_layout = new QVBoxLayout(history_box);
+  history_layout->setContentsMargins(4, 2, 4, 2);
   history_ = new QListWidget(history_box);
+  history_->setMinimumHeight(30);
   history_layout->addWidget(history_);
+  split->addWidget(top);
+  split->addWidget(history_box);
   split->setStretchFactor(0, 4);
   split->setStretchFactor(1, 1);
-  setCentralWidget(split);
+  split->setChildrenCollapsible(false);
+  layout->addWidget(split, 1);
+  // Side B's line, the talk clock and the money in a strip of their own at the bottom, which the
+  // form, centred on the window, leaves in sight.
+  auto* strip = new QFrame(central);
+  strip->setFrameShape(QFrame::StyledPanel);
+  auto* strip_layout = new QHBoxLayout(strip);
+  strip_layout->setContentsMargins(6, 2, 6, 2);
+  strip_layout->addWidget(line_, 1);
+  strip_layout->addWidget(clock_);
+  strip_layout->addSpacing(12);
+  strip_layout->addWidget(money_);
+  layout->addWidget(strip);
+  keys_ = new QLabel(central);
+  keys_->setObjectName("keysLabel");
+  keys_->setWordWrap(true);
+  layout->addWidget(keys_);
+  setCentralWidget(central);
 
   status_ = new QLabel(this);
+  status_->setObjectName("statusLabel");
+  status_->setMinimumWidth(100);
   statusBar()->addWidget(status_, 1);
 
   talk_timer_ = new QTimer(this);
   talk_timer_->setInterval(options_.talk_ms);
   connect(talk_timer_, &QTimer::timeout, this, [this] { TalkSecond(); });
-  resize(1240, 760);
+  // While the form shows a blank, its row follows it every second.
+  row_timer_ = new QTimer(this);
+  row_timer_->setInterval(1000);
+  connect(row_timer_, &QTimer::timeout, this, [this] { RefreshShownRow(); });
+  row_timer_->start();
+  connect(qApp, &QApplication::focusChanged, this, [this] { UpdateKeyLine(); });
+  ResetLine();
+  UpdateKeyLine();
+  // The window fits the screen it starts on, down to 800x600.
+  QSize size(1240, 760);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 40));
+  setMinimumSize(480, 360);
+  resize(size);
 }
 
 void DeskWindow::Attach(Desk& desk) {
@@ -146,6 +200,16 @@ void DeskWindow::Attach(Desk& desk) {
   desk.on_status = [this](const std::string& text) { Status(QString::fromStdString(text)); };
 
   PluginHost& host = desk.Host();
+  // Every request about the blank on the form: its row follows, once the request has answered.
+  host.on_request = [this](Handle handle, std::int32_t code) {
+    if (desk_ == nullptr || handle == 0 || handle != desk_->Shown()) return;
+    if ((code & 0xFFFF0000) != 0x30000 || row_refresh_due_) return;
+    row_refresh_due_ = true;
+    QTimer::singleShot(0, this, [this] {
+      row_refresh_due_ = false;
+      RefreshShownRow();
+    });
+  };
   // The F-keys the desk handles; what they start runs from the desk's own loop, after the
   // request has answered.
   host.On(PT_REQ_FORWARD_KEY, [this](Handle, Rec r) {
@@ -159,21 +223,7 @@ void DeskWindow::Attach(Desk& desk) {
     const bool ok = execute && execute(blank, r);
     if (ok) {
       QTimer::singleShot(0, this, [this, blank] {
-        if (desk_->Find(blank) == nullptr) return;
-        line_blank_ = blank;
-        // After a busy or unanswered phone, the next execute dials the order's next phone.
-        std::size_t& entry = redials_[blank];
-        bool dialled = orders_->Dial(blank, entry);
-        if (!dialled && entry > 0) dialled = orders_->Dial(blank, entry = 0);
-        if (dialled) {
-          line_->setText(QString("Сторона Б: вызов %1 (F8 ответ, F9 занято, F10 не отвечает)")
-                             .arg(QString::fromStdString(
-                                 desk_->Sw().Find(desk_->Sw().CallOn(blank, 'B'))->number)));
-        } else {
-          line_->setText("Сторона Б: соединение не установлено");
-        }
-        RefreshCalls();
-        Refresh();
+        if (desk_->Find(blank) != nullptr) DialB(blank);
       });
     }
     return ok;
@@ -189,13 +239,31 @@ void DeskWindow::Attach(Desk& desk) {
     });
     return ok;
   });
-  for (const std::int32_t code :
-       std::initializer_list<std::int32_t>{PT_REQ_ARCHIVE, PT_REQ_ANNUL, PT_REQ_POSTPONE,
-                                           PT_REQ_ATTACH_CALL, PT_REQ_RETURN_TO_QUEUE}) {
+  static const std::map<std::int32_t, const char*> kDone = {
+      {PT_REQ_ARCHIVE, "архивирован"},
+      {PT_REQ_ANNUL, "аннулирован"},
+      {PT_REQ_POSTPONE, "отложен"},
+      {PT_REQ_ATTACH_CALL, "вызов присоединен"},
+      {PT_REQ_RETURN_TO_QUEUE, "возвращен в очередь открытых"}};
+  for (const auto& [code, done] : kDone) {
     const PluginHost::Handler previous = host.HandlerOf(code);
-    host.On(code, [this, previous](Handle blank, Rec r) {
-      const bool ok = previous && previous(blank, r);
-      QTimer::singleShot(0, this, [this] { Refresh(); });
+    const std::int32_t request = code;
+    const QString said = QString::fromUtf8(done);
+    host.On(code, [this, previous, request, said](Handle handle, Rec r) {
+      // Session requests name the session; the blank is the one on the form.
+      const Handle blank = (request & 0xFFFF0000) == 0x30000 ? handle : desk_->Shown();
+      const bool ok = previous && previous(handle, r);
+      QTimer::singleShot(0, this, [this, blank, ok, request, said] {
+        if (ok && desk_->Storage().Get(static_cast<std::int64_t>(blank)))
+          Status(QString("Заказ %1: %2").arg(blank).arg(said));
+        Refresh();
+        if (request == PT_REQ_RETURN_TO_QUEUE) {
+          DropIfEmpty(blank);
+        } else {
+          SelectBlank(static_cast<std::int64_t>(blank));
+          ShowMoney(blank);
+        }
+      });
       return ok;
     });
   }
@@ -229,6 +297,10 @@ void DeskWindow::BuildKeys() {
   key(Qt::Key_F11, [this] { HangUpB(); });
   key(Qt::Key_F12, [this] { PrintSelected(); });
   key(QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
+  key(QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
+    search_->setFocus();
+    search_->selectAll();
+  });
   key(QKeySequence(Qt::CTRL | Qt::Key_L), [this] {
     calls_->setFocus();
     if (calls_->currentRow() < 0 && calls_->count() > 0) calls_->setCurrentRow(0);
@@ -270,6 +342,25 @@ void DeskWindow::Status(const QString& text) {
   history_->scrollToBottom();
 }
 
+void DeskWindow::UpdateKeyLine() {
+  const QWidget* focus = QApplication::focusWidget();
+  const bool form = focus != nullptr && focus->window() != this;
+  keys_->setText(
+      form
+          ? "Бланк: PgUp исполнить · End архив · Del аннулировать · Home отложить · Ins дубликат"
+            " · Ctrl+PgUp вызов на А · Esc в очередь · F8 ответ Б · F9 занято · F10 не отвечает"
+            " · F11 отбой Б · F12 печать"
+          : "F2 новый заказ · F3/Enter открыть · F4 вызов · F5 обновить · F12 печать · Ctrl+F поиск"
+            " · Ctrl+1..5 очереди · Ctrl+L вызовы · Ctrl+H история · Ctrl+Q выход");
+}
+
+void DeskWindow::ResetLine() {
+  line_->setText("Сторона Б: нет соединения");
+  clock_->setText("Разговор 0:00");
+  money_->setText("Сумма: —");
+  dial_->clear();
+}
+
 void DeskWindow::NewOrder() {
   desk_->HideForm();
   const Handle blank = desk_->NewBlank(std::nullopt);
@@ -277,7 +368,10 @@ void DeskWindow::NewOrder() {
     Status("Бланк не создан");
     return;
   }
+  if (!talk_ || !talk_->Running()) ResetLine();
+  Status(QString("Заказ %1: новый бланк").arg(blank));
   Refresh();
+  SelectBlank(static_cast<std::int64_t>(blank));
   desk_->Show(blank, 0);
 }
 
@@ -288,31 +382,54 @@ std::int64_t DeskWindow::SelectedId() const {
   return table->item(row, 0)->data(Qt::UserRole).toLongLong();
 }
 
+void DeskWindow::SelectBlank(std::int64_t id) {
+  for (std::size_t i = 0; i < tables_.size(); ++i) {
+    QTableWidget* table = tables_[i];
+    for (int row = 0; row < table->rowCount(); ++row) {
+      if (table->item(row, 0) == nullptr ||
+          table->item(row, 0)->data(Qt::UserRole).toLongLong() != id)
+        continue;
+      queues_->setCurrentIndex(static_cast<int>(i));
+      table->selectRow(row);
+      table->scrollToItem(table->item(row, 0));
+      return;
+    }
+  }
+}
+
 void DeskWindow::OpenSelected() {
   const std::int64_t id = SelectedId();
   if (id == 0) return;
   const auto handle = static_cast<Handle>(id);
+  if (handle != line_blank_ && (!talk_ || !talk_->Running())) ResetLine();
   if (desk_->Find(handle) != nullptr) {
     desk_->HideForm();
     // Mode 2: the focus on the called phones, where the operator goes on with an order.
     desk_->Show(handle, 2);
+    Status(QString("Заказ %1 открыт").arg(id));
+    ShowMoney(handle);
     return;
   }
   // A closed blank: shown read-only from its stored data text.
   if (const std::optional<StoredBlank> row = desk_->Storage().Get(id)) {
     desk_->HideForm();
-    if (desk_->Host().Preview(row->data) == 0) Status("Просмотр не удался");
+    if (desk_->Host().Preview(row->data) == 0) {
+      Status("Просмотр не удался");
+    } else {
+      Status(QString("Заказ %1: просмотр").arg(id));
+    }
   }
 }
 
 void DeskWindow::IncomingCall() {
   const std::vector<std::string> callers = desk_->Tariff().CallerNumbers();
   if (callers.empty()) return;
-  desk_->Sw().AddIncoming(callers[channel_ % callers.size()],
-                          1 + static_cast<std::int32_t>(channel_ % 60));
+  const std::string& caller = callers[channel_ % callers.size()];
+  desk_->Sw().AddIncoming(caller, 1 + static_cast<std::int32_t>(channel_ % 60));
   ++channel_;
   RefreshCalls();
   if (calls_->currentRow() < 0) calls_->setCurrentRow(0);
+  Status(QString("Входящий вызов от %1").arg(QString::fromStdString(caller)));
 }
 
 void DeskWindow::RefreshCalls() {
@@ -337,6 +454,54 @@ void DeskWindow::RefreshCalls() {
   }
 }
 
+void DeskWindow::ShowDialList() {
+  dial_->clear();
+  const Handle blank = line_blank_;
+  if (desk_->Find(blank) == nullptr) return;
+  const auto at = dialled_.find(blank);
+  const std::vector<DialEntry> list = ReadDialList(*desk_, blank);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const bool current = at != dialled_.end() && at->second == static_cast<std::int64_t>(i);
+    QString text = QString("%1 %2").arg(current ? "▶" : "  ").arg(FromCp1251(list[i].display));
+    if (list[i].service) text += "  (служебный)";
+    auto* item = new QListWidgetItem(text, dial_);
+    if (current) {
+      QFont bold = item->font();
+      bold.setBold(true);
+      item->setFont(bold);
+    }
+  }
+}
+
+void DeskWindow::DialB(Handle blank) {
+  if (talk_ && talk_->Running()) {
+    Status("Идет разговор: сначала отбой стороны Б (F11)");
+    return;
+  }
+  const std::vector<DialEntry> list = ReadDialList(*desk_, blank);
+  const auto last = dialled_.find(blank);
+  const std::int64_t after = last != dialled_.end() && failed_[blank] ? last->second : -1;
+  line_blank_ = blank;
+  talk_.reset();
+  const std::optional<std::size_t> entry = NextDialEntry(list, after);
+  failed_[blank] = false;
+  if (entry && orders_->Dial(blank, *entry)) {
+    dialled_[blank] = static_cast<std::int64_t>(*entry);
+    const QString line = QString::fromStdString(DialledLine(list[*entry]));
+    line_->setText(line + " — F8 ответ, F9 занято, F10 не отвечает");
+    clock_->setText("Разговор 0:00");
+    Status(QString("Заказ %1: исполняется; %2").arg(blank).arg(line));
+  } else {
+    dialled_.erase(blank);
+    line_->setText("Сторона Б: соединение не установлено");
+    Status(QString("Заказ %1: сторона Б не набрана").arg(blank));
+  }
+  ShowDialList();
+  RefreshCalls();
+  Refresh();
+  SelectBlank(static_cast<std::int64_t>(blank));
+}
+
 void DeskWindow::Refresh() {
   if (desk_ == nullptr) return;
   // Closed blanks leave the desk once the form no longer shows them.
@@ -355,6 +520,7 @@ void DeskWindow::Refresh() {
                   : 0;
     tables_[i]->setRowCount(0);
   }
+  const std::string search = search_->text().toStdString();
   for (const StoredBlank& row : desk_->Storage().All()) {
     Queue queue = row.queue;
     std::string text = row.data;
@@ -362,6 +528,8 @@ void DeskWindow::Refresh() {
       queue = live->queue;
       text = desk_->DataText(static_cast<Handle>(row.id)).value_or(text);
     }
+    const DataText order(text);
+    if (!MatchesSearch(row.id, order, search)) continue;
     const auto index = static_cast<std::size_t>(std::find(kQueues.begin(), kQueues.end(), queue) -
                                                 kQueues.begin());
     QTableWidget* table = tables_[index];
@@ -370,16 +538,78 @@ void DeskWindow::Refresh() {
     auto* id = new QTableWidgetItem(QString::number(row.id));
     id->setData(Qt::UserRole, static_cast<qlonglong>(row.id));
     table->setItem(at, 0, id);
-    table->setItem(at, 1,
+    const RowColumns columns = ColumnsOf(order);
+    table->setItem(at, 1, new QTableWidgetItem(QString::fromStdString(columns.ordered)));
+    table->setItem(at, 2, new QTableWidgetItem(QString::fromStdString(columns.category)));
+    table->setItem(at, 3, new QTableWidgetItem(QString::fromStdString(columns.talk)));
+    table->setItem(at, 4, new QTableWidgetItem(QString::fromStdString(columns.amount)));
+    table->setItem(at, 5,
                    new QTableWidgetItem(FromCp1251(desk_->Host().ShortInfo(text).value_or(""))));
     if (row.id == keep[index]) table->selectRow(at);
   }
   for (std::size_t i = 0; i < tables_.size(); ++i) {
     queues_->setTabText(static_cast<int>(i), QString("%1 (%2)").arg(kQueueTitles[i]).arg(rows[i]));
-    tables_[i]->resizeColumnToContents(0);
+    for (int column = 0; column < 5; ++column) tables_[i]->resizeColumnToContents(column);
     if (tables_[i]->currentRow() < 0 && rows[i] > 0) tables_[i]->selectRow(rows[i] - 1);
   }
   RefreshCalls();
+}
+
+void DeskWindow::RefreshShownRow() {
+  if (desk_ == nullptr) return;
+  const Handle shown = desk_->Shown();
+  const Desk::Live* live = desk_->Find(shown);
+  if (live == nullptr) return;
+  const std::optional<std::string> text = desk_->DataText(shown);
+  if (!text) return;
+  const DataText order(*text);
+  const RowColumns columns = ColumnsOf(order);
+  const auto index = static_cast<std::size_t>(
+      std::find(kQueues.begin(), kQueues.end(), live->queue) - kQueues.begin());
+  QTableWidget* table = tables_[index];
+  for (int row = 0; row < table->rowCount(); ++row) {
+    if (table->item(row, 0) == nullptr ||
+        table->item(row, 0)->data(Qt::UserRole).toLongLong() != live->id)
+      continue;
+    table->item(row, 1)->setText(QString::fromStdString(columns.ordered));
+    table->item(row, 2)->setText(QString::fromStdString(columns.category));
+    table->item(row, 3)->setText(QString::fromStdString(columns.talk));
+    table->item(row, 4)->setText(QString::fromStdString(columns.amount));
+    table->item(row, 5)->setText(FromCp1251(desk_->Host().ShortInfo(*text).value_or("")));
+    return;
+  }
+  // Not in the queue it is in now (moved, or new): the queues are read again.
+  if (MatchesSearch(live->id, order, search_->text().toStdString())) {
+    Refresh();
+    SelectBlank(live->id);
+  }
+}
+
+void DeskWindow::ShowMoney(Handle blank) {
+  if (talk_ && talk_->Running() && talk_->Blank() == blank) return;
+  const std::optional<std::string> text = desk_->DataText(blank);
+  const std::optional<StoredBlank> row =
+      text ? std::nullopt : desk_->Storage().Get(static_cast<std::int64_t>(blank));
+  const DataText order(text ? *text : row ? row->data : std::string());
+  if (const std::optional<Money> final_amount = ParseMoney(order.Get("23"))) {
+    money_->setText(QString("Итого: %1").arg(QString::fromStdString(FormatMoney(*final_amount))));
+  } else if (const std::optional<Money> so_far = ParseMoney(order.Get("25"))) {
+    money_->setText(QString("Сумма: %1").arg(QString::fromStdString(FormatMoney(*so_far))));
+  }
+}
+
+void DeskWindow::DropIfEmpty(Handle blank) {
+  const Desk::Live* live = desk_->Find(blank);
+  if (live == nullptr || blank == desk_->Shown() || desk_->Sw().CallOn(blank, 'A') != 0 ||
+      desk_->Sw().CallOn(blank, 'B') != 0)
+    return;
+  const std::optional<std::string> text = desk_->DataText(blank);
+  if (!text || !IsEmptyOrder(DataText(*text))) return;
+  const std::int64_t id = live->id;
+  desk_->Release(blank);
+  desk_->Storage().Delete(id);
+  Status(QString("Заказ %1: пустой бланк удален").arg(id));
+  Refresh();
 }
 
 void DeskWindow::NextPage() {
@@ -394,57 +624,69 @@ Handle DeskWindow::LineBlank() const {
 
 void DeskWindow::AnswerB() {
   const Handle blank = LineBlank();
-  Switch::Call* called = desk_->Sw().Find(desk_->Sw().CallOn(blank, 'B'));
-  if (blank == 0 || called == nullptr || talk_timer_->isActive()) return;
-  called->state = PT_CALL_STATE_CONNECTED;
-  desk_->Sw().ConnOf(blank)->state = PT_CONN_STATE_TALKING;
-  desk_->Event(blank, PT_MSG_START_TARIFICATION);
-  talk_seconds_ = 0;
-  talk_limit_ = desk_->IntProperty(blank, PT_PROP_TALK_LIMIT).value_or(0);
-  line_->setText("Сторона Б: разговор (F11 отбой)");
-  clock_->setText("Разговор: 00:00");
+  if (blank == 0 || (talk_ && talk_->Running())) return;
+  talk_.emplace(*desk_, blank);
+  if (!talk_->Answer()) {
+    talk_.reset();
+    return;
+  }
+  line_->setText("Сторона Б: разговор — F11 отбой");
+  clock_->setText(QString::fromStdString(TalkClock(talk_->State())));
+  money_->setText("Сумма: 0.0000");
+  Status(QString("Заказ %1: сторона Б ответила").arg(blank));
   talk_timer_->start();
 }
 
-// One second of the talk on the simulated clock: the blank's talk seconds and a tick.
+// One second of the talk: the screen shows what it came to.
 void DeskWindow::TalkSecond() {
-  const Handle blank = LineBlank();
-  if (blank == 0) {
+  if (!talk_ || !talk_->Running()) {
     talk_timer_->stop();
     return;
   }
-  desk_->Sw().Advance(1);
-  ++talk_seconds_;
-  desk_->TalkSecond(blank, talk_seconds_);
-  desk_->Host().Flag(desk_->Find(blank)->reference, PT_MSG_CHECK_TALK_LIMIT);
-  clock_->setText(QString("Разговор: %1:%2")
-                      .arg(talk_seconds_ / 60, 2, 10, QChar('0'))
-                      .arg(talk_seconds_ % 60, 2, 10, QChar('0')));
-  if (talk_limit_ > 0 && talk_seconds_ >= talk_limit_) HangUpB();  // the switch cuts it
+  const bool goes_on = talk_->Step();
+  const TalkState& state = talk_->State();
+  clock_->setText(QString::fromStdString(TalkClock(state)));
+  clock_->setStyleSheet(state.warning ? "color: #b00000;" : "");
+  if (const std::optional<Money> cost = talk_->Cost())
+    money_->setText(QString("Сумма: %1").arg(QString::fromStdString(FormatMoney(*cost))));
+  if (!goes_on) {
+    if (state.cut) Status(QString("Заказ %1: лимит времени разговора").arg(talk_->Blank()));
+    HangUpB();
+  }
 }
 
 void DeskWindow::EndTalk() {
+  talk_timer_->stop();
+  clock_->setStyleSheet("");
+  if (talk_) talk_->Finish();
   const Handle blank = LineBlank();
   if (blank == 0) return;
-  if (talk_timer_->isActive()) {
-    talk_timer_->stop();
-    desk_->Event(blank, PT_MSG_TALK_TIME, talk_seconds_);
-  }
   orders_->EndConnection(blank, true);
   Refresh();
 }
 
 void DeskWindow::FailB(bool busy) {
-  if (LineBlank() == 0 || talk_timer_->isActive()) return;
-  ++redials_[line_blank_];
+  if (LineBlank() == 0 || (talk_ && talk_->Running())) return;
+  const Handle blank = line_blank_;
+  failed_[blank] = true;
   EndTalk();
-  line_->setText(busy ? "Сторона Б: занято" : "Сторона Б: не отвечает");
+  line_->setText(QString(busy ? "Сторона Б: занято" : "Сторона Б: не отвечает") +
+                 " — PgUp на бланке наберет следующий номер");
+  Status(QString("Заказ %1: %2").arg(blank).arg(busy ? "занято" : "не отвечает"));
+  ShowDialList();
 }
 
 void DeskWindow::HangUpB() {
   if (LineBlank() == 0) return;
+  const Handle blank = line_blank_;
   EndTalk();
-  line_->setText(QString("Сторона Б: отбой, разговор %1 с").arg(talk_seconds_));
+  if (talk_) {
+    line_->setText(QString::fromStdString(TalkEndLine(talk_->State())));
+    Status(QString("Заказ %1: %2").arg(blank).arg(line_->text()));
+  } else {
+    line_->setText("Сторона Б: отбой");
+  }
+  ShowMoney(blank);
 }
 
 std::optional<QString> DeskWindow::PrintPdf(std::int64_t id) {
@@ -514,6 +756,8 @@ bool DeskWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void DeskWindow::closeEvent(QCloseEvent* event) {
   talk_timer_->stop();
+  row_timer_->stop();
+  if (desk_ != nullptr) desk_->Host().on_request = nullptr;
   if (desk_ != nullptr) desk_->Quit();
   event->accept();
 }
@@ -523,14 +767,20 @@ int RunGui(int argc, char** argv, DeskConfig config, std::optional<std::int32_t>
   // The desk's QApplication exists before the plug-in starts: the plug-in's forms use it.
   QApplication app(argc, argv);
   if (!operator_id) {
-    bool ok = false;
-    const int chosen = QInputDialog::getInt(nullptr, "Рабочее место оператора",
-                                            "Оператор (номер):", config.settings.operator_id, 0,
-                                            2147483647, 1, &ok);
-    if (!ok) return 1;
-    operator_id = chosen;
+    QInputDialog ask;
+    ask.setWindowTitle("Рабочее место оператора");
+    ask.setLabelText("Номер оператора:");
+    ask.setInputMode(QInputDialog::IntInput);
+    ask.setIntRange(0, 2147483647);
+    ask.setIntValue(config.settings.operator_id);
+    ask.setOkButtonText("Начать работу");
+    ask.setCancelButtonText("Отмена");
+    if (ask.exec() != QDialog::Accepted) return 1;
+    operator_id = ask.intValue();
   }
   config.settings.operator_id = *operator_id;
+  // The screen stamps everything with the machine's clock, as the plug-in does.
+  config.real_clock = true;
   DeskWindow window(options);
   // The main window is the owner of the plug-in's forms: its native id goes to the plug-in.
   config.main_window = reinterpret_cast<PT_Handle>(static_cast<std::uintptr_t>(window.winId()));

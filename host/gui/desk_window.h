@@ -20,9 +20,11 @@
 #include <string>
 
 #include "desk.h"
+#include "line.h"
 #include "orders.h"
 
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QTabWidget;
 class QTableWidget;
@@ -54,6 +56,10 @@ class DeskWindow : public QMainWindow {
   void PrintSelected();
   void SaveScreenshot();
 
+  // Execute: side B dialled at the next entry of its dial list (after a busy or unanswered
+  // one, the order's next phone).
+  void DialB(Handle blank);
+
   // Writes a PDF of the blank's printout; its path, none when the blank cannot be printed.
   std::optional<QString> PrintPdf(std::int64_t id);
 
@@ -65,27 +71,46 @@ class DeskWindow : public QMainWindow {
   void BuildKeys();
   void Status(const QString& text);
   void RefreshCalls();
+  // Side B's panel: its dial list with the entry dialled, for the blank on the line.
+  void ShowDialList();
+  // The calls panel as it is before any dialling (between orders).
+  void ResetLine();
   void TalkSecond();
   void EndTalk();
   bool HostKey(std::uint16_t key, std::int32_t shift);
   std::int64_t SelectedId() const;
   Handle LineBlank() const;
+  // The blank's queue tab shown with its row selected.
+  void SelectBlank(std::int64_t id);
+  // The shown blank's row and money from its data text now.
+  void RefreshShownRow();
+  void ShowMoney(Handle blank);
+  // The key line: the order's keys while the form has the focus, the desk's otherwise.
+  void UpdateKeyLine();
+  // An order given up with nothing entered leaves the desk and the store.
+  void DropIfEmpty(Handle blank);
 
   GuiOptions options_;
   Desk* desk_ = nullptr;
   std::optional<Orders> orders_;
   QTabWidget* queues_ = nullptr;
   std::array<QTableWidget*, 5> tables_{};
+  QLineEdit* search_ = nullptr;
   QListWidget* calls_ = nullptr;
+  QListWidget* dial_ = nullptr;
   QLabel* line_ = nullptr;
   QLabel* clock_ = nullptr;
+  QLabel* money_ = nullptr;
   QLabel* status_ = nullptr;
+  QLabel* keys_ = nullptr;
   QListWidget* history_ = nullptr;
   QTimer* talk_timer_ = nullptr;
-  Handle line_blank_ = 0;                  // the blank whose side B the desk dialled last
-  std::map<Handle, std::size_t> redials_;  // the dial list entry each blank's execute dials next
-  std::int32_t talk_seconds_ = 0;
-  std::int32_t talk_limit_ = 0;
+  QTimer* row_timer_ = nullptr;
+  Handle line_blank_ = 0;                   // the blank whose side B the desk dialled last
+  std::map<Handle, std::int64_t> dialled_;  // the dial list entry each blank's side B has now
+  std::map<Handle, bool> failed_;           // that entry was busy or did not answer
+  std::optional<Talk> talk_;
+  bool row_refresh_due_ = false;
   int shots_ = 0;
   std::uint32_t channel_ = 0;
 };

@@ -74,7 +74,7 @@ shot() {
 }
 stored() { "$desk" show 1 --db "$work/desk.db"; }
 
-"$desk" gui --db "$work/desk.db" --operator 7 --talk-ms 20 --shots "$shots" \
+"$desk" gui --db "$work/desk.db" --operator 7 --talk-ms 100 --shots "$shots" \
   --prints "$work/printouts" >"$work/desk.log" 2>&1 &
 pid=$!
 wait_for 15 focus_is "Рабочее место оператора" || {
@@ -107,21 +107,27 @@ key Tab
 type_text 843
 key Tab
 sleep 0.5
-type_text 1234567
+type_text 1234567,7654321
 key Tab
 shot "the order typed"
 
 key ctrl+Prior  # attach the selected call as side A
 sleep 0.5
 shot "the caller attached"
-key Prior  # execute: the desk dials side B
+key Prior  # execute: the desk dials side B at the first phone
 sleep 1
-shot "side B dialled"
-key F8  # side B answers; the talk clock runs
+shot "side B dialled: the first phone, the dial list beside"
+key F9  # busy
+sleep 0.5
+key Prior  # execute again: the next phone
+sleep 1
+shot "side B dialled again: the second phone"
+key F8  # side B answers; the talk clock runs and the money with it
 sleep 2
-shot "the talk"
+shot "the talk: its clock and its money"
 key F11  # side B hangs up
 sleep 0.5
+shot "side B hung up"
 key End
 wait_for 5 focus_is "ВНИМАНИЕ" || fail "no confirmation on End"
 shot "the archive confirmation"
@@ -149,15 +155,17 @@ pid=""
 
 # The stored blank agrees with what was typed and done.
 stored >"$work/stored.txt" 2>&1 || fail "the blank is not stored"
-for expected in "queue archive, status 5" "  6=343" "10=843" "12=1234567" "99.-10=7" "99.-11=7"; do
+for expected in "queue archive, status 5" "  6=343" "10=843" "12=1234567,7654321" "99.-10=7" \
+  "99.-11=7" "19=88437654321"; do
   grep -qF "$expected" "$work/stored.txt" || fail "stored blank lacks \"$expected\""
 done
 grep -qE '^  22=[1-9]' "$work/stored.txt" || fail "stored blank has no talk seconds"
+grep -qE '^  23=[1-9]' "$work/stored.txt" || fail "stored blank has no final amount"
 
 # The PDF's text agrees with it.
 pdftotext -layout "$work/printouts/order-1.pdf" "$work/order-1.txt" || fail "pdftotext failed"
-for expected in "ТРАНЗИТНЫЙ ЗАКАЗ № 1" "Архивирован" "ЕКАТЕРИНБУРГ" "код 343" "КАЗАНЬ" \
-  "код 843" "1234567" "создал 7" "закрыл 7" "Создан оператором 7" "Присоединен вызов"; do
+for expected in "ТРАНЗИТНЫЙ ЗАКАЗ № 1" "Архивирован" "ЕКАТЕРИНБУРГ код 343" "КАЗАНЬ код 843" "1234567,7654321" "создал 7" "закрыл 7" "Создан оператором 7" \
+  "Присоединен вызов" "Категория:" "Сумма:"; do
   grep -qF "$expected" "$work/order-1.txt" || fail "the PDF lacks \"$expected\""
 done
 
