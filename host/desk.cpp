@@ -224,9 +224,12 @@ void Desk::InstallHandlers() {
   host_.On(PT_REQ_ANNUL, to_queue(Queue::kAnnulled));
   host_.On(PT_REQ_POSTPONE, to_queue(Queue::kPostponed));
   host_.On(PT_REQ_EXECUTE, to_queue(Queue::kExecuting));
+  // The form unbinds its blank before it asks: the blank is the one on the form, else the one
+  // it hid last.
   host_.On(PT_REQ_RETURN_TO_QUEUE, [this](Handle, Rec) {
-    if (Live* live = FindLive(shown_)) live->queue = Queue::kOpen;
-    return shown_ != 0;
+    Live* live = FindLive(shown_ != 0 ? shown_ : hidden_);
+    if (live != nullptr) live->queue = Queue::kOpen;
+    return live != nullptr;
   });
   // The duplicate: the new blank is created (class message 2) before the answer.
   host_.On(PT_REQ_DUPLICATE, [this](Handle blank, Rec r) {
@@ -263,6 +266,7 @@ void Desk::InstallHandlers() {
     // The form has committed its edits: the blank it showed is stored.
     const Handle shown = shown_;
     shown_ = 0;
+    if (shown != 0) hidden_ = shown;
     return shown == 0 || Save(shown, "form hidden");
   });
   host_.On(PT_REQ_ACTIVATION_REFUSED, [](Handle, Rec r) {
@@ -464,6 +468,7 @@ void Desk::Release(Handle blank) {
   by_reference_.erase(reference);
   live_.erase(blank);
   if (shown_ == blank) shown_ = 0;
+  if (hidden_ == blank) hidden_ = 0;
   if (duplicate_ == blank) duplicate_ = 0;
   host_.ReleaseBlank(reference);
   switch_.DropBlank(blank);
@@ -488,7 +493,7 @@ void Desk::HideForm() {
   Step step(*store_);
   host_.Send(0, PT_MSG_FORM_HIDE, Rec());
   // A form already hidden sends no request 7: the blank is stored all the same.
-  if (shown_ != 0) Save(std::exchange(shown_, 0), "form hidden");
+  if (shown_ != 0) Save(hidden_ = std::exchange(shown_, 0), "form hidden");
   Check();
   step.Commit();
 }

@@ -97,6 +97,8 @@ class Desk {
   // the form (0x50002), which commits its edits; the blank it showed is stored then.
   bool Show(Handle blank, std::int32_t mode = 0);
   Handle Shown() const { return shown_; }
+  // The blank the form showed last before it was hidden; 0 when none or released.
+  Handle Hidden() const { return hidden_; }
   // The form's window id as the last show answered it; 0 when none.
   std::uint32_t FormWindow() const { return form_window_; }
   void HideForm();
@@ -160,6 +162,7 @@ class Desk {
   std::map<Handle, Live> live_;            // by host handle (the row id)
   std::map<Handle, Handle> by_reference_;  // the plug-in's reference -> host handle
   Handle shown_ = 0;
+  Handle hidden_ = 0;
   std::uint32_t form_window_ = 0;
   Handle last_created_ = 0;
   Handle duplicate_ = 0;  // made by the duplicate request; its caller is attached next

@@ -234,6 +234,9 @@ void DeskWindow::Attach(Desk& desk) {
     const bool ok = !hidden || hidden(blank, r);
     QTimer::singleShot(0, this, [this] {
       Refresh();
+      // A form hidden only to show the next blank (F2, F3 pressed on it) stays in front: without
+      // a window manager, raising this window would bury it.
+      if (desk_->Shown() != 0) return;
       activateWindow();
       raise();
     });
@@ -251,7 +254,9 @@ void DeskWindow::Attach(Desk& desk) {
     const QString said = QString::fromUtf8(done);
     host.On(code, [this, previous, request, said](Handle handle, Rec r) {
       // Session requests name the session; the blank is the one on the form.
-      const Handle blank = (request & 0xFFFF0000) == 0x30000 ? handle : desk_->Shown();
+      const Handle blank = (request & 0xFFFF0000) == 0x30000 ? handle
+                           : desk_->Shown() != 0             ? desk_->Shown()
+                                                             : desk_->Hidden();
       const bool ok = previous && previous(handle, r);
       QTimer::singleShot(0, this, [this, blank, ok, request, said] {
         if (ok && desk_->Storage().Get(static_cast<std::int64_t>(blank)))

@@ -84,6 +84,14 @@ wait_for 15 focus_is "Рабочее место оператора" || {
 sleep 0.5
 shot "the empty workstation"
 
+# A new order left with Esc before anything is typed goes back and leaves the store.
+key F2
+wait_for 5 focus_is "Транзит" || fail "the form did not open on F2"
+key Escape
+wait_for 5 focus_is "Рабочее место оператора" || fail "Esc did not leave the form"
+sleep 0.5
+shot "an empty order given up: no row left"
+
 # An incoming call rings; F2 opens a new order on the form.
 key F4
 key F2
