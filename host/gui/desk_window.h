@@ -1,5 +1,6 @@
-// The operator's screen: the queues of blanks, the calls panel with side B's line and the talk
-// clock, the status line with its history, and the host's keys. The plug-in's form is a window of
+// The operator's screen: the queues of blanks, the calls panel with side B's dial list, the strip
+// of side B's line, the talk clock and the money, the status line with its history, and the
+// host's keys. The plug-in's form is a window of
 // its own, owned by this one.
 //
 // Keys (in the main window, and forwarded by the form through request 1 while it has the focus):
@@ -7,8 +8,8 @@
 //   F4 an incoming call   F5 refresh the queues        F6 the form's next page
 //   F8 side B answers     F9 side B is busy            F10 side B does not answer
 //   F11 side B hangs up   F12 print to PDF             Shift+F12 a screenshot
-// In the main window only: Ctrl+1..5 a queue, Ctrl+L the calls, Ctrl+H the status history,
-// Enter opens the selected blank, Ctrl+Q quits.
+// In the main window only: Ctrl+1..5 a queue, Ctrl+F the search, Ctrl+L the calls, Ctrl+H the
+// status history, Enter opens the selected blank, Ctrl+Q quits.
 #pragma once
 
 #include <QMainWindow>
