@@ -68,10 +68,11 @@ bool Talk::Step() {
   // The second, its tick and the limit's check: one step, as what the engine charges then.
   std::optional<Transaction> step;
   if (!desk_.Storage().Database().ReadOnly()) step.emplace(desk_.Storage().Database());
+  const Handle reference = live->reference;
   const std::int32_t seconds = state_.seconds + 1;
   desk_.TalkSecond(blank_, seconds);
   state_.seconds = seconds;
-  desk_.Host().Flag(live->reference, PT_MSG_CHECK_TALK_LIMIT);
+  if (desk_.Find(blank_) != nullptr) desk_.Host().Flag(reference, PT_MSG_CHECK_TALK_LIMIT);
   const Switch::Conn* conn = sw.ConnOf(blank_);
   state_.warning = conn != nullptr && conn->warning;
   // Near the limit the blank may have moved it (the ordered duration is edited on the form).
