@@ -654,10 +654,7 @@ void DeskWindow::TalkSecond() {
   clock_->setStyleSheet(state.warning ? "color: #b00000;" : "");
   if (const std::optional<Money> cost = talk_->Cost())
     money_->setText(QString("Сумма: %1").arg(QString::fromStdString(FormatMoney(*cost))));
-  if (!goes_on) {
-    if (state.cut) Status(QString("Заказ %1: лимит времени разговора").arg(talk_->Blank()));
-    HangUpB();
-  }
+  if (!goes_on) HangUpB();
 }
 
 void DeskWindow::EndTalk() {
@@ -686,6 +683,9 @@ void DeskWindow::HangUpB() {
   const Handle blank = line_blank_;
   EndTalk();
   if (talk_) {
+    TalkState over = talk_->State();
+    over.warning = false;  // the seconds left mean nothing once the talk is over
+    clock_->setText(QString::fromStdString(TalkClock(over)));
     line_->setText(QString::fromStdString(TalkEndLine(talk_->State())));
     Status(QString("Заказ %1: %2").arg(blank).arg(line_->text()));
   } else {

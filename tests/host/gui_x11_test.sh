@@ -121,6 +121,14 @@ shot "the order typed"
 
 key ctrl+Prior  # attach the selected call as side A
 sleep 0.5
+# A talk of one minute ordered: the limit's warning comes 30 seconds before it (parameter 101).
+# The duration field opens once the caller is attached; it is clicked at its first digit, since
+# Home on the form postpones the order.
+eval "$(xdotool search --onlyvisible --name '^Транзит$' getwindowgeometry --shell)"
+xdotool mousemove $((X + 60)) $((Y + 318)) click 1
+sleep 0.3
+type_text 00100
+key Tab
 shot "the caller attached"
 key Prior  # execute: the desk dials side B at the first phone
 sleep 1
@@ -131,11 +139,11 @@ key Prior  # execute again: the next phone
 sleep 1
 shot "side B dialled again: the second phone"
 key F8  # side B answers; the talk clock runs and the money with it
-sleep 2
-shot "the talk: its clock and its money"
-key F11  # side B hangs up
-sleep 0.5
-shot "side B hung up"
+sleep 4.5
+shot "the talk near its limit: the seconds left and the money"
+# The switch cuts the talk at the limit (60 talk seconds of 100 ms).
+sleep 3
+shot "the talk cut at the limit"
 key End
 wait_for 5 focus_is "ВНИМАНИЕ" || fail "no confirmation on End"
 shot "the archive confirmation"
@@ -164,7 +172,7 @@ pid=""
 # The stored blank agrees with what was typed and done.
 stored >"$work/stored.txt" 2>&1 || fail "the blank is not stored"
 for expected in "queue archive, status 5" "  6=343" "10=843" "12=1234567,7654321" "99.-10=7" \
-  "99.-11=7" "19=88437654321"; do
+  "99.-11=7" "14=60" "19=88437654321" "22=60"; do
   grep -qF "$expected" "$work/stored.txt" || fail "stored blank lacks \"$expected\""
 done
 grep -qE '^  22=[1-9]' "$work/stored.txt" || fail "stored blank has no talk seconds"
