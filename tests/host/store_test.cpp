@@ -160,6 +160,21 @@ TEST(Store, JournalHoldsEveryChangeOfQueueOrStatus) {
   EXPECT_EQ(store.Get(id)->data, "d");
 }
 
+// An order given up before anything was entered leaves no row and no journal; the others stay.
+TEST(Store, DeleteRemovesTheBlankAndItsJournalOnly) {
+  TempDir dir;
+  Store store(dir / "desk.db");
+  const std::int64_t kept = store.AddBlank(1);
+  const std::int64_t empty = store.AddBlank(1);
+  store.Save(kept, "a", -1, Queue::kOpen, 2, "created");
+  store.Save(empty, "b", -1, Queue::kOpen, 2, "created");
+  store.Delete(empty);
+  EXPECT_FALSE(store.Get(empty));
+  EXPECT_TRUE(store.Journal(empty).empty());
+  ASSERT_EQ(store.All().size(), 1u);
+  EXPECT_EQ(store.Journal(kept).size(), 1u);
+}
+
 // Errors a user can act on: each is one line, and what is stored stays.
 TEST(Store, DatabaseErrorsAreClearAndLoseNothing) {
   TempDir dir;
