@@ -1,8 +1,10 @@
 // The switch's event orders through the real plug-in: each way an order can go, and what the
 // stored blank and the tariff engine's ledger say afterwards.
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
+#include "day.h"
 #include "desk_fixture.h"
 
 namespace desk::testing {
@@ -94,6 +96,42 @@ TEST(SwitchClock, TalkRunsOnTheSimulatedClockAndIsPricedByTheMinute) {
                            "Присоединен вызов [Канал="}) {
     EXPECT_NE(printed.find(part), std::string::npos) << part << "\n" << printed;
   }
+}
+
+// The screen's desk stamps with the machine's clock, which talk seconds do not move; so the
+// blank's creation time, its journal and the plug-in's history agree.
+TEST(SwitchClock, TheScreensDeskStampsWithTheMachinesClock) {
+  TempDir dir;
+  DeskConfig config = TestConfig(dir, ":memory:");
+  config.real_clock = true;
+  Desk desk(config);
+  const double now = desk.Sw().Now();
+  desk.Sw().Advance(3600);
+  EXPECT_LT((desk.Sw().Now() - now) * 86400.0, 60.0);
+  EXPECT_NE(FormatDateTime("YYYYMMDD", now), "20261216");  // not the configured day's 08:00
+  Plan plan = MoscowPlan(Outcome::kTalk);
+  const Handle blank = PlaceOrder(desk, plan);
+  const StoredBlank row = *desk.Storage().Get(desk.Find(blank)->id);
+  EXPECT_LT(std::abs(row.created - now) * 86400.0, 60.0);
+  EXPECT_LT(std::abs(desk.Storage().Journal(row.id).front().time - now) * 86400.0, 60.0);
+  const auto history = ReadHistory(DataText(row.data));
+  ASSERT_FALSE(history.empty());
+  EXPECT_LT(std::abs(history.front().first - now) * 86400.0, 60.0);
+}
+
+// A day runs on its simulated clock, and its printouts say so.
+TEST(SwitchClock, ADaysPrintoutsSayTheDayWasSimulated) {
+  TempDir dir;
+  Desk desk(TestConfig(dir));
+  DayOptions options;
+  options.orders = 3;
+  options.quiet = true;
+  options.max_talk = 20;
+  const DayReport report = RunDay(desk, options);
+  ASSERT_FALSE(report.last_printout.empty());
+  std::ifstream file(report.last_printout);
+  const std::string printed{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  EXPECT_NE(printed.find("День смоделирован"), std::string::npos) << printed;
 }
 
 }  // namespace
