@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
@@ -731,7 +732,16 @@ void DeskWindow::PrintSelected() {
   // The blank on the form, else the one selected in the queue.
   const std::int64_t id =
       desk_->Shown() != 0 ? static_cast<std::int64_t>(desk_->Shown()) : SelectedId();
-  if (id == 0 || !PrintPdf(id)) Status("Нечего печатать");
+  if (id == 0) {
+    Status("Нечего печатать: бланк не выбран");
+    return;
+  }
+  const QString layout = QString::fromStdString(desk_->Config().data_dir) + "/Transit.fmt";
+  if (!QFileInfo(layout).isReadable()) {
+    Status(QString("Печать невозможна: нет шаблона %1").arg(layout));
+    return;
+  }
+  if (!PrintPdf(id)) Status(QString("Бланк %1 не напечатан").arg(id));
 }
 
 void DeskWindow::SaveScreenshot() {
