@@ -24,9 +24,11 @@
 #include "blank/blank.h"
 #include "blank/history.h"
 #include "forms/controls.h"
+#include "forms/history_lines.h"
 #include "forms/message_dialog.h"
 #include "forms/native_page.h"
 #include "forms/panels.h"
+#include "forms/qt/qt_toolkit.h"
 #include "forms/qt_text.h"
 #include "forms/virtual_keys.h"
 #include "frame/activity.h"
@@ -483,6 +485,7 @@ void TfmCustomMTF::LoadFromBlank() {
 
 void TfmCustomMTF::ClearFields() {
   ed_history_->clear();
+  history_shown_ = nullptr;
 }
 
 void TfmCustomMTF::ClearControls() {
@@ -584,9 +587,15 @@ QString HistoryHtml(const tBlankHistory& history) {
 }
 
 void TfmCustomMTF::ShowHistory(const tBlankHistory& history) {
-  // The whole listing is built first and set in one go, so the edit lays it out and draws once.
+  // The same binding's history that only grew gets its new entries appended: the listing is
+  // laid out once, and a new line costs one line.
+  const bool same = history_shown_ == &history && history_serial_ == serial_;
+  const int from = same ? HistoryContinuesAt(history, history_listing_) : 0;
   ed_history_->setUpdatesEnabled(false);
-  ed_history_->setHtml(HistoryHtml(history));
+  if (from == 0) ed_history_->clear();
+  AppendTextLines(ed_history_, HistoryLines(history, from, history_listing_));
+  history_shown_ = &history;
+  history_serial_ = serial_;
   // The caret at the end, scrolled into view: the latest entries are what the operator reads.
   ed_history_->moveCursor(QTextCursor::End);
   ed_history_->ensureCursorVisible();

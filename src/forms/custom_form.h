@@ -22,6 +22,7 @@
 
 #include "blank/form.h"
 #include "forms/form.h"
+#include "forms/history_lines.h"
 
 class QAction;
 class QMenu;
@@ -237,6 +238,10 @@ class TfmCustomMTF : public TForm, public tBlankForm {
   QWidget* ts_add_fields_ = nullptr;
   QWidget* ts_history_ = nullptr;
   QTextEdit* ed_history_ = nullptr;
+  // What the history view lists: whose history, in which binding, and how far.
+  const tBlankHistory* history_shown_ = nullptr;
+  std::uint64_t history_serial_ = 0;
+  tHistoryListing history_listing_;
   QMenu* blank_menu_ = nullptr;
 };
 

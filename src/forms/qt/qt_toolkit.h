@@ -9,6 +9,8 @@
 
 #include "forms/toolkit.h"
 
+class QTextEdit;
+
 namespace transit {
 
 class QtToolkit final : public QObject, public tToolkit {
@@ -39,5 +41,8 @@ QtToolkit& InstallQtToolkit();
 QWidget* WidgetOf(tNativeControl* control);
 // The native control a widget stands for, or nullptr.
 tNativeControl* ControlOfWidget(const QWidget* widget);
+
+// Appends lines to a rich text view as paragraphs, laying out only what is new.
+void AppendTextLines(QTextEdit* view, const std::vector<tTextLine>& lines);
 
 }  // namespace transit
