@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextEdit>
 #include <functional>
@@ -824,7 +825,7 @@ TEST_F(TransitFormTest, TheHistoryPageIsDrawnAfterPagesTurnedFromAChangedField) 
   }
   ASSERT_EQ(form->Pages()->TabIndex(), 2);
   EXPECT_EQ(Order(order)->GetDestPhones(), "1234567,7654321");
-  QTextEdit* history = form->HistoryEdit();
+  auto* history = form->HistoryEdit();
   EXPECT_TRUE(history->updatesEnabled());
   // What the screen shows of the page is the listing as the edit draws it: dark text on the
   // light page.

@@ -395,10 +395,10 @@ class QtControl final : public QObject, public tNativeControl {
     auto* view = qobject_cast<QTextEdit*>(widget_);
     if (view == nullptr) return;
     view->clear();
-    AppendTextLines(view, lines);
+    AppendTextLines(view->document(), lines);
   }
   void AppendLines(const std::vector<tTextLine>& lines) override {
-    if (auto* view = qobject_cast<QTextEdit*>(widget_)) AppendTextLines(view, lines);
+    if (auto* view = qobject_cast<QTextEdit*>(widget_)) AppendTextLines(view->document(), lines);
   }
   void ScrollToEnd() override {
     auto* view = qobject_cast<QTextEdit*>(widget_);
@@ -697,8 +697,7 @@ QWidget* WidgetOf(tNativeControl* control) {
   return qt != nullptr ? qt->Widget() : nullptr;
 }
 
-void AppendTextLines(QTextEdit* view, const std::vector<tTextLine>& lines) {
-  QTextDocument* document = view->document();
+void AppendTextLines(QTextDocument* document, const std::vector<tTextLine>& lines) {
   // A read-only listing keeps no undo steps.
   document->setUndoRedoEnabled(false);
   QTextCursor cursor(document);

@@ -9,7 +9,7 @@
 
 #include "forms/toolkit.h"
 
-class QTextEdit;
+class QTextDocument;
 
 namespace transit {
 
@@ -42,7 +42,7 @@ QWidget* WidgetOf(tNativeControl* control);
 // The native control a widget stands for, or nullptr.
 tNativeControl* ControlOfWidget(const QWidget* widget);
 
-// Appends lines to a rich text view as paragraphs, laying out only what is new.
-void AppendTextLines(QTextEdit* view, const std::vector<tTextLine>& lines);
+// Appends lines to a text view's document as paragraphs, laying out only what is new.
+void AppendTextLines(QTextDocument* document, const std::vector<tTextLine>& lines);
 
 }  // namespace transit
