@@ -11,7 +11,7 @@
 #include <string>
 
 #include "base/cp1251.h"
-#include "forms/qt_text.h"
+#include "forms/qt/qt_text.h"
 
 namespace transit {
 

@@ -18,7 +18,7 @@
 #include "forms/controls.h"
 #include "forms/edit_routines.h"
 #include "forms/panels.h"
-#include "forms/qt_text.h"
+#include "forms/qt/qt_text.h"
 #include "forms/show_list_form.h"
 #include "forms/transit_rules.h"
 #include "frame/host.h"

@@ -22,7 +22,7 @@
 #include "form_fixture.h"
 #include "forms/controls.h"
 #include "forms/panels.h"
-#include "forms/qt_text.h"
+#include "forms/qt/qt_text.h"
 #include "forms/show_list_form.h"
 #include "forms/transit_form.h"
 #include "support/switch_host.h"

@@ -22,8 +22,8 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "forms/qt_text.h"
-#include "forms/virtual_keys.h"
+#include "forms/qt/qt_text.h"
+#include "forms/qt/virtual_keys.h"
 
 namespace transit {
 

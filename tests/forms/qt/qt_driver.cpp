@@ -13,9 +13,9 @@
 #include "../driver.h"
 #include "../test_app.h"
 #include "forms/controls.h"
+#include "forms/qt/qt_text.h"
 #include "forms/qt/qt_toolkit.h"
-#include "forms/qt_text.h"
-#include "forms/virtual_keys.h"
+#include "forms/qt/virtual_keys.h"
 
 namespace transit::test {
 
