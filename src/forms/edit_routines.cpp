@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "base/cp1251.h"
-#include "forms/qt_text.h"
+#include "forms/qt/qt_text.h"
 
 namespace transit {
 

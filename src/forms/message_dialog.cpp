@@ -17,7 +17,7 @@
 
 #include "base/cp1251.h"
 #include "forms/controls.h"
-#include "forms/qt_text.h"
+#include "forms/qt/qt_text.h"
 
 namespace transit {
 

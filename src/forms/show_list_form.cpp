@@ -12,7 +12,7 @@
 
 #include "blank/confirm.h"
 #include "forms/controls.h"
-#include "forms/qt_text.h"
+#include "forms/qt/qt_text.h"
 
 namespace transit {
 

@@ -4,7 +4,7 @@
 #include "base/cp1251.h"
 #include "blank/confirm.h"
 #include "forms/message_dialog.h"
-#include "forms/qt_text.h"
+#include "forms/qt/qt_text.h"
 #include "test_app.h"
 
 namespace transit {

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -18,7 +19,7 @@
 #include "form_fixture.h"
 #include "forms/controls.h"
 #include "forms/panels.h"
-#include "forms/qt_text.h"
+#include "forms/qt/qt_text.h"
 #include "transit/transit_blank.h"
 
 namespace transit::testing {

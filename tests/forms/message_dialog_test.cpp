@@ -11,7 +11,7 @@
 
 #include "base/cp1251.h"
 #include "forms/controls.h"
-#include "forms/qt_text.h"
+#include "forms/qt/qt_text.h"
 #include "test_app.h"
 
 namespace transit {

@@ -1,4 +1,4 @@
-#include "forms/virtual_keys.h"
+#include "forms/qt/virtual_keys.h"
 
 #include <array>
 #include <utility>

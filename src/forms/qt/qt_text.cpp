@@ -1,4 +1,4 @@
-#include "forms/qt_text.h"
+#include "forms/qt/qt_text.h"
 
 #include "base/cp1251.h"
 
