@@ -20,6 +20,7 @@
 #include "forms/panels.h"
 #include "forms/qt_text.h"
 #include "forms/show_list_form.h"
+#include "forms/transit_rules.h"
 #include "frame/host.h"
 #include "frame/registry.h"
 #include "frame/wrappers.h"
@@ -81,45 +82,10 @@ std::string TrimmedOf(const QLineEdit* edit) {
   return std::string(Trim(TextOf(edit)));
 }
 
-// Digits with blanks around them, as a masked edit shows a number; none for anything else.
-std::optional<int> MaskNumber(std::string_view text) {
-  text = Trim(text);
-  if (text.empty() || text.size() > 4) return std::nullopt;
-  int value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
-
-// "DD.MM.YYYY", the masked edit's fixed short date format, whatever the process locale.
-std::optional<TDateTime> ParseMaskDate(std::string_view text) {
-  const std::size_t first = text.find('.');
-  const std::size_t second = first == std::string_view::npos ? first : text.find('.', first + 1);
-  if (second == std::string_view::npos) return std::nullopt;
-  const auto day = MaskNumber(text.substr(0, first));
-  const auto month = MaskNumber(text.substr(first + 1, second - first - 1));
-  const auto year = MaskNumber(text.substr(second + 1));
-  if (!day || !month || !year || !IsValidDate(*year, *month, *day)) return std::nullopt;
-  return EncodeDate(*year, *month, *day);
-}
-
-// "HH:NN".
-std::optional<TDateTime> ParseMaskTime(std::string_view text) {
-  const std::size_t colon = text.find(':');
-  if (colon == std::string_view::npos) return std::nullopt;
-  const auto hours = MaskNumber(text.substr(0, colon));
-  const auto minutes = MaskNumber(text.substr(colon + 1));
-  if (!hours || !minutes || !IsValidTime(*hours, *minutes, 0, 0)) return std::nullopt;
-  return EncodeTime(*hours, *minutes, 0, 0);
-}
-
-// The order time the two masked edits give: today and the time of day now stand in for a
-// date or a time that cannot be read.
+// The order time the two masked edits give.
 TDateTime OrderTimeOf(const TMaskEdit* date, const TMaskEdit* time) {
-  const TDateTime day = ParseMaskDate(ToCp1251(date->EditText())).value_or(Today());
-  return day + ParseMaskTime(ToCp1251(time->EditText())).value_or(TimeOf(Now()));
+  return transit::OrderTimeOf(ToCp1251(date->EditText()), ToCp1251(time->EditText()), Today(),
+                              TimeOf(Now()));
 }
 
 std::string ListText(const QListWidget* list) {
@@ -132,15 +98,6 @@ std::string ListText(const QListWidget* list) {
 void AddListItem(QListWidget* list, const QString& text) {
   auto* item = new QListWidgetItem(text, list);
   item->setSizeHint(QSize(0, 16));
-}
-
-// The message of a code the directory does not know, with the number that was looked up (the
-// long-distance prefix and the code).
-std::string CodeNotFoundText(std::string_view number) {
-  std::string text("Код \""_cp);
-  text += number;
-  text += "\"не найден в базе данных!"_cp;
-  return text;
 }
 
 // The look of the form's fields: no border (a line is drawn under them), white, bold 16 px.
@@ -168,10 +125,6 @@ TMaskEdit* MakeMaskEdit(QWidget* parent, const char* name, int left, int top, in
   auto* edit = MakeField<TMaskEdit>(parent, name, QRect(left, top, width, 20));
   edit->SetEditMask(mask);
   return edit;
-}
-
-int CategoryIndex(std::string_view name) {
-  return IndexOfCommaItem(CategoryList(), name);
 }
 
 }  // namespace
@@ -347,10 +300,10 @@ void TfmTransitMTF::CreateMainPage() {
   };
   ed_dest_phones_->OnKeyPress = [this](char& ch) { PhonesKeyPress(ed_dest_phones_, ch); };
 
-  for (QLineEdit* edit :
-       {ed_source_place_, ed_source_code_, ed_source_oper_, ed_source_norder_, ed_dest_place_,
-        ed_dest_code_, ed_dest_phones_, ed_dest_name_, ed_dest_oper_, ed_dest_norder_}) {
-    AddEditUnderline(edit);
+  const auto fields = TransitTextFields();
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    text_edits_[i] = findChild<TEdit*>(QLatin1String(fields[i].Control));
+    AddEditUnderline(text_edits_[i]);
   }
   for (QLineEdit* edit : {me_order_date_, me_order_time_, me_zak_dur_}) AddEditUnderline(edit);
 }
@@ -372,27 +325,40 @@ void TfmTransitMTF::CreateAddPage() {
 }
 
 void TfmTransitMTF::RegisterExitHandlers() {
-  const auto plain = [this](TEdit* edit, void (tTransitMTF::*setter)(std::string_view)) {
-    RegisterExitProc(
-        edit, [this, edit, setter](QWidget*, bool, QWidget*&) { PlainFieldExit(edit, setter); });
-  };
   RegisterExitProc(ed_categ_type_, [this](QWidget*, bool, QWidget*&) { CategTypeExit(); });
-  RegisterExitProc(ed_source_place_, [this](QWidget*, bool silent, QWidget*& focus_to) {
-    SourcePlaceExit(silent, focus_to);
-  });
-  RegisterExitProc(ed_source_code_, [this](QWidget*, bool silent, QWidget*& focus_to) {
-    SourceCodeExit(silent, focus_to);
-  });
-  plain(ed_source_oper_, &tTransitMTF::SetSourceOper);
-  plain(ed_source_norder_, &tTransitMTF::SetSourceNOrder);
-  RegisterExitProc(ed_dest_place_, [this](QWidget*, bool silent, QWidget*& focus_to) {
-    DestPlaceExit(silent, focus_to);
-  });
-  RegisterExitProc(ed_dest_code_, [this](QWidget*, bool, QWidget*&) { DestCodeExit(); });
-  RegisterExitProc(ed_dest_phones_, [this](QWidget*, bool, QWidget*&) { DestPhonesExit(); });
-  plain(ed_dest_name_, &tTransitMTF::SetDestName);
-  plain(ed_dest_oper_, &tTransitMTF::SetDestOper);
-  plain(ed_dest_norder_, &tTransitMTF::SetDestNOrder);
+  const auto fields = TransitTextFields();
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    TEdit* edit = text_edits_[i];
+    const tTransitTextField& field = fields[i];
+    switch (field.Lookup) {
+      case tFieldLookup::kNone:
+        RegisterExitProc(edit, [this, edit, &field](QWidget*, bool, QWidget*&) {
+          PlainFieldExit(edit, field.Set);
+        });
+        break;
+      case tFieldLookup::kSourceCode:
+        RegisterExitProc(edit, [this](QWidget*, bool silent, QWidget*& focus_to) {
+          SourceCodeExit(silent, focus_to);
+        });
+        break;
+      case tFieldLookup::kSourcePlace:
+        RegisterExitProc(edit, [this](QWidget*, bool silent, QWidget*& focus_to) {
+          SourcePlaceExit(silent, focus_to);
+        });
+        break;
+      case tFieldLookup::kDestCode:
+        RegisterExitProc(edit, [this](QWidget*, bool, QWidget*&) { DestCodeExit(); });
+        break;
+      case tFieldLookup::kDestPlace:
+        RegisterExitProc(edit, [this](QWidget*, bool silent, QWidget*& focus_to) {
+          DestPlaceExit(silent, focus_to);
+        });
+        break;
+      case tFieldLookup::kDestPhones:
+        RegisterExitProc(edit, [this](QWidget*, bool, QWidget*&) { DestPhonesExit(); });
+        break;
+    }
+  }
   for (TMaskEdit* edit : {me_order_date_, me_order_time_}) {
     RegisterExitProc(edit, [this](QWidget* sender, bool, QWidget*&) { OrderDateExit(sender); });
   }
@@ -418,22 +384,11 @@ void TfmTransitMTF::LoadFromBlank() {
   if (!StillBound(blank, serial)) return;
   OrderNumberLabel()->setText(QString::number(number));
 
-  const std::int32_t category = blank->GetCategType();
-  const auto& categories = CategoryList();
-  ed_categ_type_->setText(category >= 0 && category < static_cast<std::int32_t>(categories.size())
-                              ? FromCp1251(categories[static_cast<std::size_t>(category)])
-                              : QString());
-  const auto show = [](QLineEdit* edit, std::string_view text) { edit->setText(FromCp1251(text)); };
-  show(ed_source_place_, blank->GetSourcePlace());
-  show(ed_source_code_, blank->GetSourceCode());
-  show(ed_source_oper_, blank->GetSourceOper());
-  show(ed_source_norder_, blank->GetSourceNOrder());
-  show(ed_dest_place_, blank->GetDestPlace());
-  show(ed_dest_code_, blank->GetDestCode());
-  show(ed_dest_phones_, Trim(blank->GetDestPhones()));
-  show(ed_dest_name_, blank->GetDestName());
-  show(ed_dest_oper_, blank->GetDestOper());
-  show(ed_dest_norder_, blank->GetDestNOrder());
+  ed_categ_type_->setText(FromCp1251(CategoryText(blank->GetCategType())));
+  const auto fields = TransitTextFields();
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    text_edits_[i]->setText(FromCp1251(ShownFieldText(*blank, fields[i])));
+  }
 
   const TDateTime order_time = blank->GetOrderTime();
   me_order_date_->SetEditText(FromCp1251(FormatDateTime("DD.MM.YYYY"_cp, order_time)));
@@ -469,14 +424,8 @@ void TfmTransitMTF::UpdateTalkInfo() {
     if (label->text() != text) label->setText(text);
   };
   const std::int32_t seconds = blank->GetTalkSeconds();
-  if (seconds < 1) {
-    show(lbl_talk_info_, {});
-    show(lbl_talk_date_, {});
-    return;
-  }
-  show(lbl_talk_info_,
-       FromCp1251(Format("  Разговор %4d:%2.2dс."_cp, {seconds / 60, seconds % 60})));
-  show(lbl_talk_date_, FromCp1251(FormatDateTime("DD.MM.YYYY HH:NN"_cp, blank->GetTalkStart())));
+  show(lbl_talk_info_, FromCp1251(TalkInfoText(seconds)));
+  show(lbl_talk_date_, FromCp1251(TalkDateText(seconds, seconds < 1 ? 0 : blank->GetTalkStart())));
 }
 
 void TfmTransitMTF::ClearFields() {
@@ -503,24 +452,22 @@ void TfmTransitMTF::CommitEdits() {
   tTransitMTF* blank = EditedBlank();
   if (blank == nullptr) return;
 
-  const int category = CategoryIndex(TextOf(ed_categ_type_));
+  const int category = CategoryIndexOf(TextOf(ed_categ_type_));
   if (category >= 0) blank->SetCategType(category);
-  // The setters of these fields only cut to the bounds.
-  blank->SetSourceCode(TextOf(ed_source_code_));
-  blank->SetSourcePlace(TextOf(ed_source_place_));
-  blank->SetSourceOper(TextOf(ed_source_oper_));
-  blank->SetSourceNOrder(TextOf(ed_source_norder_));
-  blank->SetDestCode(TextOf(ed_dest_code_));
-  blank->SetDestPlace(TextOf(ed_dest_place_));
-  blank->SetDestName(TextOf(ed_dest_name_));
-  blank->SetDestOper(TextOf(ed_dest_oper_));
-  blank->SetDestNOrder(TextOf(ed_dest_norder_));
-  blank->StoreDestPhones(TrimmedOf(ed_dest_phones_));
+  // The setters of these fields only cut to the bounds; the phones are stored trimmed.
+  const auto fields = TransitTextFields();
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const std::string text = fields[i].Lookup == tFieldLookup::kDestPhones
+                                 ? TrimmedOf(text_edits_[i])
+                                 : TextOf(text_edits_[i]);
+    (blank->*fields[i].Set)(text);
+  }
 
   // The ordered duration never drops below the talk already held.
   const int duration = ParseDuration(ToCp1251(me_zak_dur_->EditText()));
-  const std::int32_t talk = blank->GetTalkSeconds();
-  if (duration >= talk || (talk == 0 && duration < 0)) blank->StoreOrderedDuration(duration);
+  if (CommitsOrderedDuration(duration, blank->GetTalkSeconds())) {
+    blank->StoreOrderedDuration(duration);
+  }
 
   blank->SetOrderTime(OrderTimeOf(me_order_date_, me_order_time_));
   blank->SetServNotes(ListText(lbx_sl_notes_));
@@ -551,42 +498,46 @@ void TfmTransitMTF::UpdateEnabling() {
   auto* blank = dynamic_cast<tTransitMTF*>(bound);
   if (blank == nullptr) return;
 
-  const bool no_talk = blank->GetTalkSeconds() == 0;
-  const bool no_conn = blank->GetConn() == nullptr;
+  tTransitEditState state;
+  state.NoTalk = blank->GetTalkSeconds() == 0;
+  state.NoConn = blank->GetConn() == nullptr;
   if (!still()) return;
-  bool free_b = true;
   if (tRMTCall* called = blank->GetCall('B'); called != nullptr && still()) {
     const std::optional<DialAddressEntry> entry = called->GetAddress();
-    free_b = !entry.has_value() || entry->Kind() != PT_DIAL_KIND_PHONE;
+    state.FreeB = !entry.has_value() || entry->Kind() != PT_DIAL_KIND_PHONE;
   }
   if (!still()) return;
-  const bool no_cost = blank->GetAccumCost().IsZero();
-  const bool tariff = blank->TarSession().State() != session_state::kClosed;
-
-  ed_categ_type_->setEnabled(no_conn);
-  for (QLineEdit* edit : {ed_source_place_, ed_source_code_, ed_source_oper_, ed_source_norder_}) {
-    edit->setEnabled(no_talk && no_conn);
-  }
-  const bool dest_point = no_talk && no_conn && free_b && no_cost;
-  ed_dest_code_->setEnabled(dest_point);
-  ed_dest_place_->setEnabled(dest_point);
-  const bool phones_read_only = !(no_talk && free_b && no_cost);
-  ed_dest_phones_->setEnabled(true);
-  ed_dest_phones_->setReadOnly(phones_read_only);
-  SetTextColor(ed_dest_phones_, phones_read_only ? kGreyText : QColor(Qt::black));
-  for (QLineEdit* edit : {ed_dest_name_, ed_dest_oper_, ed_dest_norder_}) edit->setEnabled(true);
-  me_order_date_->setEnabled(no_conn);
-  me_order_time_->setEnabled(no_conn);
-
-  bool duration = tariff && !blank->GetCalledNumber().empty() && still();
-  duration = duration && blank->CanExecute() && still();
-  if (duration && !no_conn) {
+  state.NoCost = blank->GetAccumCost().IsZero();
+  state.TariffOpen = blank->TarSession().State() != session_state::kClosed;
+  // The rest is asked only as far as the duration still may be enabled, in this order.
+  state.CalledNumber = state.TariffOpen && !blank->GetCalledNumber().empty() && still();
+  state.CanExecute = state.CalledNumber && blank->CanExecute() && still();
+  if (state.CanExecute && !state.NoConn) {
     tRMTConn* conn = blank->GetConn();
-    duration =
-        still() && (conn == nullptr || (conn->GetConnState() != PT_CONN_STATE_TALKING && still()));
+    if (!still()) return;
+    state.ConnTalking = conn != nullptr && conn->GetConnState() == PT_CONN_STATE_TALKING;
   }
   if (!still()) return;
-  me_zak_dur_->setEnabled(duration);
+  const tTransitEnabling enabling = TransitEnabling(state);
+
+  ed_categ_type_->setEnabled(enabling.Category);
+  const auto fields = TransitTextFields();
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    TEdit* edit = text_edits_[i];
+    if (fields[i].Calling) {
+      edit->setEnabled(enabling.Source);
+    } else if (fields[i].Lookup == tFieldLookup::kDestCode ||
+               fields[i].Lookup == tFieldLookup::kDestPlace) {
+      edit->setEnabled(enabling.DestPoint);
+    } else {
+      edit->setEnabled(true);
+    }
+  }
+  ed_dest_phones_->setReadOnly(enabling.PhonesReadOnly);
+  SetTextColor(ed_dest_phones_, enabling.PhonesReadOnly ? kGreyText : QColor(Qt::black));
+  me_order_date_->setEnabled(enabling.OrderTime);
+  me_order_time_->setEnabled(enabling.OrderTime);
+  me_zak_dur_->setEnabled(enabling.Duration);
 }
 
 void TfmTransitMTF::ApplyShowMode(std::int32_t mode) {
@@ -632,7 +583,7 @@ void TfmTransitMTF::PlainFieldExit(TEdit* edit, void (tTransitMTF::*setter)(std:
 void TfmTransitMTF::CategTypeExit() {
   tTransitMTF* blank = EditedBlank();
   if (ed_categ_type_->isModified() && blank != nullptr) {
-    blank->SetCategType(CategoryIndex(TextOf(ed_categ_type_)));
+    blank->SetCategType(CategoryIndexOf(TextOf(ed_categ_type_)));
   }
   ed_categ_type_->setModified(false);
 }
@@ -640,7 +591,7 @@ void TfmTransitMTF::CategTypeExit() {
 void TfmTransitMTF::CategTypeKeyDown(int& key) {
   if (key != Qt::Key_Space) return;
   key = 0;
-  const int current = CategoryIndex(TextOf(ed_categ_type_));
+  const int current = CategoryIndexOf(TextOf(ed_categ_type_));
   const int chosen = ShowPickList(ed_categ_type_, 0, 0, -2, -1, CategoryList(), current, nullptr);
   if (chosen < 0 || chosen >= static_cast<int>(CategoryList().size())) return;
   ed_categ_type_->setText(FromCp1251(CategoryList()[static_cast<std::size_t>(chosen)]));
@@ -649,12 +600,9 @@ void TfmTransitMTF::CategTypeKeyDown(int& key) {
 
 std::optional<std::string> TfmTransitMTF::ChangedCode(TEdit* code_edit, const TEdit* place_edit,
                                                       std::string_view stored) const {
-  if (!code_edit->isModified()) return std::nullopt;
+  const bool modified = code_edit->isModified();
   code_edit->setModified(false);
-  std::string code = TrimmedOf(code_edit);
-  // The same code with its place already there needs no lookup.
-  if (code.empty() || (code == stored && !TrimmedOf(place_edit).empty())) return std::nullopt;
-  return code;
+  return CodeToLookUp(modified, TextOf(code_edit), stored, TextOf(place_edit));
 }
 
 std::optional<TfmTransitMTF::CodeAnswer> TfmTransitMTF::LookUpCode(tTransitMTF* blank,
@@ -729,16 +677,15 @@ void TfmTransitMTF::DestPlaceExit(bool silent, QWidget*& focus_to) {
 }
 
 void TfmTransitMTF::PlaceSearch(const PlaceFields& fields, bool silent, QWidget*& focus_to) {
-  // An unmodified place with an empty code is looked up again.
-  if (!fields.place->isModified() && !TrimmedOf(fields.code).empty()) return;
   tTransitMTF* blank = EditedBlank();
+  const bool calling = fields.place == ed_source_place_;
+  const bool modified = fields.place->isModified();
+  if (!modified && !TrimmedOf(fields.code).empty()) return;
   if (blank == nullptr) return;
   fields.place->setModified(false);
   const std::string name = TrimmedOf(fields.place);
-  if (name.empty()) return;
-  const bool calling = fields.place == ed_source_place_;
   const std::string& stored = calling ? blank->GetSourcePlace() : blank->GetDestPlace();
-  if (name == stored && !TrimmedOf(fields.code).empty()) return;
+  if (!PlaceNeedsSearch(modified, name, stored, TextOf(fields.code))) return;
 
   const BusyGuard busy(blank);
   const std::uint64_t serial = BindingSerial();
@@ -752,21 +699,13 @@ void TfmTransitMTF::PlaceSearch(const PlaceFields& fields, bool silent, QWidget*
   std::optional<std::size_t> taken;
   if (lines.empty()) {
     fields.code->clear();
-    blank->ShowHostText("Город не найден в базе данных!"_cp);
+    blank->ShowHostText(PlaceNotFoundText());
     if (!StillBound(blank, serial)) return;
   } else if (lines.size() == 1) {
     taken = 0;
   } else {
     if (!silent) {
-      std::vector<std::string> rows;
-      rows.reserve(lines.size());
-      for (const std::string& line : lines) {
-        const std::vector<std::string> items = ParseCommaList(line);
-        const std::string shown =
-            items.empty() ? std::string() : std::string(Trim(items.back())).substr(0, 25);
-        rows.push_back(
-            Format("%-25s %s"_cp, {shown, items.empty() ? std::string() : items.front()}));
-      }
+      const std::vector<std::string> rows = PlaceRows(lines);
       const int chosen =
           ShowPickList(fields.place, fields.place->height(), 0,
                        fields.place->width() + fields.code->width(), -1, rows, -1, nullptr);
@@ -782,13 +721,12 @@ void TfmTransitMTF::PlaceSearch(const PlaceFields& fields, bool silent, QWidget*
     }
   }
   if (taken) {
-    const std::vector<std::string> items = ParseCommaList(lines[*taken]);
-    if (items.size() < 2) {
+    if (const std::optional<tPlaceAndCode> found = PlaceOfLine(lines[*taken])) {
+      fields.place->setText(FromCp1251(found->Place));
+      fields.code->setText(FromCp1251(found->Code));
+    } else {
       fields.place->clear();
       fields.code->clear();
-    } else {
-      fields.place->setText(FromCp1251(Trim(items.back())));
-      fields.code->setText(FromCp1251(items.front()));
     }
   }
   fields.place->setModified(false);
@@ -846,7 +784,7 @@ void TfmTransitMTF::OrderDateExit(QWidget* sender) {
   // An order cannot be for a time before the blank was created.
   const TDateTime created = blank->GetCreateTime();
   if (!StillBound(blank, serial)) return;
-  if (created > order_time) order_time = created;
+  order_time = OrderTimeNotBefore(order_time, created);
   if (order_time == blank->GetOrderTime()) return;
   blank->SetOrderTime(order_time);
   blank->NotifyChanged();
@@ -869,9 +807,7 @@ void TfmTransitMTF::DestPhonesExit() {
   ed_dest_phones_->setModified(false);
   const std::string text = TextOf(ed_dest_phones_);
   if (blank->GetDestPhones() == text) return;
-  std::string_view phones = Trim(text);
-  if (phones.ends_with(',')) phones.remove_suffix(1);
-  blank->SetDestPhones(Trim(phones));
+  blank->SetDestPhones(PhonesToStore(text));
   blank->NotifyChanged();
 }
 

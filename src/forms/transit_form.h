@@ -10,6 +10,7 @@
 // host's directory), and all at once in CommitEdits, which stores every field directly.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -117,6 +118,8 @@ class TfmTransitMTF : public TfmCustomMTF {
   TEdit* ed_dest_name_ = nullptr;
   TEdit* ed_dest_oper_ = nullptr;
   TEdit* ed_dest_norder_ = nullptr;
+  // The edits of the ten text fields, in the order of TransitTextFields().
+  std::array<TEdit*, 10> text_edits_{};
   TMaskEdit* me_order_date_ = nullptr;
   TMaskEdit* me_order_time_ = nullptr;
   TMaskEdit* me_zak_dur_ = nullptr;

@@ -1,0 +1,829 @@
+#include "forms/qt/qt_toolkit.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWindow>
+
+#include "forms/qt_text.h"
+#include "forms/virtual_keys.h"
+
+namespace transit {
+
+namespace {
+
+const char kControlProperty[] = "transitNativeControl";
+
+QColor ToQColor(tColor c) {
+  return QColor(c.R, c.G, c.B);
+}
+
+QFont ToQFont(const tFont& font) {
+  QString family;
+  switch (font.Family) {
+    case tFont::tFamily::kMono:
+      family = QStringLiteral("Liberation Mono");
+      break;
+    case tFont::tFamily::kSans:
+    case tFont::tFamily::kArial:
+    case tFont::tFamily::kSymbol:
+      family = QStringLiteral("Liberation Sans");
+      break;
+  }
+  QFont q(family);
+  q.setPixelSize(std::max(font.Pixels, 1));
+  q.setBold(font.Bold);
+  q.setItalic(font.Italic);
+  q.setUnderline(font.Underline);
+  return q;
+}
+
+Qt::Alignment ToQtAlignment(int alignment) {
+  Qt::Alignment a;
+  if (alignment & align::kRight)
+    a |= Qt::AlignRight;
+  else if (alignment & align::kHCenter)
+    a |= Qt::AlignHCenter;
+  else
+    a |= Qt::AlignLeft;
+  if (alignment & align::kBottom)
+    a |= Qt::AlignBottom;
+  else if (alignment & align::kVCenter)
+    a |= Qt::AlignVCenter;
+  else
+    a |= Qt::AlignTop;
+  return a;
+}
+
+tFocusReason FromQtReason(Qt::FocusReason reason) {
+  switch (reason) {
+    case Qt::TabFocusReason:
+      return tFocusReason::kTab;
+    case Qt::BacktabFocusReason:
+      return tFocusReason::kBacktab;
+    case Qt::MouseFocusReason:
+      return tFocusReason::kMouse;
+    case Qt::ShortcutFocusReason:
+      return tFocusReason::kShortcut;
+    case Qt::ActiveWindowFocusReason:
+      return tFocusReason::kActiveWindow;
+    case Qt::PopupFocusReason:
+      return tFocusReason::kPopup;
+    default:
+      return tFocusReason::kOther;
+  }
+}
+
+Qt::FocusReason ToQtReason(tFocusReason reason) {
+  switch (reason) {
+    case tFocusReason::kTab:
+      return Qt::TabFocusReason;
+    case tFocusReason::kBacktab:
+      return Qt::BacktabFocusReason;
+    case tFocusReason::kMouse:
+      return Qt::MouseFocusReason;
+    case tFocusReason::kShortcut:
+      return Qt::ShortcutFocusReason;
+    case tFocusReason::kActiveWindow:
+      return Qt::ActiveWindowFocusReason;
+    case tFocusReason::kPopup:
+      return Qt::PopupFocusReason;
+    case tFocusReason::kOther:
+      break;
+  }
+  return Qt::OtherFocusReason;
+}
+
+// The rich text of a caption whose "&" marks the accelerator letter.
+QString CaptionHtml(const QString& caption) {
+  QString html;
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    QChar c = caption.at(i);
+    bool underline = false;
+    if (c == QLatin1Char('&')) {
+      if (i + 1 >= caption.size()) break;
+      c = caption.at(++i);
+      underline = c != QLatin1Char('&');
+    }
+    const QString piece =
+        c == QLatin1Char(' ') ? QStringLiteral("&nbsp;") : QString(c).toHtmlEscaped();
+    html += underline ? QStringLiteral("<u>") + piece + QStringLiteral("</u>") : piece;
+  }
+  return html;
+}
+
+QString LineHtml(const tTextLine& line) {
+  QString html;
+  for (const tTextRun& run : line) {
+    QString piece = FromCp1251(run.Text).toHtmlEscaped();
+    piece.replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
+    if (run.Color != colors::kBlack) {
+      piece = QStringLiteral("<span style=\"color:%1\">%2</span>")
+                  .arg(ToQColor(run.Color).name(), piece);
+    }
+    if (run.Bold) piece = QStringLiteral("<b>") + piece + QStringLiteral("</b>");
+    html += piece;
+  }
+  return html;
+}
+
+class QtCanvas final : public tCanvas {
+ public:
+  explicit QtCanvas(QPainter& painter) : painter_(painter) {}
+
+  void FillRect(const tRect& rect, tColor color) override {
+    painter_.fillRect(QRect(rect.Left, rect.Top, rect.Width, rect.Height), ToQColor(color));
+  }
+  void Line(int x1, int y1, int x2, int y2, tColor color) override {
+    painter_.setPen(ToQColor(color));
+    painter_.drawLine(x1, y1, x2, y2);
+  }
+  void Text(const tRect& rect, std::string_view text, const tFont& font, tColor color,
+            int alignment, bool accelerator) override {
+    painter_.setFont(ToQFont(font));
+    painter_.setPen(ToQColor(color));
+    int flags = static_cast<int>(ToQtAlignment(alignment));
+    if (alignment & align::kWordBreak) flags |= Qt::TextWordWrap;
+    if (accelerator) flags |= Qt::TextShowMnemonic;
+    painter_.drawText(QRect(rect.Left, rect.Top, rect.Width, rect.Height), flags, FromCp1251(text));
+  }
+
+ private:
+  QPainter& painter_;
+};
+
+// One native control: the widget, and the filter that hands its events up first.
+class QtControl final : public QObject, public tNativeControl {
+ public:
+  QtControl(tControlKind kind, QWidget* widget, tControlEvents* events, bool owns)
+      : kind_(kind), widget_(widget), events_(events), owns_(owns) {
+    widget_->setProperty(
+        kControlProperty,
+        QVariant::fromValue(static_cast<void*>(static_cast<tNativeControl*>(this))));
+    widget_->installEventFilter(this);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget_)) {
+      area->viewport()->installEventFilter(this);
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(widget_)) {
+      QObject::connect(edit, &QLineEdit::textEdited, this, [this] { events_->Changed(); });
+    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(widget_)) {
+      QObject::connect(memo, &QPlainTextEdit::textChanged, this, [this] {
+        if (!setting_) events_->Changed();
+      });
+    } else if (auto* list = qobject_cast<QListWidget*>(widget_)) {
+      QObject::connect(list, &QListWidget::currentRowChanged, this,
+                       [this] { events_->SelectionChanged(); });
+      QObject::connect(list, &QListWidget::itemChanged, this, [this] {
+        if (!setting_) events_->SelectionChanged();
+      });
+      QObject::connect(list, &QListWidget::itemActivated, this, [this] { events_->Click(); });
+    } else if (auto* button = qobject_cast<QPushButton*>(widget_)) {
+      QObject::connect(button, &QPushButton::clicked, this, [this] { events_->Click(); });
+    }
+  }
+
+  ~QtControl() override {
+    if (widget_ == nullptr) return;
+    widget_->removeEventFilter(this);
+    widget_->setProperty(kControlProperty, QVariant());
+    if (owns_) delete widget_.data();
+  }
+
+  QWidget* Widget() const { return widget_; }
+  tControlEvents* Events() const { return events_; }
+
+  // ---- every kind
+  void SetName(std::string_view name) override {
+    widget_->setObjectName(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+  }
+  std::string Name() const override { return widget_->objectName().toStdString(); }
+  void SetGeometry(const tRect& r) override {
+    widget_->setGeometry(r.Left, r.Top, r.Width, r.Height);
+  }
+  tRect Geometry() const override {
+    const QRect g = widget_->geometry();
+    return {g.x(), g.y(), g.width(), g.height()};
+  }
+  void SetVisible(bool visible) override { widget_->setVisible(visible); }
+  bool IsVisible() const override { return widget_->isVisible(); }
+  void SetEnabled(bool enabled) override { widget_->setEnabled(enabled); }
+  bool IsEnabled() const override { return widget_->isEnabled(); }
+  void SetFont(const tFont& font) override { widget_->setFont(ToQFont(font)); }
+  void SetColor(tColorRole role, tColor color) override {
+    QPalette pal = widget_->palette();
+    const QColor c = ToQColor(color);
+    switch (role) {
+      case tColorRole::kBackground:
+        pal.setColor(QPalette::Window, c);
+        pal.setColor(QPalette::Base, c);
+        widget_->setAutoFillBackground(kind_ == tControlKind::kPanel ||
+                                       kind_ == tControlKind::kForm);
+        break;
+      case tColorRole::kText:
+        pal.setColor(QPalette::WindowText, c);
+        pal.setColor(QPalette::Text, c);
+        break;
+      case tColorRole::kDisabledText:
+        pal.setColor(QPalette::Disabled, QPalette::WindowText, c);
+        pal.setColor(QPalette::Disabled, QPalette::Text, c);
+        break;
+    }
+    widget_->setPalette(pal);
+  }
+  void SetText(std::string_view text) override {
+    const QString q = FromCp1251(text);
+    setting_ = true;
+    if (auto* edit = qobject_cast<QLineEdit*>(widget_)) {
+      edit->setText(q);
+    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(widget_)) {
+      memo->setPlainText(q);
+    } else if (auto* label = qobject_cast<QLabel*>(widget_)) {
+      caption_ = q;
+      label->setText(q.contains(QLatin1Char('&')) ? CaptionHtml(q) : q);
+    } else if (auto* button = qobject_cast<QPushButton*>(widget_)) {
+      button->setText(q);
+    } else if (auto* box = qobject_cast<QGroupBox*>(widget_)) {
+      box->setTitle(q);
+    } else {
+      caption_ = q;
+      widget_->setWindowTitle(q);
+    }
+    setting_ = false;
+  }
+  std::string Text() const override {
+    if (auto* edit = qobject_cast<QLineEdit*>(widget_)) return ToCp1251(edit->text());
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(widget_)) {
+      return ToCp1251(memo->toPlainText());
+    }
+    if (auto* button = qobject_cast<QPushButton*>(widget_)) return ToCp1251(button->text());
+    if (auto* box = qobject_cast<QGroupBox*>(widget_)) return ToCp1251(box->title());
+    return ToCp1251(caption_);
+  }
+  void SetTabStop(bool tab_stop) override {
+    widget_->setFocusPolicy(tab_stop ? Qt::StrongFocus : Qt::ClickFocus);
+  }
+  void SetFocus(tFocusReason reason) override { widget_->setFocus(ToQtReason(reason)); }
+  bool HasFocus() const override { return widget_->hasFocus(); }
+  void Invalidate() override { widget_->update(); }
+  std::uintptr_t NativeHandle() override {
+    return kind_ == tControlKind::kForm ? static_cast<std::uintptr_t>(widget_->winId()) : 0;
+  }
+
+  // ---- edits and memos
+  void SetReadOnly(bool read_only) override {
+    if (auto* edit = qobject_cast<QLineEdit*>(widget_)) edit->setReadOnly(read_only);
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(widget_)) memo->setReadOnly(read_only);
+  }
+  void SetBorderless(bool borderless) override {
+    if (auto* edit = qobject_cast<QLineEdit*>(widget_)) edit->setFrame(!borderless);
+    if (auto* frame = qobject_cast<QFrame*>(widget_)) {
+      if (borderless) frame->setFrameShape(QFrame::NoFrame);
+    }
+  }
+  void SetSelection(int start, int length) override {
+    if (auto* edit = qobject_cast<QLineEdit*>(widget_)) {
+      if (length == 0) {
+        edit->deselect();
+        edit->setCursorPosition(start);
+      } else {
+        edit->setSelection(start, length);
+      }
+    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(widget_)) {
+      QTextCursor cursor = memo->textCursor();
+      cursor.setPosition(start);
+      cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+      memo->setTextCursor(cursor);
+    }
+  }
+  int SelStart() const override {
+    if (auto* edit = qobject_cast<QLineEdit*>(widget_)) {
+      return edit->hasSelectedText() ? static_cast<int>(edit->selectionStart())
+                                     : edit->cursorPosition();
+    }
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(widget_)) {
+      return memo->textCursor().selectionStart();
+    }
+    return 0;
+  }
+  int SelLength() const override {
+    if (auto* edit = qobject_cast<QLineEdit*>(widget_)) {
+      return static_cast<int>(edit->selectedText().size());
+    }
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(widget_)) {
+      const QTextCursor cursor = memo->textCursor();
+      return cursor.selectionEnd() - cursor.selectionStart();
+    }
+    return 0;
+  }
+  void SetWantKeys(bool tabs, bool returns) override {
+    want_returns_ = returns;
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(widget_)) memo->setTabChangesFocus(!tabs);
+  }
+
+  // ---- lists
+  void SetItems(const std::vector<std::string>& items) override {
+    auto* list = qobject_cast<QListWidget*>(widget_);
+    if (list == nullptr) return;
+    setting_ = true;
+    list->clear();
+    for (const std::string& item : items) AddItemTo(list, item);
+    setting_ = false;
+  }
+  void AddItem(std::string_view item) override {
+    auto* list = qobject_cast<QListWidget*>(widget_);
+    if (list == nullptr) return;
+    setting_ = true;
+    AddItemTo(list, item);
+    setting_ = false;
+  }
+  void DeleteItem(int index) override {
+    if (auto* list = qobject_cast<QListWidget*>(widget_)) delete list->takeItem(index);
+  }
+  int ItemCount() const override {
+    auto* list = qobject_cast<QListWidget*>(widget_);
+    return list != nullptr ? list->count() : 0;
+  }
+  std::string Item(int index) const override {
+    auto* list = qobject_cast<QListWidget*>(widget_);
+    QListWidgetItem* item = list != nullptr ? list->item(index) : nullptr;
+    return item != nullptr ? ToCp1251(item->text()) : std::string();
+  }
+  void SetItemIndex(int index) override {
+    auto* list = qobject_cast<QListWidget*>(widget_);
+    if (list == nullptr) return;
+    if (index < 0) {
+      list->clearSelection();
+      list->setCurrentItem(nullptr);
+    } else {
+      list->setCurrentRow(index);
+    }
+  }
+  int ItemIndex() const override {
+    auto* list = qobject_cast<QListWidget*>(widget_);
+    return list != nullptr ? list->currentRow() : -1;
+  }
+  void SetItemHeight(int pixels) override {
+    item_height_ = pixels;
+    auto* list = qobject_cast<QListWidget*>(widget_);
+    if (list == nullptr) return;
+    for (int i = 0; i < list->count(); ++i) list->item(i)->setSizeHint(QSize(0, pixels));
+  }
+  void SetChecked(int index, bool checked) override {
+    auto* list = qobject_cast<QListWidget*>(widget_);
+    QListWidgetItem* item = list != nullptr ? list->item(index) : nullptr;
+    if (item == nullptr) return;
+    setting_ = true;
+    item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    setting_ = false;
+  }
+  bool Checked(int index) const override {
+    auto* list = qobject_cast<QListWidget*>(widget_);
+    QListWidgetItem* item = list != nullptr ? list->item(index) : nullptr;
+    return item != nullptr && item->checkState() == Qt::Checked;
+  }
+  void SetTabStops(const std::vector<int>& stops) override {
+    if (stops.empty()) return;
+    if (auto* list = qobject_cast<QListWidget*>(widget_)) {
+      list->setProperty("transitTabStop", stops.front());
+    }
+  }
+
+  // ---- history view
+  void SetLines(const std::vector<tTextLine>& lines) override {
+    auto* view = qobject_cast<QTextEdit*>(widget_);
+    if (view == nullptr) return;
+    QString html;
+    for (const tTextLine& line : lines) html += LineHtml(line) + QStringLiteral("<br>");
+    view->setHtml(html);
+  }
+  void AppendLines(const std::vector<tTextLine>& lines) override {
+    auto* view = qobject_cast<QTextEdit*>(widget_);
+    if (view == nullptr) return;
+    QTextCursor cursor(view->document());
+    cursor.movePosition(QTextCursor::End);
+    QString html;
+    for (const tTextLine& line : lines) html += LineHtml(line) + QStringLiteral("<br>");
+    cursor.insertHtml(html);
+  }
+  void ScrollToEnd() override {
+    auto* view = qobject_cast<QTextEdit*>(widget_);
+    if (view == nullptr) return;
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+  }
+
+  // ---- page area
+  void SetCurrentPage(tNativeControl* page) override {
+    auto* stack = qobject_cast<QStackedWidget*>(widget_);
+    QWidget* widget = WidgetOf(page);
+    if (stack != nullptr && widget != nullptr) stack->setCurrentWidget(widget);
+  }
+
+  // ---- image
+  void SetIcon(tIcon icon) override {
+    auto* label = qobject_cast<QLabel*>(widget_);
+    if (label == nullptr) return;
+    QStyle::StandardPixmap pixmap = QStyle::SP_MessageBoxInformation;
+    switch (icon) {
+      case tIcon::kNone:
+        label->clear();
+        return;
+      case tIcon::kWarning:
+        pixmap = QStyle::SP_MessageBoxWarning;
+        break;
+      case tIcon::kError:
+        pixmap = QStyle::SP_MessageBoxCritical;
+        break;
+      case tIcon::kInformation:
+        break;
+      case tIcon::kQuestion:
+        pixmap = QStyle::SP_MessageBoxQuestion;
+        break;
+    }
+    label->setPixmap(label->style()->standardIcon(pixmap).pixmap(32, 32));
+  }
+
+  // ---- form
+  void Show(bool activate) override {
+    widget_->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
+    widget_->show();
+    if (activate) Activate();
+  }
+  void Hide() override { widget_->hide(); }
+  void Activate() override {
+    widget_->raise();
+    widget_->activateWindow();
+  }
+  bool IsActive() const override { return widget_->isActiveWindow(); }
+  void SetShape(const std::vector<tRect>& rects) override {
+    QRegion region;
+    for (const tRect& r : rects) region += QRect(r.Left, r.Top, r.Width, r.Height);
+    if (region.isEmpty()) {
+      widget_->clearMask();
+    } else {
+      widget_->setMask(region);
+    }
+  }
+  void SetWindowStyle(bool popup, bool tool, bool stays_on_top) override {
+    Qt::WindowFlags flags =
+        popup ? Qt::Popup | Qt::FramelessWindowHint : (tool ? Qt::Tool : Qt::Window);
+    if (stays_on_top) flags |= Qt::WindowStaysOnTopHint;
+    widget_->setWindowFlags(flags);
+  }
+  void SetOwnerHandle(std::uintptr_t owner) override {
+    if (owner == 0) return;
+    widget_->winId();
+    if (QWindow* window = widget_->windowHandle()) {
+      window->setTransientParent(QWindow::fromWinId(static_cast<WId>(owner)));
+    }
+  }
+  tPoint ClientToScreen(tPoint point) const override {
+    const QPoint p = widget_->mapToGlobal(QPoint(point.X, point.Y));
+    return {p.x(), p.y()};
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (widget_ == nullptr) return false;
+    switch (event->type()) {
+      case QEvent::KeyPress:
+        return watched == widget_ && KeyPress(static_cast<QKeyEvent*>(event));
+      case QEvent::KeyRelease: {
+        if (watched != widget_) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        tKeyEvent up{VirtualKeyOf(key->key()),
+                     ShiftFlagsOf(key->modifiers(), QApplication::mouseButtons()),
+                     key->isAutoRepeat(), false};
+        return events_->KeyUp(up) || up.Handled;
+      }
+      case QEvent::FocusIn:
+        if (watched == widget_) {
+          events_->FocusIn(FromQtReason(static_cast<QFocusEvent*>(event)->reason()));
+        }
+        return false;
+      case QEvent::FocusOut:
+        if (watched == widget_) {
+          events_->FocusOut(FromQtReason(static_cast<QFocusEvent*>(event)->reason()));
+        }
+        return false;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        tMouseEvent m;
+        m.Kind = event->type() == QEvent::MouseButtonPress     ? tMouseEvent::tKind::kPress
+                 : event->type() == QEvent::MouseButtonRelease ? tMouseEvent::tKind::kRelease
+                                                               : tMouseEvent::tKind::kDoubleClick;
+        const QPoint local = widget_->mapFromGlobal(mouse->globalPosition().toPoint());
+        m.X = local.x();
+        m.Y = local.y();
+        m.ScreenX = static_cast<int>(mouse->globalPosition().x());
+        m.ScreenY = static_cast<int>(mouse->globalPosition().y());
+        m.Shift = ShiftFlagsOf(mouse->modifiers(), mouse->buttons() | mouse->button());
+        return events_->Mouse(m);
+      }
+      case QEvent::ContextMenu: {
+        auto* menu = static_cast<QContextMenuEvent*>(event);
+        tMouseEvent m;
+        m.Kind = tMouseEvent::tKind::kContextMenu;
+        m.X = menu->pos().x();
+        m.Y = menu->pos().y();
+        m.ScreenX = menu->globalPos().x();
+        m.ScreenY = menu->globalPos().y();
+        return events_->Mouse(m);
+      }
+      case QEvent::Paint:
+        if (watched == widget_ &&
+            (kind_ == tControlKind::kPanel || kind_ == tControlKind::kTabSet)) {
+          QPainter painter(widget_);
+          QtCanvas canvas(painter);
+          events_->Paint(canvas);
+          return true;
+        }
+        return false;
+      case QEvent::Resize:
+        if (watched == widget_) events_->Resized();
+        return false;
+      case QEvent::Show:
+        if (watched == widget_ && kind_ == tControlKind::kForm) events_->Shown();
+        return false;
+      case QEvent::Hide:
+        if (watched == widget_ && kind_ == tControlKind::kForm) events_->Hidden();
+        return false;
+      case QEvent::WindowActivate:
+        if (watched == widget_) events_->Activated();
+        return false;
+      case QEvent::WindowDeactivate:
+        if (watched == widget_) events_->Deactivated();
+        return false;
+      case QEvent::Close:
+        if (watched == widget_ && !events_->CloseQuery()) {
+          event->ignore();
+          return true;
+        }
+        return false;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  // Key-down first, then the character; what the neutral control leaves goes to the widget.
+  bool KeyPress(QKeyEvent* key) {
+    tKeyEvent down{VirtualKeyOf(key->key()),
+                   ShiftFlagsOf(key->modifiers(), QApplication::mouseButtons()),
+                   key->isAutoRepeat(), false};
+    if (events_->KeyDown(down) || down.Handled) return true;
+    const QString text = key->text();
+    const bool has_char = text.size() == 1 && text.at(0).isPrint() &&
+                          !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (down.Key == 0) {
+      // The key is taken; its character may still be typed, as a separate message would.
+      if (has_char && !TypeChar(key, text)) Insert(text);
+      return true;
+    }
+    if (!has_char) return false;
+    return TypeChar(key, text);
+  }
+
+  // Offers the character; answers whether the widget must not see the key.
+  bool TypeChar(QKeyEvent* key, const QString& text) {
+    const std::string cp = ToCp1251(text);
+    tCharEvent ch{cp.empty() ? '\0' : cp.front(),
+                  ShiftFlagsOf(key->modifiers(), QApplication::mouseButtons())};
+    if (events_->Char(ch)) return true;
+    if (ch.Char == 0) return true;
+    const QString typed = FromCp1251(std::string_view(&ch.Char, 1));
+    if (typed == text) return false;
+    QKeyEvent changed(key->type(), key->key(), key->modifiers(), typed, key->isAutoRepeat(),
+                      static_cast<quint16>(key->count()));
+    widget_->removeEventFilter(this);
+    QApplication::sendEvent(widget_, &changed);
+    widget_->installEventFilter(this);
+    return true;
+  }
+
+  // Types a text at the caret of an edit or memo that is not read-only.
+  void Insert(const QString& text) {
+    if (auto* edit = qobject_cast<QLineEdit*>(widget_)) {
+      if (!edit->isReadOnly()) edit->insert(text);
+    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(widget_)) {
+      if (!memo->isReadOnly()) memo->insertPlainText(text);
+    }
+  }
+
+  void AddItemTo(QListWidget* list, std::string_view text) {
+    auto* item = new QListWidgetItem(FromCp1251(text), list);
+    item->setSizeHint(QSize(0, item_height_));
+    if (kind_ == tControlKind::kCheckListBox) {
+      item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+      item->setCheckState(Qt::Unchecked);
+    }
+  }
+
+  tControlKind kind_;
+  QPointer<QWidget> widget_;
+  tControlEvents* events_;
+  bool owns_;
+  bool setting_ = false;
+  bool want_returns_ = true;
+  int item_height_ = 16;
+  QString caption_;
+};
+
+QWidget* NewWidget(tControlKind kind, QWidget* parent) {
+  switch (kind) {
+    case tControlKind::kForm:
+      return new QWidget(parent, Qt::Window);
+    case tControlKind::kPanel:
+    case tControlKind::kTabSet:
+      return new QWidget(parent);
+    case tControlKind::kLabel:
+    case tControlKind::kImage:
+      return new QLabel(parent);
+    case tControlKind::kEdit:
+    case tControlKind::kMaskEdit:
+      return new QLineEdit(parent);
+    case tControlKind::kListBox:
+    case tControlKind::kCheckListBox: {
+      auto* list = new QListWidget(parent);
+      list->setUniformItemSizes(true);
+      return list;
+    }
+    case tControlKind::kMemo:
+      return new QPlainTextEdit(parent);
+    case tControlKind::kHistoryView: {
+      auto* view = new QTextEdit(parent);
+      view->setReadOnly(true);
+      return view;
+    }
+    case tControlKind::kPageArea:
+      return new QStackedWidget(parent);
+    case tControlKind::kButton:
+      return new QPushButton(parent);
+    case tControlKind::kGroupBox:
+      return new QGroupBox(parent);
+  }
+  return new QWidget(parent);
+}
+
+class QtTimer final : public tNativeTimer {
+ public:
+  explicit QtTimer(std::function<void()> on_timer) {
+    QObject::connect(&timer_, &QTimer::timeout, &timer_, std::move(on_timer));
+  }
+  void Start(int milliseconds) override { timer_.start(milliseconds); }
+  void Stop() override { timer_.stop(); }
+  bool Active() const override { return timer_.isActive(); }
+
+ private:
+  QTimer timer_;
+};
+
+class QtModalLoop final : public tModalLoop {
+ public:
+  void Run() override {
+    if (quit_) return;
+    loop_.exec(QEventLoop::DialogExec);
+  }
+  void Quit() override {
+    quit_ = true;
+    loop_.quit();
+  }
+
+ private:
+  QEventLoop loop_;
+  bool quit_ = false;
+};
+
+}  // namespace
+
+QWidget* WidgetOf(tNativeControl* control) {
+  auto* qt = dynamic_cast<QtControl*>(control);
+  return qt != nullptr ? qt->Widget() : nullptr;
+}
+
+tNativeControl* ControlOfWidget(const QWidget* widget) {
+  if (widget == nullptr) return nullptr;
+  return static_cast<tNativeControl*>(widget->property(kControlProperty).value<void*>());
+}
+
+QtToolkit::QtToolkit() {
+  QObject::connect(qApp, &QApplication::focusChanged, this, &QtToolkit::OnFocusChanged);
+}
+
+QtToolkit::~QtToolkit() {
+  if (HasToolkit() && &Toolkit() == this) SetToolkit(nullptr);
+}
+
+std::unique_ptr<tNativeControl> QtToolkit::Create(tControlKind kind, tNativeControl* parent,
+                                                  tControlEvents* events) {
+  QWidget* parent_widget = WidgetOf(parent);
+  QWidget* widget = NewWidget(kind, parent_widget);
+  if (auto* stack = qobject_cast<QStackedWidget*>(parent_widget)) stack->addWidget(widget);
+  // A child goes with its parent widget; a window goes with its control.
+  return std::make_unique<QtControl>(kind, widget, events, parent_widget == nullptr);
+}
+
+std::unique_ptr<tNativeTimer> QtToolkit::CreateTimer(std::function<void()> on_timer) {
+  return std::make_unique<QtTimer>(std::move(on_timer));
+}
+
+std::unique_ptr<tModalLoop> QtToolkit::CreateModalLoop() {
+  return std::make_unique<QtModalLoop>();
+}
+
+int QtToolkit::PopupMenu(const std::vector<tMenuRow>& rows, tPoint screen) {
+  QMenu menu;
+  for (const tMenuRow& row : rows) {
+    if (row.Separator) {
+      menu.addSeparator();
+      continue;
+    }
+    QAction* action = menu.addAction(FromCp1251(row.Caption));
+    action->setData(row.Id);
+    action->setEnabled(row.Enabled);
+    if (!row.ShortCut.empty()) action->setShortcut(QKeySequence(FromCp1251(row.ShortCut)));
+  }
+  QAction* chosen = menu.exec(QPoint(screen.X, screen.Y));
+  return chosen != nullptr ? chosen->data().toInt() : 0;
+}
+
+tRect QtToolkit::ScreenRect() const {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return {0, 0, 1024, 768};
+  const QRect g = screen->geometry();
+  return {g.x(), g.y(), g.width(), g.height()};
+}
+
+int QtToolkit::ScreenDpi() const {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? static_cast<int>(screen->logicalDotsPerInchX()) : 96;
+}
+
+tPoint QtToolkit::TextExtent(const tFont& font, std::string_view text) const {
+  const QFontMetrics metrics(ToQFont(font));
+  return {metrics.horizontalAdvance(FromCp1251(text)), metrics.height()};
+}
+
+bool QtToolkit::KeyDownNow(std::uint16_t key) const {
+  const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
+  switch (key) {
+    case PT_VK_SHIFT:
+      return held & Qt::ShiftModifier;
+    case PT_VK_CONTROL:
+      return held & Qt::ControlModifier;
+    case PT_VK_MENU:
+      return held & Qt::AltModifier;
+    default:
+      return false;
+  }
+}
+
+tNativeControl* QtToolkit::FocusedControl() const {
+  return ControlOfWidget(QApplication::focusWidget());
+}
+
+void QtToolkit::OnFocusChanged(QWidget* old_widget, QWidget* now) {
+  // Told to the form of each side: the one the focus left and the one it entered.
+  auto* old_form =
+      dynamic_cast<QtControl*>(ControlOfWidget(old_widget ? old_widget->window() : nullptr));
+  auto* new_form = dynamic_cast<QtControl*>(ControlOfWidget(now ? now->window() : nullptr));
+  tNativeControl* from = ControlOfWidget(old_widget);
+  tNativeControl* to = ControlOfWidget(now);
+  if (new_form != nullptr) new_form->Events()->FocusChanged(from, to);
+  if (old_form != nullptr && old_form != new_form) old_form->Events()->FocusChanged(from, nullptr);
+}
+
+QtToolkit& InstallQtToolkit() {
+  static QtToolkit* toolkit = nullptr;
+  if (toolkit == nullptr) {
+    toolkit = new QtToolkit;
+    // Goes with the application, whose focus notification it listens to.
+    QObject::connect(qApp, &QObject::destroyed, [] {
+      SetToolkit(nullptr);
+      toolkit = nullptr;
+    });
+    toolkit->setParent(qApp);
+  }
+  SetToolkit(toolkit);
+  return *toolkit;
+}
+
+}  // namespace transit

@@ -1,0 +1,56 @@
+// The form tests' view of a window, whatever toolkit draws it: find a control by its designed
+// name, press keys as the operator does, read texts and states, save an image. A toolkit's test
+// support implements it (tests/forms/qt/ now); the same test source then runs on each.
+//
+//   tFormDriver& d = Driver();
+//   d.Focus(form, "edSourceCode");
+//   d.Type(form, "495");
+//   d.Press(form, PT_VK_TAB);
+//   EXPECT_TRUE(d.HasFocus(form, "edSourceOper"));
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace transit::test {
+
+// A top-level window as the driver names it: the native handle (X11 window id, HWND) of the
+// form's window. 0 means the active window.
+using tWindowId = std::uintptr_t;
+
+class tFormDriver {
+ public:
+  virtual ~tFormDriver() = default;
+
+  // Whether the window has a control of that designed name (the window's own name included).
+  virtual bool Has(tWindowId window, std::string_view name) = 0;
+  // Gives a control the focus, as a click would, and waits until it has it.
+  virtual void Focus(tWindowId window, std::string_view name) = 0;
+  // A key down and up through the window system (PT_VK_*, PT_SHIFT_* flags).
+  virtual void Press(tWindowId window, std::uint16_t key, std::int32_t shift = 0) = 0;
+  // Each CP1251 character typed as a key with its character.
+  virtual void Type(tWindowId window, std::string_view text) = 0;
+
+  // A control's text (CP1251): an edit's, a label's caption, a button's.
+  virtual std::string Text(tWindowId window, std::string_view name) = 0;
+  // A list's rows.
+  virtual std::vector<std::string> Items(tWindowId window, std::string_view name) = 0;
+  virtual bool IsEnabled(tWindowId window, std::string_view name) = 0;
+  virtual bool IsVisible(tWindowId window, std::string_view name) = 0;
+  virtual bool HasFocus(tWindowId window, std::string_view name) = 0;
+  // The name of the control with the focus; empty for none.
+  virtual std::string FocusedName() = 0;
+  // The active modal window, or 0.
+  virtual tWindowId ModalWindow() = 0;
+  // Lets pending events (paints, timers, posted messages) run.
+  virtual void Process() = 0;
+  // Saves the window as drawn into the tests' artifacts folder; answers whether it was saved.
+  virtual bool SaveImage(tWindowId window, std::string_view file_name) = 0;
+};
+
+// The driver of the toolkit the tests run on.
+tFormDriver& Driver();
+
+}  // namespace transit::test

@@ -1,0 +1,128 @@
+// The form tests' driver over Qt widgets: controls are found by object name, keys go through
+// the window system as QTest sends them.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QWidget>
+
+#include "../driver.h"
+#include "../test_app.h"
+#include "forms/controls.h"
+#include "forms/qt/qt_toolkit.h"
+#include "forms/qt_text.h"
+#include "forms/virtual_keys.h"
+
+namespace transit::test {
+
+namespace {
+
+Qt::KeyboardModifiers ModifiersOf(std::int32_t shift) {
+  Qt::KeyboardModifiers modifiers;
+  if (shift & PT_SHIFT_SHIFT) modifiers |= Qt::ShiftModifier;
+  if (shift & PT_SHIFT_ALT) modifiers |= Qt::AltModifier;
+  if (shift & PT_SHIFT_CTRL) modifiers |= Qt::ControlModifier;
+  return modifiers;
+}
+
+class QtDriver final : public tFormDriver {
+ public:
+  bool Has(tWindowId window, std::string_view name) override {
+    return Find(window, name) != nullptr;
+  }
+  void Focus(tWindowId window, std::string_view name) override {
+    QWidget* control = Find(window, name);
+    if (control == nullptr) return;
+    control->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY_WITH_TIMEOUT(control->hasFocus(), 2000);
+  }
+  void Press(tWindowId window, std::uint16_t key, std::int32_t shift) override {
+    QWidget* w = Window(window);
+    if (w == nullptr) return;
+    Qt::Key qt_key = static_cast<Qt::Key>(QtKeyOf(key));
+    if (key == PT_VK_TAB && (shift & PT_SHIFT_SHIFT)) qt_key = Qt::Key_Backtab;
+    QTest::keyClick(w->windowHandle(), qt_key, ModifiersOf(shift));
+  }
+  void Type(tWindowId window, std::string_view text) override {
+    QWidget* w = Window(window);
+    if (w != nullptr) test::Type(w, FromCp1251(text));
+  }
+  std::string Text(tWindowId window, std::string_view name) override {
+    QWidget* control = Find(window, name);
+    if (control == nullptr) return {};
+    if (tNativeControl* native = ControlOfWidget(control)) return native->Text();
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) return ToCp1251(edit->text());
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) {
+      return ToCp1251(memo->toPlainText());
+    }
+    const QString caption = ControlCaption(control);
+    if (!caption.isEmpty()) return ToCp1251(caption);
+    if (auto* label = qobject_cast<QLabel*>(control)) return ToCp1251(label->text());
+    return ToCp1251(control->windowTitle());
+  }
+  std::vector<std::string> Items(tWindowId window, std::string_view name) override {
+    std::vector<std::string> items;
+    auto* list = qobject_cast<QListWidget*>(Find(window, name));
+    if (list == nullptr) return items;
+    for (int i = 0; i < list->count(); ++i) items.push_back(ToCp1251(list->item(i)->text()));
+    return items;
+  }
+  bool IsEnabled(tWindowId window, std::string_view name) override {
+    QWidget* control = Find(window, name);
+    return control != nullptr && control->isEnabled();
+  }
+  bool IsVisible(tWindowId window, std::string_view name) override {
+    QWidget* control = Find(window, name);
+    return control != nullptr && control->isVisible();
+  }
+  bool HasFocus(tWindowId window, std::string_view name) override {
+    QWidget* control = Find(window, name);
+    return control != nullptr && control->hasFocus();
+  }
+  std::string FocusedName() override {
+    const QWidget* focused = QApplication::focusWidget();
+    return focused != nullptr ? focused->objectName().toStdString() : std::string();
+  }
+  tWindowId ModalWindow() override {
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal != nullptr ? static_cast<tWindowId>(modal->winId()) : 0;
+  }
+  void Process() override { QApplication::processEvents(); }
+  bool SaveImage(tWindowId window, std::string_view file_name) override {
+    QWidget* w = Window(window);
+    return w != nullptr && w->grab().save(ArtifactPath(QString::fromUtf8(
+                               file_name.data(), static_cast<qsizetype>(file_name.size()))));
+  }
+
+ private:
+  static QWidget* Window(tWindowId window) {
+    if (window == 0) {
+      QWidget* modal = QApplication::activeModalWidget();
+      return modal != nullptr ? modal : QApplication::activeWindow();
+    }
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->internalWinId() == static_cast<WId>(window)) return w;
+    }
+    return nullptr;
+  }
+  static QWidget* Find(tWindowId window, std::string_view name) {
+    QWidget* w = Window(window);
+    if (w == nullptr) return nullptr;
+    const QString wanted = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+    if (w->objectName() == wanted) return w;
+    return w->findChild<QWidget*>(wanted);
+  }
+};
+
+}  // namespace
+
+tFormDriver& Driver() {
+  static QtDriver driver;
+  return driver;
+}
+
+}  // namespace transit::test
