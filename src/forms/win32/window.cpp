@@ -84,6 +84,13 @@ HWND WindowClass::CreatePopup(HWND owner, const std::wstring& caption, int clien
                          nullptr, OwnModule(), handler);
 }
 
+HWND WindowClass::CreateChild(HWND parent, DWORD style, DWORD ex_style, int id,
+                              WindowHandler* handler) const {
+  if (atom_ == 0) return nullptr;
+  return CreateWindowExW(ex_style, name_.c_str(), L"", WS_CHILD | style, 0, 0, 0, 0, parent,
+                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), OwnModule(), handler);
+}
+
 WindowHandler* HandlerOf(HWND window) {
   if (window == nullptr || !IsWindow(window)) return nullptr;
   // Only windows of this module's procedure keep a handler in their user data.

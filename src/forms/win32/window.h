@@ -65,6 +65,10 @@ class WindowClass {
   [[nodiscard]] HWND CreatePopup(HWND owner, const std::wstring& caption, int client_width,
                                  int client_height, WindowHandler* handler,
                                  DWORD extra_style = 0) const;
+  // A child window of `parent` with the given styles and control identifier, hidden unless the
+  // style says WS_VISIBLE.
+  [[nodiscard]] HWND CreateChild(HWND parent, DWORD style, DWORD ex_style, int id,
+                                 WindowHandler* handler) const;
 
  private:
   std::wstring name_;

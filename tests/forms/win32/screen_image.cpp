@@ -1,5 +1,6 @@
 #include "screen_image.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -92,6 +93,22 @@ COLORREF ScreenImage::At(int x, int y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return CLR_INVALID;
   const std::uint32_t p = pixels[static_cast<std::size_t>(y) * width + x];
   return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
+
+ScreenImage Crop(const ScreenImage& image, const RECT& part) {
+  ScreenImage cropped;
+  const int left = std::max<int>(part.left, 0);
+  const int top = std::max<int>(part.top, 0);
+  const int right = std::min<int>(part.right, image.width);
+  const int bottom = std::min<int>(part.bottom, image.height);
+  if (right <= left || bottom <= top) return cropped;
+  cropped.width = right - left;
+  cropped.height = bottom - top;
+  for (int y = top; y < bottom; ++y) {
+    const auto row = image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.width;
+    cropped.pixels.insert(cropped.pixels.end(), row + left, row + right);
+  }
+  return cropped;
 }
 
 void PumpMessages(int milliseconds) {

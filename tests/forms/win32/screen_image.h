@@ -23,6 +23,9 @@ struct ScreenImage {
 // Lets pending paints happen, then copies the screen.
 [[nodiscard]] ScreenImage CaptureScreen();
 
+// The part of `image` inside a screen rectangle.
+[[nodiscard]] ScreenImage Crop(const ScreenImage& image, const RECT& part);
+
 // Writes `image` as a PNG into the tests' artifact folder (TRANSIT_ARTIFACTS) under `name`;
 // the path written, or an empty text when it could not be written.
 std::string SaveArtifact(const ScreenImage& image, const std::string& name);
