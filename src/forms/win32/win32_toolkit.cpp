@@ -28,6 +28,8 @@ tFocusReason pending_reason = tFocusReason::kOther;
 // while the child's window is still being created (an owner-drawn list asks its item height
 // then).
 int next_control_id = 1000;
+// During a form's Deactivated: the control (a form) of this toolkit that takes the activation.
+tNativeControl* activation_taker = nullptr;
 
 COLORREF ToColorRef(tColor c) {
   return RGB(c.R, c.G, c.B);
@@ -678,7 +680,7 @@ class Win32Control final : public tNativeControl, public WindowHandler {
         }
         return std::nullopt;
       case WM_ACTIVATE:
-        if (kind_ == tControlKind::kForm) return ActivateMessage(wparam);
+        if (kind_ == tControlKind::kForm) return ActivateMessage(wparam, lparam);
         return std::nullopt;
       case WM_CLOSE:
         // Closing hides the window; the form decides whether it may.
@@ -965,12 +967,14 @@ class Win32Control final : public tNativeControl, public WindowHandler {
     return std::nullopt;
   }
 
-  LRESULT ActivateMessage(WPARAM wparam) {
+  LRESULT ActivateMessage(WPARAM wparam, LPARAM lparam) {
     const std::shared_ptr<bool> alive = alive_;
     if (LOWORD(wparam) == WA_INACTIVE) {
       HWND focused = GetFocus();
       if (focused != nullptr && IsChild(hwnd_, focused)) last_focus_ = focused;
+      activation_taker = ControlOf(reinterpret_cast<HWND>(lparam));
       events_->Deactivated();
+      activation_taker = nullptr;
       return 0;
     }
     // The dialog manager would put the focus back where it was; no dialog manager runs here.
@@ -1303,26 +1307,44 @@ class Win32Timer final : public tNativeTimer {
   bool active_ = false;
 };
 
+// The enabled, visible windows of the thread other than a modal one.
+struct OtherWindows {
+  HWND modal;
+  std::vector<HWND> windows;
+};
+
+BOOL CALLBACK NoteOtherWindow(HWND window, LPARAM data) {
+  auto* others = reinterpret_cast<OtherWindows*>(data);
+  if (window != others->modal && IsWindowVisible(window) && IsWindowEnabled(window)) {
+    try {
+      others->windows.push_back(window);
+    } catch (...) {
+      return FALSE;  // nothing may be thrown through the system's frames
+    }
+  }
+  return TRUE;
+}
+
+// The thread's windows that belong to this module's window procedures.
+BOOL CALLBACK NoteOwnWindow(HWND window, LPARAM data) {
+  if (HandlerOf(window) != nullptr || ControlOf(window) != nullptr) {
+    try {
+      reinterpret_cast<std::vector<HWND>*>(data)->push_back(window);
+    } catch (...) {
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
 class Win32ModalLoop final : public tModalLoop {
  public:
   void Run() override {
     if (quit_) return;
     // The window shown for this loop is the active one; every other enabled window of the thread
     // (the host's main window, the blank form) is disabled until the loop ends.
-    struct Others {
-      HWND modal;
-      std::vector<HWND> windows;
-    } others{GetActiveWindow(), {}};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM data) -> BOOL {
-          auto* state = reinterpret_cast<Others*>(data);
-          if (window != state->modal && IsWindowVisible(window) && IsWindowEnabled(window)) {
-            state->windows.push_back(window);
-          }
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&others));
+    OtherWindows others{GetActiveWindow(), {}};
+    EnumThreadWindows(GetCurrentThreadId(), &NoteOtherWindow, reinterpret_cast<LPARAM>(&others));
     const std::vector<HWND>& disabled = others.windows;
     for (HWND window : disabled) EnableWindow(window, FALSE);
     while (!quit_) {
@@ -1383,6 +1405,15 @@ Win32Toolkit::~Win32Toolkit() {
   if (installed == this) installed = nullptr;
   if (HasToolkit() && &Toolkit() == this) SetToolkit(nullptr);
   if (helper_ != nullptr) DestroyWindow(helper_);
+  // A window left behind would keep this module's procedures after the module is unloaded,
+  // and its class could not be unregistered.
+  std::vector<HWND> left;
+  EnumThreadWindows(GetCurrentThreadId(), &NoteOwnWindow, reinterpret_cast<LPARAM>(&left));
+  ++tearing_down;
+  for (HWND window : left) {
+    if (IsWindow(window)) DestroyWindow(window);
+  }
+  --tearing_down;
   for (const auto& [key, font] : fonts_) DeleteObject(font);
   // rich_edit_ goes after every window, the classes after it.
   rich_edit_.reset();
@@ -1512,6 +1543,10 @@ void SetPageHandler(tNativeControl* form, std::function<void(bool next)> handler
   if (auto* control = dynamic_cast<Win32Control*>(form)) {
     control->SetPageHandler(std::move(handler));
   }
+}
+
+tNativeControl* ActivationTaker() {
+  return activation_taker;
 }
 
 tNativeControl* ControlOfWindow(HWND window) {

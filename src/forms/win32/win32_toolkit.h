@@ -66,6 +66,11 @@ void DestroyWin32Toolkit();
 // the next page. The control layer has no event for it, so the form installs it here.
 void SetPageHandler(tNativeControl* form, std::function<void(bool next)> handler);
 
+// Inside a form's tControlEvents::Deactivated: the form of this toolkit that takes the
+// activation, or nullptr when a window of the host or of another program does. Only another form
+// of the plug-in unbinds the blank form.
+[[nodiscard]] tNativeControl* ActivationTaker();
+
 // The native control that a window stands for (nullptr for other windows), and the window of a
 // native control of this toolkit (nullptr for another toolkit's).
 [[nodiscard]] tNativeControl* ControlOfWindow(HWND window);

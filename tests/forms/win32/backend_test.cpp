@@ -288,5 +288,55 @@ TEST_F(Win32Backend, PopupMenuAnswersTheChosenRow) {
   EXPECT_EQ(Toolkit().PopupMenu(rows, at), 3);
 }
 
+TEST_F(Win32Backend, DeactivationTellsWhetherAFormOfThePluginTookTheActivation) {
+  std::vector<bool> by_plugin;
+  struct Watcher : Recorder {
+    std::vector<bool>* seen = nullptr;
+    void Deactivated() override { seen->push_back(win32::ActivationTaker() != nullptr); }
+  } watcher;
+  watcher.seen = &by_plugin;
+  auto watched = Toolkit().Create(tControlKind::kForm, nullptr, &watcher);
+  watched->SetGeometry({320, 100, 80, 40});
+  Recorder other_events;
+  auto other = Toolkit().Create(tControlKind::kForm, nullptr, &other_events);
+  other->SetGeometry({420, 100, 80, 40});
+  HWND host = CreateWindowExW(0, L"STATIC", L"host", WS_POPUP | WS_VISIBLE, 520, 100, 80, 40,
+                              nullptr, nullptr, nullptr, nullptr);
+  watched->Show(true);
+  Driver().Process();
+  other->Show(true);  // another form of the plug-in
+  Driver().Process();
+  watched->Activate();
+  Driver().Process();
+  SetForegroundWindow(host);  // the host's own window
+  Driver().Process();
+  EXPECT_EQ(by_plugin, (std::vector<bool>{true, false}));
+  DestroyWindow(host);
+}
+
+// The toolkit goes at the plug-in's finalisation: its window classes are unregistered, windows
+// left behind are destroyed first, and Msftedit.dll, loaded for the history, is freed only then.
+TEST(Win32ToolkitLifetime, ClassesAndRichEditGoWithTheToolkit) {
+  win32::InstallWin32Toolkit();
+  Recorder events;
+  auto form = Toolkit().Create(tControlKind::kForm, nullptr, &events);
+  auto history = Toolkit().Create(tControlKind::kHistoryView, form.get(), &events);
+  auto left_behind = Toolkit().Create(tControlKind::kForm, nullptr, &events);
+  HWND left_window = WindowOf(left_behind.get());
+  WNDCLASSEXW info{};
+  info.cbSize = sizeof info;
+  EXPECT_TRUE(GetClassInfoExW(win32::OwnModule(), L"TransitForm", &info));
+  history.reset();
+  form.reset();
+  EXPECT_NE(GetModuleHandleW(L"msftedit.dll"), nullptr) << "kept while the toolkit lives";
+  win32::DestroyWin32Toolkit();
+  EXPECT_FALSE(HasToolkit());
+  EXPECT_FALSE(IsWindow(left_window));
+  EXPECT_EQ(GetModuleHandleW(L"msftedit.dll"), nullptr);
+  EXPECT_FALSE(GetClassInfoExW(win32::OwnModule(), L"TransitForm", &info));
+  EXPECT_FALSE(GetClassInfoExW(win32::OwnModule(), L"TransitControl", &info));
+  left_behind.reset();  // its window is gone already: nothing happens
+}
+
 }  // namespace
 }  // namespace transit

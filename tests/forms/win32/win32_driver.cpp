@@ -31,6 +31,21 @@ void SendUnicode(wchar_t unit) {
   SendInput(2, inputs, sizeof inputs[0]);
 }
 
+struct Search {
+  std::string_view name;
+  tNativeControl* found;
+};
+
+BOOL CALLBACK MatchName(HWND child, LPARAM data) {
+  auto* search = reinterpret_cast<Search*>(data);
+  tNativeControl* control = ControlOfWindow(child);
+  if (control != nullptr && control->Name() == search->name) {
+    search->found = control;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 class Win32Driver final : public tFormDriver {
  public:
   bool Has(tWindowId window, std::string_view name) override {
@@ -136,22 +151,8 @@ class Win32Driver final : public tFormDriver {
     tNativeControl* form = ControlOfWindow(w);
     if (form == nullptr) return nullptr;
     if (form->Name() == name) return form;
-    struct Search {
-      std::string_view name;
-      tNativeControl* found;
-    } search{name, nullptr};
-    EnumChildWindows(
-        w,
-        [](HWND child, LPARAM data) -> BOOL {
-          auto* s = reinterpret_cast<Search*>(data);
-          tNativeControl* control = ControlOfWindow(child);
-          if (control != nullptr && control->Name() == s->name) {
-            s->found = control;
-            return FALSE;
-          }
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    Search search{name, nullptr};
+    EnumChildWindows(w, &MatchName, reinterpret_cast<LPARAM>(&search));
     return search.found;
   }
 };
