@@ -5,6 +5,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -1202,33 +1203,68 @@ class Win32Control final : public tNativeControl, public WindowHandler {
     if (draw.itemState & ODS_FOCUS) DrawFocusRect(draw.hDC, &draw.rcItem);
   }
 
+  // The lines as one RTF text inserted at the end in one message: one layout for the whole
+  // listing, however long.
   void AddLines(const std::vector<tTextLine>& lines) {
-    for (const tTextLine& line : lines) {
-      for (const tTextRun& run : line) AddRun(Widen(run.Text), run.Bold, ToColorRef(run.Color));
-      AddRun(L"\r", false, RGB(0, 0, 0));
-    }
-  }
-  void AddRun(const std::wstring& text, bool bold, COLORREF colour) {
+    if (lines.empty()) return;
+    const std::string rtf = LinesRtf(lines);
     GETTEXTLENGTHEX length{GTL_DEFAULT, 1200};
     const auto end = SendMessageW(hwnd_, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0);
     SendMessageW(hwnd_, EM_SETSEL, static_cast<WPARAM>(end), end);
-    CHARFORMAT2W format{};
-    format.cbSize = sizeof format;
-    format.dwMask = CFM_BOLD | CFM_COLOR;
-    format.dwEffects = bold ? CFE_BOLD : 0;
-    format.crTextColor = colour;
-    // Every run names the control's face and size: left to itself the control would choose
-    // another face for the Latin digits of a run.
+    SETTEXTEX how{ST_SELECTION, CP_ACP};
+    SendMessageW(hwnd_, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&how),
+                 reinterpret_cast<LPARAM>(rtf.c_str()));
+  }
+
+  std::string LinesRtf(const std::vector<tTextLine>& lines) const {
     LOGFONTW font{};
-    if (GetObjectW(reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0)), sizeof font,
-                   &font) != 0) {
-      format.dwMask |= CFM_FACE | CFM_SIZE | CFM_CHARSET;
-      lstrcpynW(format.szFaceName, font.lfFaceName, LF_FACESIZE);
-      format.yHeight = MulDiv(std::abs(font.lfHeight), 1440, WindowDpi(hwnd_));
-      format.bCharSet = font.lfCharSet;
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0)), sizeof font, &font);
+    const std::wstring face = font.lfFaceName[0] != 0 ? font.lfFaceName : SansFace();
+    const int pixels = font.lfHeight != 0 ? std::abs(font.lfHeight) : 13;
+    // Half points at the window's resolution.
+    const int half_points = std::max(1, MulDiv(pixels, 144, WindowDpi(hwnd_)));
+    std::vector<COLORREF> colours;
+    const auto colour_index = [&colours](COLORREF c) {
+      const auto found = std::find(colours.begin(), colours.end(), c);
+      if (found != colours.end()) return static_cast<int>(found - colours.begin()) + 1;
+      colours.push_back(c);
+      return static_cast<int>(colours.size());
+    };
+    std::string body;
+    char buffer[16];
+    for (const tTextLine& line : lines) {
+      for (const tTextRun& run : line) {
+        std::snprintf(buffer, sizeof buffer, "\\cf%d", colour_index(ToColorRef(run.Color)));
+        body += buffer;
+        body += run.Bold ? "\\b " : "\\b0 ";
+        for (const char c : run.Text) {
+          const auto byte = static_cast<unsigned char>(c);
+          if (c == '\\' || c == '{' || c == '}') {
+            body += '\\';
+            body += c;
+          } else if (byte >= 0x80 || byte < 0x20) {
+            std::snprintf(buffer, sizeof buffer, "\\'%02x", byte);
+            body += buffer;
+          } else {
+            body += c;
+          }
+        }
+      }
+      body += "\\b0\\par\n";
     }
-    SendMessageW(hwnd_, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
-    SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    std::string rtf = "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fcharset204 " +
+                      Narrow(face) + ";}}{\\colortbl;";
+    for (const COLORREF c : colours) {
+      std::snprintf(buffer, sizeof buffer, "\\red%d", GetRValue(c));
+      rtf += buffer;
+      std::snprintf(buffer, sizeof buffer, "\\green%d", GetGValue(c));
+      rtf += buffer;
+      std::snprintf(buffer, sizeof buffer, "\\blue%d;", GetBValue(c));
+      rtf += buffer;
+    }
+    std::snprintf(buffer, sizeof buffer, "}\\f0\\fs%d ", half_points);
+    rtf += buffer;
+    return rtf + body + "}";
   }
 
   Win32Toolkit& toolkit_;

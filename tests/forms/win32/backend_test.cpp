@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,44 @@ TEST_F(Win32Backend, PopupMenuAnswersTheChosenRow) {
   SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
   const tPoint at = form->ClientToScreen({0, 0});
   EXPECT_EQ(Toolkit().PopupMenu(rows, at), 3);
+}
+
+TEST_F(Win32Backend, GroupBoxesPassTheirChildrensNotificationsAndLabelsUnderlineAlways) {
+  edit->SetVisible(false);
+  panel->SetVisible(false);
+  Recorder box_events, label_events, inner_events;
+  auto box = Toolkit().Create(tControlKind::kGroupBox, form.get(), &box_events);
+  box->SetGeometry({5, 5, 190, 90});
+  box->SetText(std::string("Услуги"_cp));
+  auto label = Toolkit().Create(tControlKind::kLabel, box.get(), &label_events);
+  label->SetGeometry({10, 20, 80, 20});
+  label->SetFont(tFont{tFont::tFamily::kSans, 16});
+  label->SetText(std::string("&Катег."_cp));
+  auto inner = Toolkit().Create(tControlKind::kEdit, box.get(), &inner_events);
+  inner->SetName("edInner");
+  inner->SetGeometry({10, 50, 120, 20});
+  Driver().Focus(Id(), "edInner");
+  Driver().Type(Id(), "12");
+  EXPECT_EQ(inner->Text(), "12");
+  EXPECT_GE(inner_events.changes, 1) << "the group box passed EN_CHANGE on";
+  EXPECT_EQ(label->Text(), std::string("&Катег."_cp));
+
+  RedrawWindow(WindowOf(form.get()), nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  const win32::test::ScreenImage screen = win32::test::CaptureScreen();
+  Driver().SaveImage(Id(), "win32_group_box");
+  // The underline: a row of text pixels under the first letter, with no Alt pressed ever.
+  RECT area;
+  GetWindowRect(WindowOf(label.get()), &area);
+  int longest = 0;
+  for (int y = area.top; y < area.bottom; ++y) {
+    int run = 0;
+    for (int x = area.left; x < area.left + 14; ++x) {
+      run = screen.At(x, y) == RGB(0, 0, 0) ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+  }
+  EXPECT_GE(longest, 7);
 }
 
 TEST_F(Win32Backend, DeactivationTellsWhetherAFormOfThePluginTookTheActivation) {

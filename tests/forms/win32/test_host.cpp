@@ -7,17 +7,25 @@
 //   transit_test_host --type T  show a focused edit and wait for real keys typed from outside
 //                               (xdotool); on Enter print what was typed (UTF-8) and exit 0 when
 //                               it is T in upper case
+//   transit_test_host --time-history N
+//                               time the history view of the Win32 toolkit listing N entries
+//                               (a date line per ten) in one batch, shown and painted; prints
+//                               the median of nine runs
 #include <windows.h>
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/cp1251.h"
 #include "forms/win32/display.h"
 #include "forms/win32/keys.h"
+#include "forms/win32/win32_toolkit.h"
 #include "screen_image.h"
 #include "transit_host.h"
 
@@ -146,6 +154,56 @@ int StartAndStop(HWND main) {
   return failures == 0 ? 0 : 1;
 }
 
+// Binding a blank lists its whole history: the figure to hold under a frame (16 ms).
+int TimeHistory(int entries) {
+  using namespace transit;
+  win32::InstallWin32Toolkit();
+  tControlEvents events;
+  auto form = Toolkit().Create(tControlKind::kForm, nullptr, &events);
+  form->SetGeometry({100, 100, 439, 522});
+  auto history = Toolkit().Create(tControlKind::kHistoryView, form.get(), &events);
+  history->SetGeometry({0, 0, 421, 420});
+  history->SetFont(tFont{tFont::tFamily::kSans, 13});
+  form->Show(true);
+  PumpMessages(100);
+  std::vector<tTextLine> lines;
+  for (int i = 0; i < entries; ++i) {
+    if (i % 10 == 0) lines.push_back({{"17 декабря 2026"_cp.data(), true, colors::kNavy}});
+    lines.push_back({{"    10:00:00 ", false, colors::kBlack},
+                     {"Изменено поле Телефон: 123-45-67"_cp.data(), false, colors::kBlack}});
+  }
+  std::vector<double> listed;
+  std::vector<double> painted;
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  const auto since = [&frequency](const LARGE_INTEGER& start) {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return 1000.0 * static_cast<double>(now.QuadPart - start.QuadPart) /
+           static_cast<double>(frequency.QuadPart);
+  };
+  for (int run = 0; run < 9; ++run) {
+    LARGE_INTEGER start;
+    QueryPerformanceCounter(&start);
+    history->SetLines(lines);
+    history->ScrollToEnd();
+    listed.push_back(since(start));
+    UpdateWindow(transit::win32::WindowOf(history.get()));
+    painted.push_back(since(start));
+    PumpMessages(10);
+  }
+  std::sort(listed.begin(), listed.end());
+  std::sort(painted.begin(), painted.end());
+  std::printf(
+      "history of %d entries (%zu lines): listed %.2f ms, listed and painted %.2f ms"
+      " (medians of nine)\n",
+      entries, lines.size(), listed[listed.size() / 2], painted[painted.size() / 2]);
+  history.reset();
+  form.reset();
+  win32::DestroyWin32Toolkit();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -158,5 +216,8 @@ int main(int argc, char** argv) {
   }
   PumpMessages(50);
   if (argc == 3 && std::strcmp(argv[1], "--type") == 0) return TypeInto(main, argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--time-history") == 0) {
+    return TimeHistory(std::max(std::atoi(argv[2]), 1));
+  }
   return StartAndStop(main);
 }
