@@ -9,9 +9,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QTextEdit>
 #include <QThread>
 #include <QWindow>
 #include <algorithm>
@@ -24,9 +24,11 @@
 #include "blank/blank.h"
 #include "blank/history.h"
 #include "forms/controls.h"
+#include "forms/history_lines.h"
 #include "forms/message_dialog.h"
 #include "forms/native_page.h"
 #include "forms/panels.h"
+#include "forms/qt/qt_toolkit.h"
 #include "forms/qt_text.h"
 #include "forms/virtual_keys.h"
 #include "frame/activity.h"
@@ -296,14 +298,20 @@ void TfmCustomMTF::CreateControls(const Layout& layout) {
     FocusShownPage();
   };
 
-  ed_history_ = new QTextEdit(ts_history_);
+  // A plain-text view lays out only the lines it shows, however long the history.
+  ed_history_ = new QPlainTextEdit(ts_history_);
   ed_history_->setObjectName(QStringLiteral("edHistory"));
   ed_history_->setGeometry(0, 0, pc_pages_->width(), pc_pages_->height());
   ed_history_->setReadOnly(true);
   ed_history_->setFrameShape(QFrame::NoFrame);
   ed_history_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   ed_history_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  ed_history_->setLineWrapMode(QTextEdit::NoWrap);
+  ed_history_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // With the bars always on, a range change needs no queued show-or-hide check: a host that runs
+  // no loop would collect one per listing.
+  for (QScrollBar* bar : {ed_history_->verticalScrollBar(), ed_history_->horizontalScrollBar()}) {
+    QObject::disconnect(bar, &QAbstractSlider::rangeChanged, ed_history_, nullptr);
+  }
   QPalette pal = ed_history_->palette();
   pal.setColor(QPalette::Base, kIvory);
   ed_history_->setPalette(pal);
@@ -483,6 +491,7 @@ void TfmCustomMTF::LoadFromBlank() {
 
 void TfmCustomMTF::ClearFields() {
   ed_history_->clear();
+  history_shown_ = nullptr;
 }
 
 void TfmCustomMTF::ClearControls() {
@@ -584,9 +593,15 @@ QString HistoryHtml(const tBlankHistory& history) {
 }
 
 void TfmCustomMTF::ShowHistory(const tBlankHistory& history) {
-  // The whole listing is built first and set in one go, so the edit lays it out and draws once.
+  // The same binding's history that only grew gets its new entries appended: the listing is
+  // laid out once, and a new line costs one line.
+  const bool same = history_shown_ == &history && history_serial_ == serial_;
+  const int from = same ? HistoryContinuesAt(history, history_listing_) : 0;
   ed_history_->setUpdatesEnabled(false);
-  ed_history_->setHtml(HistoryHtml(history));
+  if (from == 0) ed_history_->clear();
+  AppendTextLines(ed_history_->document(), HistoryLines(history, from, history_listing_));
+  history_shown_ = &history;
+  history_serial_ = serial_;
   // The caret at the end, scrolled into view: the latest entries are what the operator reads.
   ed_history_->moveCursor(QTextCursor::End);
   ed_history_->ensureCursorVisible();

@@ -22,11 +22,12 @@
 
 #include "blank/form.h"
 #include "forms/form.h"
+#include "forms/history_lines.h"
 
 class QAction;
 class QMenu;
 class QStackedWidget;
-class QTextEdit;
+class QPlainTextEdit;
 
 namespace transit {
 
@@ -137,7 +138,7 @@ class TfmCustomMTF : public TForm, public tBlankForm {
   QMenu* BlankMenu() const { return blank_menu_; }
   TTabSet* Pages() const { return tbs_pages_; }
   QStackedWidget* PageControl() const { return pc_pages_; }
-  QTextEdit* HistoryEdit() const { return ed_history_; }
+  QPlainTextEdit* HistoryEdit() const { return ed_history_; }
   // The pages that hold the blank kind's main and additional fields.
   QWidget* MainFieldsPage() const { return ts_main_fields_; }
   QWidget* AddFieldsPage() const { return ts_add_fields_; }
@@ -236,7 +237,11 @@ class TfmCustomMTF : public TForm, public tBlankForm {
   QWidget* ts_main_fields_ = nullptr;
   QWidget* ts_add_fields_ = nullptr;
   QWidget* ts_history_ = nullptr;
-  QTextEdit* ed_history_ = nullptr;
+  QPlainTextEdit* ed_history_ = nullptr;
+  // What the history view lists: whose history, in which binding, and how far.
+  const tBlankHistory* history_shown_ = nullptr;
+  std::uint64_t history_serial_ = 0;
+  tHistoryListing history_listing_;
   QMenu* blank_menu_ = nullptr;
 };
 

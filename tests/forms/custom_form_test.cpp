@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTextBlock>
 #include <QTextEdit>

@@ -28,6 +28,8 @@ class tFormDriver {
   virtual bool Has(tWindowId window, std::string_view name) = 0;
   // Gives a control the focus, as a click would, and waits until it has it.
   virtual void Focus(tWindowId window, std::string_view name) = 0;
+  // Selects the whole text of an edit, as the mouse would (keys may be the form's shortcuts).
+  virtual void SelectAll(tWindowId window, std::string_view name) = 0;
   // A key down and up through the window system (PT_VK_*, PT_SHIFT_* flags).
   virtual void Press(tWindowId window, std::uint16_t key, std::int32_t shift = 0) = 0;
   // Each CP1251 character typed as a key with its character.

@@ -11,12 +11,14 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextEdit>
 #include <functional>
 
 #include "base/cp1251.h"
 #include "base/format.h"
+#include "driver.h"
 #include "form_fixture.h"
 #include "forms/controls.h"
 #include "forms/panels.h"
@@ -30,7 +32,10 @@
 namespace transit::testing {
 namespace {
 
+using test::Driver;
 using test::Key;
+using test::tFormDriver;
+using test::tWindowId;
 using test::Type;
 using test::WhenModal;
 
@@ -66,6 +71,8 @@ class TransitFormTest : public EditFormTest {
   }
   tTransitMTF* Order(WireHandle reference) { return dynamic_cast<tTransitMTF*>(Blank(reference)); }
   TEdit* Edit(const char* name) const { return form->findChild<TEdit*>(name); }
+  // The form as the driver names it.
+  tWindowId Window() const { return static_cast<tWindowId>(form->winId()); }
   QListWidget* List(const char* name) const { return form->findChild<QListWidget*>(name); }
   void Focus(const char* name) {
     form->SetActiveControl(form->findChild<QWidget*>(name));
@@ -106,26 +113,28 @@ class TransitFormTest : public EditFormTest {
 
 TEST_F(TransitFormTest, CallingCodeThenTabFillsTheTownAndUnknownCodesSaySo) {
   const WireHandle order = Open();
-  ASSERT_TRUE(Edit("edSourcePlace")->hasFocus());
-  Key(form, Qt::Key_Tab);
-  Type(form, "3532");
-  Key(form, Qt::Key_Tab);
-  EXPECT_EQ(Edit("edSourcePlace")->text(), Q("ОРЕНБУРГ"_cp));
-  EXPECT_TRUE(Edit("edSourceOper")->hasFocus());
+  tFormDriver& d = Driver();
+  const tWindowId w = Window();
+  ASSERT_TRUE(d.HasFocus(w, "edSourcePlace"));
+  d.Press(w, PT_VK_TAB);
+  d.Type(w, "3532");
+  d.Press(w, PT_VK_TAB);
+  EXPECT_EQ(d.Text(w, "edSourcePlace"), "ОРЕНБУРГ"_cp);
+  EXPECT_TRUE(d.HasFocus(w, "edSourceOper"));
   EXPECT_EQ(Order(order)->GetSourceCode(), "3532");
   EXPECT_EQ(Order(order)->GetSourcePlace(), "ОРЕНБУРГ"_cp);
 
   // Leaving the code unchanged asks nothing.
   const std::size_t asked = engine.Total();
-  Key(form, Qt::Key_Tab, Qt::ShiftModifier);
-  Key(form, Qt::Key_Tab);
+  d.Press(w, PT_VK_TAB, PT_SHIFT_SHIFT);
+  d.Press(w, PT_VK_TAB);
   EXPECT_EQ(engine.Total(), asked);
 
   // An unknown code: the message with the number looked up, the code kept and written.
-  Focus("edSourceCode");
-  Edit("edSourceCode")->selectAll();
-  Type(form, "999");
-  Key(form, Qt::Key_Tab);
+  d.Focus(w, "edSourceCode");
+  d.SelectAll(w, "edSourceCode");
+  d.Type(w, "999");
+  d.Press(w, PT_VK_TAB);
   EXPECT_EQ(StatusTexts().back(), "Код \"8999\"не найден в базе данных!"_cp);
   EXPECT_EQ(Order(order)->GetSourceCode(), "999");
 }
@@ -598,20 +607,22 @@ TEST_F(TransitFormTest, ShowMode2PutsTheFocusInThePhones) {
 TEST_F(TransitFormTest, AnOrderIsTypedExecutedAndArchivedFromTheKeyboard) {
   const WireHandle order = Open();
   tTransitMTF& blank = *Order(order);
-  Type(form, Q("ТВЕРЬ"_cp));
-  Key(form, Qt::Key_Tab);  // the code follows from the place
-  Key(form, Qt::Key_Tab);
-  Type(form, Q("ИВАНОВА"_cp));
-  Key(form, Qt::Key_Tab);
-  Type(form, "115");
-  Key(form, Qt::Key_Tab);
-  Key(form, Qt::Key_Tab);  // past the called place, to its code
-  Type(form, "495");
-  Key(form, Qt::Key_Tab);
-  Type(form, "1234567");
-  Key(form, Qt::Key_Tab);
-  Type(form, Q("ПЕТРОВ"_cp));
-  Key(form, Qt::Key_Tab);
+  tFormDriver& d = Driver();
+  const tWindowId w = Window();
+  d.Type(w, "ТВЕРЬ"_cp);
+  d.Press(w, PT_VK_TAB);  // the code follows from the place
+  d.Press(w, PT_VK_TAB);
+  d.Type(w, "ИВАНОВА"_cp);
+  d.Press(w, PT_VK_TAB);
+  d.Type(w, "115");
+  d.Press(w, PT_VK_TAB);
+  d.Press(w, PT_VK_TAB);  // past the called place, to its code
+  d.Type(w, "495");
+  d.Press(w, PT_VK_TAB);
+  d.Type(w, "1234567");
+  d.Press(w, PT_VK_TAB);
+  d.Type(w, "ПЕТРОВ"_cp);
+  d.Press(w, PT_VK_TAB);
   EXPECT_EQ(blank.GetSourcePlace(), "ТВЕРЬ"_cp);
   EXPECT_EQ(blank.GetSourceCode(), "4822");
   EXPECT_EQ(blank.GetSourceOper(), "ИВАНОВА"_cp);
@@ -619,11 +630,12 @@ TEST_F(TransitFormTest, AnOrderIsTypedExecutedAndArchivedFromTheKeyboard) {
   EXPECT_EQ(blank.GetDestPlace(), "МОСКВА"_cp);
   EXPECT_EQ(blank.GetDestPhones(), "1234567");
   EXPECT_EQ(blank.GetDestName(), "ПЕТРОВ"_cp);
+  EXPECT_EQ(d.Text(w, "edDestCode"), "495");
 
   // The caller's call comes; PgUp executes.
   AttachCaller(order);
   host.ClearRequests();
-  Key(form, Qt::Key_PageUp);
+  d.Press(w, PT_VK_PRIOR);
   EXPECT_EQ(host.CountOf(PT_REQ_EXECUTE), 1u);
 
   // Side B answers and talks 30 seconds; the labels follow the ticks.
@@ -643,16 +655,16 @@ TEST_F(TransitFormTest, AnOrderIsTypedExecutedAndArchivedFromTheKeyboard) {
     host.Deliver(order, PT_MSG_SET_PROPERTY, m.View());
     Send(order, PT_MSG_TICK);
   }
-  EXPECT_EQ(ToCp1251(form->findChild<QLabel*>("lblTalkInfo")->text()), "  Разговор    0:30с."_cp);
-  EXPECT_FALSE(Edit("edSourcePlace")->isEnabled());
+  EXPECT_EQ(d.Text(w, "lblTalkInfo"), "  Разговор    0:30с."_cp);
+  EXPECT_FALSE(d.IsEnabled(w, "edSourcePlace"));
   called.state = PT_CALL_STATE_RELEASED;
   sw.conn_state = 0;
   sw.conns.erase(kHandle);
   Send(order, PT_MSG_CONN_END);
 
   // End, then Enter on the confirmation, archives.
-  WhenModal([](QWidget* modal) { Key(modal, Qt::Key_Return); });
-  Key(form, Qt::Key_End);
+  WhenModal([&d](QWidget*) { d.Press(d.ModalWindow(), PT_VK_RETURN); });
+  d.Press(w, PT_VK_END);
   EXPECT_EQ(blank.GetStatus(), blank_status::kArchived);
   EXPECT_EQ(host.CountOf(PT_REQ_ARCHIVE), 1u);
 }
@@ -824,7 +836,7 @@ TEST_F(TransitFormTest, TheHistoryPageIsDrawnAfterPagesTurnedFromAChangedField) 
   }
   ASSERT_EQ(form->Pages()->TabIndex(), 2);
   EXPECT_EQ(Order(order)->GetDestPhones(), "1234567,7654321");
-  QTextEdit* history = form->HistoryEdit();
+  auto* history = form->HistoryEdit();
   EXPECT_TRUE(history->updatesEnabled());
   // What the screen shows of the page is the listing as the edit draws it: dark text on the
   // light page.

@@ -129,21 +129,6 @@ QString CaptionHtml(const QString& caption) {
   return html;
 }
 
-QString LineHtml(const tTextLine& line) {
-  QString html;
-  for (const tTextRun& run : line) {
-    QString piece = FromCp1251(run.Text).toHtmlEscaped();
-    piece.replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
-    if (run.Color != colors::kBlack) {
-      piece = QStringLiteral("<span style=\"color:%1\">%2</span>")
-                  .arg(ToQColor(run.Color).name(), piece);
-    }
-    if (run.Bold) piece = QStringLiteral("<b>") + piece + QStringLiteral("</b>");
-    html += piece;
-  }
-  return html;
-}
-
 class QtCanvas final : public tCanvas {
  public:
   explicit QtCanvas(QPainter& painter) : painter_(painter) {}
@@ -409,18 +394,11 @@ class QtControl final : public QObject, public tNativeControl {
   void SetLines(const std::vector<tTextLine>& lines) override {
     auto* view = qobject_cast<QTextEdit*>(widget_);
     if (view == nullptr) return;
-    QString html;
-    for (const tTextLine& line : lines) html += LineHtml(line) + QStringLiteral("<br>");
-    view->setHtml(html);
+    view->clear();
+    AppendTextLines(view->document(), lines);
   }
   void AppendLines(const std::vector<tTextLine>& lines) override {
-    auto* view = qobject_cast<QTextEdit*>(widget_);
-    if (view == nullptr) return;
-    QTextCursor cursor(view->document());
-    cursor.movePosition(QTextCursor::End);
-    QString html;
-    for (const tTextLine& line : lines) html += LineHtml(line) + QStringLiteral("<br>");
-    cursor.insertHtml(html);
+    if (auto* view = qobject_cast<QTextEdit*>(widget_)) AppendTextLines(view->document(), lines);
   }
   void ScrollToEnd() override {
     auto* view = qobject_cast<QTextEdit*>(widget_);
@@ -717,6 +695,26 @@ class QtModalLoop final : public tModalLoop {
 QWidget* WidgetOf(tNativeControl* control) {
   auto* qt = dynamic_cast<QtControl*>(control);
   return qt != nullptr ? qt->Widget() : nullptr;
+}
+
+void AppendTextLines(QTextDocument* document, const std::vector<tTextLine>& lines) {
+  // A read-only listing keeps no undo steps.
+  document->setUndoRedoEnabled(false);
+  QTextCursor cursor(document);
+  cursor.movePosition(QTextCursor::End);
+  cursor.beginEditBlock();
+  bool first = document->isEmpty();
+  for (const tTextLine& line : lines) {
+    if (!first) cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    first = false;
+    for (const tTextRun& run : line) {
+      QTextCharFormat format;
+      if (run.Bold) format.setFontWeight(QFont::Bold);
+      if (run.Color != colors::kBlack) format.setForeground(ToQColor(run.Color));
+      cursor.insertText(FromCp1251(run.Text), format);
+    }
+  }
+  cursor.endEditBlock();
 }
 
 tNativeControl* ControlOfWidget(const QWidget* widget) {

@@ -40,6 +40,9 @@ class QtDriver final : public tFormDriver {
     control->setFocus(Qt::MouseFocusReason);
     QTRY_VERIFY_WITH_TIMEOUT(control->hasFocus(), 2000);
   }
+  void SelectAll(tWindowId window, std::string_view name) override {
+    if (auto* edit = qobject_cast<QLineEdit*>(Find(window, name))) edit->selectAll();
+  }
   void Press(tWindowId window, std::uint16_t key, std::int32_t shift) override {
     QWidget* w = Window(window);
     if (w == nullptr) return;
