@@ -134,6 +134,35 @@ TEST_F(Win32Backend, AltWithACyrillicLetterComesUpAsACharacterAndStopsThere) {
   EXPECT_EQ(GetMenu(WindowOf(form.get())), nullptr);
 }
 
+TEST_F(Win32Backend, EditsAndMemosKeepTheirTextsSelectionsAndReadOnlyState) {
+  Recorder memo_events;
+  auto memo = Toolkit().Create(tControlKind::kMemo, form.get(), &memo_events);
+  memo->SetName("mmProbe");
+  memo->SetGeometry({60, 40, 130, 55});
+  memo->SetText("one\ntwo");
+  EXPECT_EQ(memo->Text(), "one\ntwo");
+  Driver().Focus(Id(), "mmProbe");
+  memo->SetSelection(memo->SelStart(), 0);
+  Driver().Press(Id(), PT_VK_RETURN);
+  Driver().Type(Id(), "x");
+  EXPECT_NE(memo->Text().find('\n'), std::string::npos);
+  EXPECT_GE(memo_events.changes, 1);
+
+  edit->SetText(std::string("Москва"_cp));
+  Driver().SelectAll(Id(), "edProbe");
+  EXPECT_EQ(edit->SelStart(), 0);
+  EXPECT_EQ(edit->SelLength(), 6);
+  edit->SetSelection(2, 3);
+  EXPECT_EQ(edit->SelStart(), 2);
+  EXPECT_EQ(edit->SelLength(), 3);
+  edit->SetReadOnly(true);
+  Driver().Focus(Id(), "edProbe");
+  Driver().Type(Id(), "z");
+  EXPECT_EQ(edit->Text(), std::string("Москва"_cp)) << "read-only";
+  edit->SetBorderless(true);
+  EXPECT_EQ(GetWindowLongPtrW(WindowOf(edit.get()), GWL_STYLE) & WS_BORDER, 0);
+}
+
 TEST_F(Win32Backend, OwnerDrawnControlsPaintThroughTheCanvas) {
   Driver().Process();
   RedrawWindow(WindowOf(form.get()), nullptr, nullptr,

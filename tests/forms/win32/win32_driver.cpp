@@ -57,6 +57,10 @@ class Win32Driver final : public tFormDriver {
     control->SetFocus(tFocusReason::kMouse);
     for (int i = 0; i < 100 && !control->HasFocus(); ++i) win32::test::PumpMessages(10);
   }
+  void SelectAll(tWindowId window, std::string_view name) override {
+    tNativeControl* control = Find(window, name);
+    if (control != nullptr) control->SetSelection(0, -1);  // to the end
+  }
   void Press(tWindowId window, std::uint16_t key, std::int32_t shift) override {
     Foreground(window);
     const std::pair<std::int32_t, WORD> modifiers[] = {
