@@ -356,6 +356,41 @@ TEST_F(Win32Backend, GroupBoxesPassTheirChildrensNotificationsAndLabelsUnderline
   EXPECT_GE(longest, 7);
 }
 
+TEST_F(Win32Backend, TabSetsHearTheMouseAndImagesShowSystemIcons) {
+  struct Clicks : Recorder {
+    std::vector<tMouseEvent> presses;
+    bool Mouse(const tMouseEvent& event) override {
+      if (event.Kind == tMouseEvent::tKind::kPress) presses.push_back(event);
+      return true;
+    }
+  } tab_events;
+  auto tabs = Toolkit().Create(tControlKind::kTabSet, form.get(), &tab_events);
+  tabs->SetGeometry({0, 78, 200, 22});
+  Recorder image_events;
+  auto image = Toolkit().Create(tControlKind::kImage, form.get(), &image_events);
+  image->SetGeometry({150, 10, 32, 32});
+  image->SetIcon(tIcon::kWarning);
+  PostMessageW(WindowOf(tabs.get()), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 7));
+  Driver().Process();
+  ASSERT_EQ(tab_events.presses.size(), 1u);
+  EXPECT_EQ(tab_events.presses[0].X, 50);
+  EXPECT_EQ(tab_events.presses[0].Y, 7);
+  EXPECT_TRUE(tab_events.presses[0].Shift & PT_SHIFT_LEFT_BUTTON);
+  EXPECT_GE(tab_events.paints, 1);
+  RedrawWindow(WindowOf(form.get()), nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  const win32::test::ScreenImage screen = win32::test::CaptureScreen();
+  Driver().SaveImage(Id(), "win32_tabs_and_icon");
+  RECT icon;
+  GetWindowRect(WindowOf(image.get()), &icon);
+  const COLORREF face = screen.At(icon.left - 2, icon.top);
+  int drawn = 0;
+  for (int y = icon.top; y < icon.bottom; ++y) {
+    for (int x = icon.left; x < icon.right; ++x) drawn += screen.At(x, y) != face ? 1 : 0;
+  }
+  EXPECT_GT(drawn, 100) << "the warning icon";
+}
+
 TEST_F(Win32Backend, DeactivationTellsWhetherAFormOfThePluginTookTheActivation) {
   std::vector<bool> by_plugin;
   struct Watcher : Recorder {
