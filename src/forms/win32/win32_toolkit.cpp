@@ -753,8 +753,10 @@ class Win32Control final : public tNativeControl, public WindowHandler {
 
   // Identifier to control, for WM_MEASUREITEM during creation.
   static Win32Control* Registered(int id) {
-    for (const auto& [key, control] : Registry()) {
-      if (key == id) return control;
+    // The newest first: the one being created, should an old identifier come round again.
+    const auto& registry = Registry();
+    for (auto entry = registry.rbegin(); entry != registry.rend(); ++entry) {
+      if (entry->first == id) return entry->second;
     }
     return nullptr;
   }
