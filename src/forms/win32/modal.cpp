@@ -2,46 +2,48 @@
 
 namespace transit::win32 {
 
-ModalOwner::ModalOwner(HWND owner) : owner_(owner) {
-  // EnableWindow answers whether the window was disabled before: only what this disabled is
-  // enabled again, so nested modal windows leave the owner as the outer one wants it.
-  if (owner_ != nullptr && IsWindow(owner_)) reenable_ = EnableWindow(owner_, FALSE) == 0;
+DisabledWindows::DisabledWindows(const std::vector<HWND>& windows) {
+  for (HWND window : windows) {
+    // EnableWindow answers whether the window was disabled before.
+    if (window != nullptr && IsWindow(window) && EnableWindow(window, FALSE) == 0) {
+      disabled_.push_back(window);
+    }
+  }
 }
 
-ModalOwner::~ModalOwner() {
+DisabledWindows::~DisabledWindows() {
   End();
 }
 
-void ModalOwner::End() {
-  if (reenable_ && IsWindow(owner_)) EnableWindow(owner_, TRUE);
-  reenable_ = false;
+void DisabledWindows::End() {
+  for (HWND window : disabled_) {
+    if (IsWindow(window)) EnableWindow(window, TRUE);
+  }
+  disabled_.clear();
 }
 
-ModalEnd RunModalLoop(HWND owner, HWND window, const std::function<bool()>& done) {
-  ModalOwner disabled(owner);
-  ShowWindow(window, SW_SHOW);
-  SetForegroundWindow(window);
-  ModalEnd end = ModalEnd::kDone;
+ModalEnd PumpMessagesUntil(HWND window, const std::function<bool()>& done) {
   while (!done()) {
-    if (!IsWindow(window)) {
-      end = ModalEnd::kWindowGone;
-      break;
-    }
+    if (window != nullptr && !IsWindow(window)) return ModalEnd::kWindowGone;
     MSG message{};
     const BOOL got = GetMessageW(&message, nullptr, 0, 0);
     if (got == 0) {
       // WM_QUIT belongs to the host's loop: post it again and leave.
       PostQuitMessage(static_cast<int>(message.wParam));
-      end = ModalEnd::kQuit;
-      break;
+      return ModalEnd::kQuit;
     }
-    if (got == -1) {
-      end = ModalEnd::kWindowGone;
-      break;
-    }
+    if (got == -1) return ModalEnd::kWindowGone;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
+  return ModalEnd::kDone;
+}
+
+ModalEnd RunModalLoop(HWND owner, HWND window, const std::function<bool()>& done) {
+  DisabledWindows disabled({owner});
+  ShowWindow(window, SW_SHOW);
+  SetForegroundWindow(window);
+  const ModalEnd end = PumpMessagesUntil(window, done);
   disabled.End();
   return end;
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <vector>
 
 namespace transit::win32 {
 
@@ -15,25 +16,28 @@ enum class ModalEnd {
   kQuit,        // the application quits; the quit message is posted again for the outer loop
 };
 
-// Disables the owner for the lifetime of a modal window and enables it again at End (or at
-// destruction), which the caller does before the window is destroyed, so that the system hands
-// the activation back to the owner and not to some other application.
-class ModalOwner {
+// Disables windows for the lifetime of a modal window and enables them again at End (or at
+// destruction), which the caller does before the modal window is destroyed, so that the system
+// hands the activation back to the owner and not to some other application. Only the windows
+// this disabled are enabled again, so nested modal windows leave them as the outer one wants.
+class DisabledWindows {
  public:
-  explicit ModalOwner(HWND owner);
-  ~ModalOwner();
-  ModalOwner(const ModalOwner&) = delete;
-  ModalOwner& operator=(const ModalOwner&) = delete;
+  explicit DisabledWindows(const std::vector<HWND>& windows);
+  ~DisabledWindows();
+  DisabledWindows(const DisabledWindows&) = delete;
+  DisabledWindows& operator=(const DisabledWindows&) = delete;
   void End();
 
  private:
-  HWND owner_;
-  bool reenable_ = false;
+  std::vector<HWND> disabled_;
 };
 
-// Shows `window` and dispatches messages (translated, so character messages arise) until `done`
-// answers true, the window is gone, or a quit message arrives. `owner` (may be null) is disabled
-// meanwhile and enabled again before this returns; the caller then destroys or hides the window.
+// Dispatches messages (translated, so character messages arise) until `done` answers true,
+// `window` (when given) is gone, or a quit message arrives, which is posted again.
+ModalEnd PumpMessagesUntil(HWND window, const std::function<bool()>& done);
+
+// Shows `window` and pumps until `done`, with `owner` (may be null) disabled meanwhile and
+// enabled again before this returns; the caller then destroys or hides the window.
 ModalEnd RunModalLoop(HWND owner, HWND window, const std::function<bool()>& done);
 
 }  // namespace transit::win32

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "forms/win32/keys.h"
+#include "forms/win32/modal.h"
 
 namespace transit::win32 {
 namespace {
@@ -1383,25 +1384,11 @@ class Win32ModalLoop final : public tModalLoop {
     // (the host's main window, the blank form) is disabled until the loop ends.
     OtherWindows others{GetActiveWindow(), {}};
     EnumThreadWindows(GetCurrentThreadId(), &NoteOtherWindow, reinterpret_cast<LPARAM>(&others));
-    const std::vector<HWND>& disabled = others.windows;
-    for (HWND window : disabled) EnableWindow(window, FALSE);
-    while (!quit_) {
-      MSG message{};
-      const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-      if (got == 0) {
-        // The host's loop must see its quit message too.
-        PostQuitMessage(static_cast<int>(message.wParam));
-        break;
-      }
-      if (got == -1) break;
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
+    DisabledWindows disabled(others.windows);
+    PumpMessagesUntil(nullptr, [this] { return quit_; });
     // Enabled again before the caller hides or destroys the modal window, so the activation
     // goes back to its owner.
-    for (HWND window : disabled) {
-      if (IsWindow(window)) EnableWindow(window, TRUE);
-    }
+    disabled.End();
   }
   void Quit() override {
     quit_ = true;
