@@ -147,6 +147,12 @@ const wchar_t* SansFace() {
   return face;
 }
 
+const wchar_t* ScalableSansFace() {
+  static const wchar_t* const face =
+      HasCyrillicFace(L"Microsoft Sans Serif") ? L"Microsoft Sans Serif" : L"Liberation Sans";
+  return face;
+}
+
 const wchar_t* MonoFace() {
   static const wchar_t* const face =
       HasCyrillicFace(L"Courier New") ? L"Courier New" : L"Liberation Mono";

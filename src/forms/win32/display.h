@@ -39,6 +39,9 @@ namespace transit::win32 {
 // The face a form's sans text is drawn with: "MS Sans Serif" when it has Cyrillic, else the
 // metric-compatible "Liberation Sans" (Wine's own MS Sans Serif may lack it).
 [[nodiscard]] const wchar_t* SansFace();
+// A scalable face of MS Sans Serif's metrics, for controls that scale their text (the rich edit):
+// "Microsoft Sans Serif" where Windows has it, else "Liberation Sans".
+[[nodiscard]] const wchar_t* ScalableSansFace();
 // The face of fixed-pitch text: "Courier New" when it has Cyrillic, else the metric-compatible
 // "Liberation Mono" (Wine ships only the bitmap "Courier").
 [[nodiscard]] const wchar_t* MonoFace();

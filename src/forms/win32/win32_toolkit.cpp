@@ -118,6 +118,17 @@ void DrawSymbolText(HDC dc, HFONT wingdings, const std::string& text, RECT* rect
   DeleteObject(symbols);
 }
 
+bool IsScalable(HFONT font) {
+  if (font == nullptr) return false;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return (metrics.tmPitchAndFamily & (TMPF_TRUETYPE | TMPF_VECTOR)) != 0;
+}
+
 class Win32Canvas final : public tCanvas {
  public:
   Win32Canvas(HDC dc, Win32Toolkit& toolkit) : dc_(dc), toolkit_(toolkit) {}
@@ -1220,9 +1231,13 @@ class Win32Control final : public tNativeControl, public WindowHandler {
   }
 
   std::string LinesRtf(const std::vector<tTextLine>& lines) const {
+    HFONT handle = reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0));
     LOGFONTW font{};
-    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0)), sizeof font, &font);
-    const std::wstring face = font.lfFaceName[0] != 0 ? font.lfFaceName : SansFace();
+    GetObjectW(handle, sizeof font, &font);
+    // The rich edit scales what it draws: a bitmap face (MS Sans Serif) comes out squeezed, so
+    // the listing takes the scalable face of the same metrics.
+    const std::wstring face =
+        IsScalable(handle) ? std::wstring(font.lfFaceName) : ScalableSansFace();
     const int pixels = font.lfHeight != 0 ? std::abs(font.lfHeight) : 13;
     // Half points at the window's resolution.
     const int half_points = std::max(1, MulDiv(pixels, 144, WindowDpi(hwnd_)));
