@@ -1007,7 +1007,15 @@ class Win32Control final : public tNativeControl, public WindowHandler {
   // Tab and Shift+Tab: the next control in the tab order of this control's form.
   void MoveFocus(bool backward) {
     HWND form = GetAncestor(hwnd_, GA_ROOT);
-    HWND next = GetNextDlgTabItem(form, hwnd_, backward ? TRUE : FALSE);
+    // From the form itself (no control focused) Tab goes to the first control, Shift+Tab to
+    // the last.
+    HWND next = nullptr;
+    if (hwnd_ != form) {
+      next = GetNextDlgTabItem(form, hwnd_, backward ? TRUE : FALSE);
+    } else {
+      next = GetNextDlgTabItem(form, nullptr, FALSE);
+      if (backward && next != nullptr) next = GetNextDlgTabItem(form, next, TRUE);
+    }
     if (next == nullptr || next == hwnd_) return;
     pending_reason = backward ? tFocusReason::kBacktab : tFocusReason::kTab;
     ::SetFocus(next);

@@ -189,6 +189,13 @@ TEST_F(Win32Backend, TheFormHearsOfFocusChanges) {
   Driver().Press(Id(), PT_VK_TAB, PT_SHIFT_SHIFT);
   EXPECT_TRUE(edit->HasFocus());
   EXPECT_EQ(edit->Text(), "") << "Tab types nothing";
+  // With the form itself focused Tab goes to the first control, Shift+Tab to the last.
+  ::SetFocus(WindowOf(form.get()));
+  Driver().Press(Id(), PT_VK_TAB);
+  EXPECT_TRUE(edit->HasFocus());
+  ::SetFocus(WindowOf(form.get()));
+  Driver().Press(Id(), PT_VK_TAB, PT_SHIFT_SHIFT);
+  EXPECT_TRUE(other->HasFocus());
 }
 
 TEST_F(Win32Backend, ListsKeepRowsAndChecks) {
