@@ -66,6 +66,14 @@ WindowClass::WindowClass(std::wstring name) : name_(std::move(name)) {
   window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   window_class.lpszClassName = name_.c_str();
   atom_ = RegisterClassExW(&window_class);
+  if (atom_ == 0 && GetLastError() == ERROR_CLASS_ALREADY_EXISTS) {
+    // Left registered by an earlier start whose window outlived it: the class is this
+    // module's, with this procedure, and serves as it is.
+    WNDCLASSEXW existing{};
+    existing.cbSize = sizeof existing;
+    const ATOM found = static_cast<ATOM>(GetClassInfoExW(OwnModule(), name_.c_str(), &existing));
+    if (found != 0 && existing.lpfnWndProc == &FormWindowProcedure) atom_ = found;
+  }
 }
 
 WindowClass::~WindowClass() {

@@ -108,6 +108,22 @@ TEST(Win32WindowClass, IsRegisteredWithItsModuleUntilDestroyed) {
   EXPECT_FALSE(GetClassInfoExW(OwnModule(), L"TransitClassLifetime", &info));
 }
 
+TEST(Win32WindowClass, AClassLeftByAnEarlierStartIsTakenOver) {
+  ScriptedHandler handler;
+  HWND outliving = nullptr;
+  {
+    WindowClass first(L"TransitClassTakeOver");
+    outliving = first.CreatePopup(nullptr, L"left", 10, 10, &handler);
+    ASSERT_NE(outliving, nullptr);
+  }  // cannot be unregistered: its window is still there
+  WindowClass second(L"TransitClassTakeOver");
+  EXPECT_TRUE(second.IsRegistered());
+  HWND window = second.CreatePopup(nullptr, L"new", 10, 10, &handler);
+  EXPECT_NE(window, nullptr);
+  DestroyWindow(window);
+  DestroyWindow(outliving);
+}
+
 TEST_F(Win32Toolkit, FormIsAnOwnedPopupWithCaptionAndFrame) {
   HWND form = MakeForm(439, 522);
   ASSERT_NE(form, nullptr);
