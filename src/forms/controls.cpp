@@ -1,6 +1,7 @@
 #include "forms/controls.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -83,75 +84,103 @@ void TEdit::focusInEvent(QFocusEvent* event) {
 
 // ---- TMaskEdit
 
-namespace {
-
-// Characters with a meaning of their own in Qt's input masks; literals of these are escaped.
-bool IsQtMaskChar(QChar c) {
-  static const QString kSpecial = QStringLiteral("AaNnXx90Dd#HhBb><!\\[]{}");
-  return kSpecial.contains(c);
+TMaskEdit::TMaskEdit(QWidget* parent) : TEdit(parent) {
+  // A text changed by other means (the edit's own menu) is put back into the mask.
+  connect(this, &QLineEdit::textEdited, this, [this](const QString& edited) {
+    if (mask_.IsEmpty() || ToCp1251(edited) == mask_.Text()) return;
+    const int caret = cursorPosition();
+    mask_.SetEditText(ToCp1251(edited));
+    ShowTyped(caret);
+  });
 }
 
-}  // namespace
-
-TMaskEdit::TMaskEdit(QWidget* parent) : TEdit(parent) {}
-
 void TMaskEdit::SetEditMask(std::string_view mask) {
-  const QString full = FromCp1251(mask);
-  const QStringList parts = full.split(QLatin1Char(';'));
-  const QString pattern = parts.value(0);
-  const QChar blank = parts.size() > 2 && !parts[2].isEmpty() ? parts[2].at(0) : QLatin1Char(' ');
-
-  fields_.clear();
-  leading_blanks_ = false;
-  QString qt_mask;
-  for (const QChar c : pattern) {
-    if (c == QLatin1Char('!')) {
-      leading_blanks_ = true;
-      continue;
-    }
-    if (c == QLatin1Char('9') || c == QLatin1Char('0')) {
-      // The classic notation's optional and required digits are Qt's "0" and "9".
-      qt_mask += c == QLatin1Char('9') ? QLatin1Char('0') : QLatin1Char('9');
-      if (fields_.empty() || fields_.back().width == 0) fields_.push_back({});
-      ++fields_.back().width;
-      continue;
-    }
-    const QChar literal = c == QLatin1Char('/') ? QLatin1Char('.') : c;
-    if (IsQtMaskChar(literal)) qt_mask += QLatin1Char('\\');
-    qt_mask += literal;
-    if (fields_.empty() || fields_.back().width != 0) fields_.push_back({});
-    fields_.back().literal += literal;
-  }
-  setInputMask(qt_mask + QLatin1Char(';') + blank);
+  mask_.SetMask(mask);
+  setMaxLength(std::max(mask_.Length(), 1));
+  setText(FromCp1251(mask_.Text()));
 }
 
 void TMaskEdit::SetEditText(const QString& text) {
-  QString out;
-  qsizetype pos = 0;
-  for (std::size_t i = 0; i < fields_.size(); ++i) {
-    const Field& field = fields_[i];
-    if (field.width == 0) {
-      if (text.mid(pos).startsWith(field.literal)) pos += field.literal.size();
-      out += field.literal;
-      continue;
-    }
-    QString segment;
-    if (i + 1 < fields_.size()) {
-      const qsizetype end = text.indexOf(fields_[i + 1].literal, pos);
-      segment = end < 0 ? text.mid(pos) : text.mid(pos, end - pos);
-      pos = end < 0 ? text.size() : end;
-    } else {
-      segment = text.mid(pos);
-      pos = text.size();
-    }
-    segment.remove(QLatin1Char(' '));
-    if (segment.size() > field.width) {
-      segment = leading_blanks_ ? segment.right(field.width) : segment.left(field.width);
-    }
-    out += leading_blanks_ ? segment.rightJustified(field.width, QLatin1Char(' '))
-                           : segment.leftJustified(field.width, QLatin1Char(' '));
+  mask_.SetEditText(ToCp1251(text));
+  setText(FromCp1251(mask_.Text()));
+}
+
+void TMaskEdit::ShowTyped(int caret) {
+  setText(FromCp1251(mask_.Text()));
+  setCursorPosition(std::clamp(caret, 0, mask_.Length()));
+  setModified(true);
+}
+
+void TMaskEdit::keyPressEvent(QKeyEvent* event) {
+  if (mask_.IsEmpty() || isReadOnly()) {
+    TEdit::keyPressEvent(event);
+    return;
   }
-  setText(out);
+  // What the mask allows is typed here; a text the edit changed by itself would lose its
+  // literals and blanks. The current text is the mask's own unless set from outside.
+  if (ToCp1251(text()) != mask_.Text()) mask_.SetEditText(ToCp1251(text()));
+  const bool selected = hasSelectedText();
+  const int start = selected ? static_cast<int>(selectionStart()) : cursorPosition();
+  const int length = selected ? static_cast<int>(selectedText().size()) : 0;
+  const auto clear_selection = [&] {
+    if (selected) mask_.ClearRange(start, length);
+  };
+
+  int key = event->key();
+  if (OnKeyDown) OnKeyDown(key, event->modifiers());
+  if (key == 0) {
+    event->accept();
+    return;
+  }
+  if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+    if (selected) {
+      clear_selection();
+      ShowTyped(start);
+    } else {
+      ShowTyped(key == Qt::Key_Backspace ? mask_.Backspace(start) : mask_.Delete(start));
+    }
+    event->accept();
+    return;
+  }
+  if (event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Paste)) {
+    if (event->matches(QKeySequence::Cut)) copy();
+    clear_selection();
+    int caret = start;
+    if (event->matches(QKeySequence::Paste)) {
+      for (const char c : ToCp1251(QGuiApplication::clipboard()->text())) {
+        const int next = mask_.Type(caret, c);
+        if (next >= 0) caret = next;
+      }
+    }
+    ShowTyped(caret);
+    event->accept();
+    return;
+  }
+  if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo) ||
+      event->matches(QKeySequence::DeleteEndOfLine) ||
+      event->matches(QKeySequence::DeleteStartOfWord) ||
+      event->matches(QKeySequence::DeleteEndOfWord)) {
+    event->accept();
+    return;
+  }
+  const QString typed = event->text();
+  const bool has_char = typed.size() == 1 && typed.at(0).isPrint() &&
+                        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+  if (!has_char) {
+    TEdit::keyPressEvent(event);
+    return;
+  }
+  char ch = ToCp1251(typed).front();
+  if (OnKeyPress) OnKeyPress(ch);
+  event->accept();
+  if (ch == 0) return;
+  clear_selection();
+  const int caret = mask_.Type(start, ch);
+  if (caret >= 0) {
+    ShowTyped(caret);
+  } else if (selected) {
+    ShowTyped(start);
+  }
 }
 
 // ---- TMemo

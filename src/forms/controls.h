@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "forms/mask.h"
+
 namespace transit {
 
 // A one-line edit. The modified flag is QLineEdit's (set by typing, cleared by setText).
@@ -55,18 +57,21 @@ class TMaskEdit : public TEdit {
 
   void SetEditMask(std::string_view mask);
   // The text with literals and blanks, as it is shown.
-  QString EditText() const { return displayText(); }
+  QString EditText() const { return text(); }
   // Puts a text into the mask: the digit groups between the literals are placed in their
   // positions, right-aligned when the mask starts with "!". The modified flag is cleared.
   void SetEditText(const QString& text);
 
+ protected:
+  // Typing, Backspace and Del follow the mask's rules; cut, paste and undo are taken through
+  // them too.
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
-  struct Field {
-    int width = 0;    // digit positions; 0 for a literal
-    QString literal;  // the literal text
-  };
-  std::vector<Field> fields_;
-  bool leading_blanks_ = false;
+  // Shows the mask's text with the caret at `caret`, as typed by the operator.
+  void ShowTyped(int caret);
+
+  tEditMask mask_;
 };
 
 // A multi-line text. WantTabs and WantReturns say whether Tab and Enter are typed into it or

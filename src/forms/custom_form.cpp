@@ -495,7 +495,13 @@ void TfmCustomMTF::ClearFields() {
 }
 
 void TfmCustomMTF::ClearControls() {
-  for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->clear();
+  for (QLineEdit* edit : findChildren<QLineEdit*>()) {
+    if (auto* masked = qobject_cast<TMaskEdit*>(edit)) {
+      masked->SetEditText({});
+    } else {
+      edit->clear();
+    }
+  }
   for (QListWidget* list : findChildren<QListWidget*>()) list->clear();
 }
 

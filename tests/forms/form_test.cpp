@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QClipboard>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QStackedWidget>
@@ -384,6 +386,37 @@ TEST(ControlsTest, MaskedEditsHoldTheirLiteralsAndBlanks) {
     EXPECT_EQ(ToCp1251(edit.EditText()), c.shown) << c.text;
     EXPECT_FALSE(edit.isModified());
   }
+}
+
+// Keys reach the mask's rules: digits overwrite, literals are stepped over, Backspace, Del and
+// a selection empty positions only, letters and paste outside the mask are refused.
+TEST(ControlsTest, MaskedEditsTypeByTheMasksRules) {
+  TMaskEdit edit;
+  edit.SetEditMask("!90:00;1; ");
+  edit.SetEditText(QStringLiteral("09:05"));
+  const auto text = [&] { return edit.text().toStdString(); };
+  edit.setCursorPosition(0);
+  QTest::keyClicks(&edit, QStringLiteral("1x2"));
+  EXPECT_EQ(text(), "12:05");
+  EXPECT_EQ(edit.cursorPosition(), 3);
+  EXPECT_TRUE(edit.isModified());
+  QTest::keyClick(&edit, Qt::Key_Backspace);
+  EXPECT_EQ(text(), "1 :05");
+  QTest::keyClick(&edit, Qt::Key_Delete);
+  EXPECT_EQ(text(), "1 :05") << "an empty position stays empty";
+  edit.setSelection(1, 3);
+  QTest::keyClick(&edit, Qt::Key_Delete);
+  EXPECT_EQ(text(), "1 : 5");
+  edit.selectAll();
+  QTest::keyClick(&edit, Qt::Key_7);
+  EXPECT_EQ(text(), "7 :  ");
+  QGuiApplication::clipboard()->setText(QStringLiteral("4a59"));
+  edit.setCursorPosition(3);
+  QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(text(), "7 :45") << "what fits is pasted";
+  edit.setCursorPosition(0);
+  QTest::keyClick(&edit, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(text(), "7 :45") << "no undo out of the mask";
 }
 
 TEST_F(FormTest, AControlTakesItsHandlerAlongWhenItIsDestroyed) {
