@@ -80,7 +80,7 @@ void BM_BindBlankWithLongHistory(benchmark::State& state) {
   form->SetBlank(nullptr);
   PT_Finalize(nullptr);
 }
-BENCHMARK(BM_BindBlankWithLongHistory)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BindBlankWithLongHistory)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 // A transit order with every field filled, a talk and a history of a working day.
 std::string FilledOrderText() {
