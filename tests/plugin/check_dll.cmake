@@ -3,7 +3,9 @@
 # - the machine, and a version resource;
 # - the export table: PT_Initialize, PT_ProcessMessage and PT_Finalize by these plain names, and
 #   nothing else;
-# - the imports: system DLLs only (no C or C++ runtime, no winpthreads beside the DLL);
+# - the imports: system DLLs only (no C or C++ runtime, no winpthreads beside the DLL); the
+#   forms' USER32, GDI32 and COMCTL32 among them, but never the RichEdit library, which the
+#   forms load at run time;
 # - x86: each export is stdcall, the callee popping its arguments (ret $0x14, $0x10, $0x4).
 cmake_minimum_required(VERSION 3.25)
 foreach(var OBJDUMP DLL MACHINE)
@@ -61,7 +63,9 @@ foreach(line IN LISTS import_lines)
   string(STRIP "${dll}" dll)
   string(TOLOWER "${dll}" lower)
   list(APPEND imports "${dll}")
-  if(NOT lower IN_LIST allowed)
+  if(lower MATCHES "^(msftedit|riched20|riched32)\\.dll$")
+    string(APPEND failures "imports ${dll}, which the forms must load at run time\n")
+  elseif(NOT lower IN_LIST allowed)
     string(APPEND failures "imports ${dll}, which is not a system DLL\n")
   endif()
 endforeach()

@@ -1,0 +1,452 @@
+// The Win32 toolkit under the neutral controls, driven as the operator would through the form
+// driver: raw keys come up with their virtual-key codes before the control acts, a consumed key
+// or character never reaches it, owner-drawn controls paint through the canvas, the form hears
+// of focus changes, lists keep rows and checks, the history is drawn in one batch, timers fire,
+// modal loops disable the other windows and menus answer the chosen row.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "../driver.h"
+#include "base/cp1251.h"
+#include "forms/toolkit.h"
+#include "forms/win32/win32_toolkit.h"
+#include "forms/win32/window.h"
+#include "screen_image.h"
+
+namespace transit {
+namespace {
+
+using test::Driver;
+using win32::WindowOf;
+
+struct Recorder : tControlEvents {
+  std::vector<std::uint16_t> keys;
+  std::vector<std::int32_t> shifts;
+  std::string chars;
+  std::vector<std::int32_t> char_shifts;
+  int changes = 0;
+  int paints = 0;
+  int selections = 0;
+  std::vector<std::pair<tNativeControl*, tNativeControl*>> focus;
+  std::uint16_t swallow_key = 0;
+  std::uint16_t consume_key = 0;
+  char upper_from = 0;
+
+  bool KeyDown(tKeyEvent& event) override {
+    keys.push_back(event.Key);
+    shifts.push_back(event.Shift);
+    if (event.Key == swallow_key) event.Key = 0;
+    return event.Key != 0 && event.Key == consume_key;
+  }
+  bool Char(tCharEvent& event) override {
+    chars.push_back(event.Char);
+    char_shifts.push_back(event.Shift);
+    if (event.Char == upper_from) event.Char = UpperChar(event.Char);
+    return false;
+  }
+  void Changed() override { ++changes; }
+  void SelectionChanged() override { ++selections; }
+  void Paint(tCanvas& canvas) override {
+    ++paints;
+    canvas.FillRect({0, 0, 10, 10}, colors::kNavy);
+  }
+  void FocusChanged(tNativeControl* old_control, tNativeControl* now) override {
+    focus.emplace_back(old_control, now);
+  }
+};
+
+class Win32Backend : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    win32::InstallWin32Toolkit();
+    form = Toolkit().Create(tControlKind::kForm, nullptr, &form_events);
+    ASSERT_NE(form, nullptr);
+    form->SetName("fmProbe");
+    form->SetGeometry({100, 100, 200, 100});
+    edit = Toolkit().Create(tControlKind::kEdit, form.get(), &edit_events);
+    edit->SetName("edProbe");
+    edit->SetGeometry({10, 10, 120, 20});
+    panel = Toolkit().Create(tControlKind::kPanel, form.get(), &panel_events);
+    panel->SetName("pnlProbe");
+    panel->SetGeometry({10, 40, 40, 40});
+    form->Show(true);
+    Driver().Process();
+    Driver().Focus(Id(), "edProbe");
+  }
+  void TearDown() override {
+    panel.reset();
+    edit.reset();
+    form.reset();
+    Driver().Process();
+  }
+  test::tWindowId Id() const { return form->NativeHandle(); }
+
+  Recorder form_events, edit_events, panel_events;
+  std::unique_ptr<tNativeControl> form, edit, panel;
+};
+
+TEST_F(Win32Backend, KeysComeUpAsVirtualKeysBeforeTheControlActs) {
+  ASSERT_TRUE(edit->HasFocus());
+  edit_events.swallow_key = 'B';
+  edit_events.upper_from = 'c';
+  Driver().Type(Id(), "abc");
+  Driver().Press(Id(), PT_VK_LEFT);
+  EXPECT_EQ(edit_events.keys, (std::vector<std::uint16_t>{'A', 'B', 'C', PT_VK_LEFT}));
+  // A swallowed key still offers its character, as its character message comes separately.
+  EXPECT_EQ(edit_events.chars, "abc");
+  EXPECT_EQ(edit->Text(), "abC");
+  EXPECT_EQ(edit->SelStart(), 2);
+  EXPECT_GE(edit_events.changes, 1);
+
+  edit->SetText("set");
+  const int changes = edit_events.changes;
+  edit->SetText("again");
+  EXPECT_EQ(edit_events.changes, changes) << "SetText is not the operator's change";
+}
+
+TEST_F(Win32Backend, AConsumedKeyTypesNothingAndShiftStatesArrive) {
+  edit_events.consume_key = 'X';
+  Driver().Type(Id(), "x");
+  Driver().Press(Id(), 'Y', PT_SHIFT_SHIFT);
+  EXPECT_EQ(edit->Text(), "Y");
+  ASSERT_GE(edit_events.shifts.size(), 2u);
+  EXPECT_TRUE(edit_events.shifts.back() & PT_SHIFT_SHIFT);
+  EXPECT_EQ(edit_events.chars, "Y");
+}
+
+// Cyrillic cannot come through the keyboard of the X server; Alt with a Cyrillic letter arrives
+// as the system character that a Russian layout gives.
+TEST_F(Win32Backend, AltWithACyrillicLetterComesUpAsACharacterAndStopsThere) {
+  HWND window = WindowOf(edit.get());
+  const LPARAM alt_held = 1 | (1 << 29);
+  SendMessageW(window, WM_SYSCHAR, 0x0424, alt_held);  // Ф
+  SendMessageW(window, WM_SYSKEYDOWN, VK_MENU, alt_held);
+  SendMessageW(window, WM_SYSKEYUP, VK_MENU, 1 | (1u << 30) | (1u << 31));
+  ASSERT_EQ(edit_events.chars, std::string("Ф"_cp));
+  EXPECT_TRUE(edit_events.char_shifts.back() & PT_SHIFT_ALT);
+  EXPECT_EQ(edit->Text(), "");
+  EXPECT_TRUE(edit_events.keys.back() == PT_VK_MENU);
+  EXPECT_EQ(GetMenu(WindowOf(form.get())), nullptr);
+}
+
+TEST_F(Win32Backend, EditsAndMemosKeepTheirTextsSelectionsAndReadOnlyState) {
+  Recorder memo_events;
+  auto memo = Toolkit().Create(tControlKind::kMemo, form.get(), &memo_events);
+  memo->SetName("mmProbe");
+  memo->SetGeometry({60, 40, 130, 55});
+  memo->SetText("one\ntwo");
+  EXPECT_EQ(memo->Text(), "one\ntwo");
+  Driver().Focus(Id(), "mmProbe");
+  memo->SetSelection(memo->SelStart(), 0);
+  Driver().Press(Id(), PT_VK_RETURN);
+  Driver().Type(Id(), "x");
+  EXPECT_NE(memo->Text().find('\n'), std::string::npos);
+  EXPECT_GE(memo_events.changes, 1);
+
+  edit->SetText(std::string("Москва"_cp));
+  Driver().SelectAll(Id(), "edProbe");
+  EXPECT_EQ(edit->SelStart(), 0);
+  EXPECT_EQ(edit->SelLength(), 6);
+  edit->SetSelection(2, 3);
+  EXPECT_EQ(edit->SelStart(), 2);
+  EXPECT_EQ(edit->SelLength(), 3);
+  edit->SetReadOnly(true);
+  Driver().Focus(Id(), "edProbe");
+  Driver().Type(Id(), "z");
+  EXPECT_EQ(edit->Text(), std::string("Москва"_cp)) << "read-only";
+  edit->SetBorderless(true);
+  EXPECT_EQ(GetWindowLongPtrW(WindowOf(edit.get()), GWL_STYLE) & WS_BORDER, 0);
+}
+
+TEST_F(Win32Backend, OwnerDrawnControlsPaintThroughTheCanvas) {
+  Driver().Process();
+  RedrawWindow(WindowOf(form.get()), nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  const win32::test::ScreenImage screen = win32::test::CaptureScreen();
+  EXPECT_GE(panel_events.paints, 1);
+  const tPoint at = form->ClientToScreen({15, 45});
+  EXPECT_EQ(screen.At(at.X, at.Y), RGB(0, 0, 0x80));
+  Driver().SaveImage(Id(), "win32_backend_probe");
+}
+
+TEST_F(Win32Backend, TheFormHearsOfFocusChanges) {
+  Recorder other_events;
+  auto other = Toolkit().Create(tControlKind::kEdit, form.get(), &other_events);
+  other->SetGeometry({10, 70, 60, 20});
+  other->SetVisible(true);
+  form_events.focus.clear();
+  Driver().Press(Id(), PT_VK_TAB);
+  ASSERT_TRUE(other->HasFocus());
+  ASSERT_FALSE(form_events.focus.empty());
+  EXPECT_EQ(form_events.focus.back().first, edit.get());
+  EXPECT_EQ(form_events.focus.back().second, other.get());
+  EXPECT_EQ(Toolkit().FocusedControl(), other.get());
+  Driver().Press(Id(), PT_VK_TAB, PT_SHIFT_SHIFT);
+  EXPECT_TRUE(edit->HasFocus());
+  EXPECT_EQ(edit->Text(), "") << "Tab types nothing";
+  // With the form itself focused Tab goes to the first control, Shift+Tab to the last.
+  ::SetFocus(WindowOf(form.get()));
+  Driver().Press(Id(), PT_VK_TAB);
+  EXPECT_TRUE(edit->HasFocus());
+  ::SetFocus(WindowOf(form.get()));
+  Driver().Press(Id(), PT_VK_TAB, PT_SHIFT_SHIFT);
+  EXPECT_TRUE(other->HasFocus());
+}
+
+TEST_F(Win32Backend, ListsKeepRowsAndChecks) {
+  Recorder list_events;
+  auto list = Toolkit().Create(tControlKind::kCheckListBox, form.get(), &list_events);
+  list->SetName("lbxProbe");
+  list->SetGeometry({60, 40, 130, 55});
+  list->SetItems({"one", std::string("два"_cp)});
+  list->AddItem("three");
+  list->SetChecked(1, true);
+  EXPECT_EQ(list->ItemCount(), 3);
+  EXPECT_EQ(list->Item(1), std::string("два"_cp));
+  EXPECT_TRUE(list->Checked(1));
+  EXPECT_FALSE(list->Checked(0));
+  EXPECT_EQ(list->Item(7), "");
+  EXPECT_EQ(Driver().Items(Id(), "lbxProbe"),
+            (std::vector<std::string>{"one", std::string("два"_cp), "three"}));
+  list->DeleteItem(0);
+  list->SetItemIndex(0);
+  EXPECT_EQ(list->ItemIndex(), 0);
+  EXPECT_TRUE(list->Checked(0));
+  // Space toggles the current row's check.
+  Driver().Focus(Id(), "lbxProbe");
+  Driver().Press(Id(), PT_VK_SPACE);
+  EXPECT_FALSE(list->Checked(0));
+  EXPECT_GE(list_events.selections, 1);
+  Driver().SaveImage(Id(), "win32_check_list");
+  list->SetItemIndex(-1);
+  EXPECT_EQ(list->ItemIndex(), -1);
+}
+
+TEST_F(Win32Backend, HistoryLinesAreDrawnWithTheirBoldNavyDateLines) {
+  Recorder history_events;
+  auto history = Toolkit().Create(tControlKind::kHistoryView, form.get(), &history_events);
+  ASSERT_NE(WindowOf(history.get()), nullptr) << "Msftedit.dll is there";
+  edit->SetVisible(false);
+  panel->SetVisible(false);
+  history->SetGeometry({5, 5, 190, 90});
+  history->SetColor(tColorRole::kBackground, {0xFF, 0xFF, 0xF0});
+  history->SetFont(tFont{tFont::tFamily::kSans, 13});
+  const tTextLine date{{std::string("17 декабря 2026"_cp), true, colors::kNavy}};
+  const tTextLine entry{{"    10:00:00 ", false, colors::kBlack},
+                        {std::string("Создан"_cp), false, colors::kBlack}};
+  history->SetLines({date, entry});
+  history->AppendLines({entry});
+  EXPECT_EQ(history->Text(),
+            std::string("17 декабря 2026\n    10:00:00 Создан\n    10:00:00 Создан\n"_cp));
+  history->ScrollToEnd();
+  Driver().Process();
+  RedrawWindow(WindowOf(history.get()), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  const win32::test::ScreenImage screen = win32::test::CaptureScreen();
+  RECT box;
+  GetWindowRect(WindowOf(history.get()), &box);
+  int navy = 0;
+  for (int y = box.top; y < box.bottom; ++y) {
+    for (int x = box.left; x < box.right; ++x) navy += screen.At(x, y) == RGB(0, 0, 0x80) ? 1 : 0;
+  }
+  EXPECT_GT(navy, 20);
+  Driver().SaveImage(Id(), "win32_history");
+}
+
+TEST_F(Win32Backend, PageMessageReachesTheFormsHandler) {
+  std::vector<bool> turns;
+  win32::SetPageHandler(form.get(), [&](bool next) { turns.push_back(next); });
+  PostMessageW(WindowOf(form.get()), PT_WM_PAGE, PT_PAGE_NEXT, 0);
+  PostMessageW(WindowOf(form.get()), PT_WM_PAGE, 1, 0);
+  Driver().Process();
+  EXPECT_EQ(turns, (std::vector<bool>{true, false}));
+}
+
+TEST_F(Win32Backend, TimersFireAndModalLoopsDisableTheOtherWindowsMeanwhile) {
+  Recorder dialog_events;
+  auto dialog = Toolkit().Create(tControlKind::kForm, nullptr, &dialog_events);
+  dialog->SetOwnerHandle(form->NativeHandle());
+  dialog->SetGeometry({150, 150, 120, 60});
+  auto loop = Toolkit().CreateModalLoop();
+  int ticks = 0;
+  bool form_enabled_inside = true;
+  auto timer = Toolkit().CreateTimer([&] {
+    ++ticks;
+    form_enabled_inside = IsWindowEnabled(WindowOf(form.get())) != FALSE;
+    if (ticks == 2) loop->Quit();
+  });
+  EXPECT_EQ(GetWindow(WindowOf(dialog.get()), GW_OWNER), WindowOf(form.get()));
+  dialog->Show(true);
+  Driver().Process();
+  timer->Start(20);
+  EXPECT_TRUE(timer->Active());
+  loop->Run();
+  timer->Stop();
+  EXPECT_EQ(ticks, 2);
+  EXPECT_FALSE(form_enabled_inside);
+  EXPECT_TRUE(IsWindowEnabled(WindowOf(form.get())));
+  EXPECT_TRUE(form->IsEnabled());
+}
+
+TEST_F(Win32Backend, QuitInsideAModalLoopEndsItAndIsPostedAgain) {
+  auto loop = Toolkit().CreateModalLoop();
+  PostQuitMessage(3);
+  loop->Run();
+  MSG message{};
+  ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(message.wParam, 3u);
+  EXPECT_TRUE(IsWindowEnabled(WindowOf(form.get())));
+}
+
+TEST_F(Win32Backend, PopupMenuAnswersTheChosenRow) {
+  const std::vector<tMenuRow> rows = {
+      {2, std::string("Дубль бланка"_cp), "Ins", true, false},
+      {0, "", "", true, true},
+      {3, std::string("В архив"_cp), "End", true, false},
+  };
+  // The keys wait in the queue until the menu's own loop reads them.
+  SetForegroundWindow(WindowOf(form.get()));
+  std::vector<INPUT> keys;
+  for (const WORD key : {VK_DOWN, VK_DOWN, VK_RETURN}) {
+    for (const DWORD flags : {DWORD{0}, DWORD{KEYEVENTF_KEYUP}}) {
+      INPUT input{};
+      input.type = INPUT_KEYBOARD;
+      input.ki.wVk = key;
+      input.ki.dwFlags = flags;
+      keys.push_back(input);
+    }
+  }
+  SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
+  const tPoint at = form->ClientToScreen({0, 0});
+  EXPECT_EQ(Toolkit().PopupMenu(rows, at), 3);
+}
+
+TEST_F(Win32Backend, GroupBoxesPassTheirChildrensNotificationsAndLabelsUnderlineAlways) {
+  edit->SetVisible(false);
+  panel->SetVisible(false);
+  Recorder box_events, label_events, inner_events;
+  auto box = Toolkit().Create(tControlKind::kGroupBox, form.get(), &box_events);
+  box->SetGeometry({5, 5, 190, 90});
+  box->SetText(std::string("Услуги"_cp));
+  auto label = Toolkit().Create(tControlKind::kLabel, box.get(), &label_events);
+  label->SetGeometry({10, 20, 80, 20});
+  label->SetFont(tFont{tFont::tFamily::kSans, 16});
+  label->SetText(std::string("&Катег."_cp));
+  auto inner = Toolkit().Create(tControlKind::kEdit, box.get(), &inner_events);
+  inner->SetName("edInner");
+  inner->SetGeometry({10, 50, 120, 20});
+  Driver().Focus(Id(), "edInner");
+  Driver().Type(Id(), "12");
+  EXPECT_EQ(inner->Text(), "12");
+  EXPECT_GE(inner_events.changes, 1) << "the group box passed EN_CHANGE on";
+  EXPECT_EQ(label->Text(), std::string("&Катег."_cp));
+
+  RedrawWindow(WindowOf(form.get()), nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  const win32::test::ScreenImage screen = win32::test::CaptureScreen();
+  Driver().SaveImage(Id(), "win32_group_box");
+  // The underline: a row of text pixels under the first letter, with no Alt pressed ever.
+  RECT area;
+  GetWindowRect(WindowOf(label.get()), &area);
+  int longest = 0;
+  for (int y = area.top; y < area.bottom; ++y) {
+    int run = 0;
+    for (int x = area.left; x < area.left + 14; ++x) {
+      run = screen.At(x, y) == RGB(0, 0, 0) ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+  }
+  EXPECT_GE(longest, 7);
+}
+
+TEST_F(Win32Backend, TabSetsHearTheMouseAndImagesShowSystemIcons) {
+  struct Clicks : Recorder {
+    std::vector<tMouseEvent> presses;
+    bool Mouse(const tMouseEvent& event) override {
+      if (event.Kind == tMouseEvent::tKind::kPress) presses.push_back(event);
+      return true;
+    }
+  } tab_events;
+  auto tabs = Toolkit().Create(tControlKind::kTabSet, form.get(), &tab_events);
+  tabs->SetGeometry({0, 78, 200, 22});
+  Recorder image_events;
+  auto image = Toolkit().Create(tControlKind::kImage, form.get(), &image_events);
+  image->SetGeometry({150, 10, 32, 32});
+  image->SetIcon(tIcon::kWarning);
+  PostMessageW(WindowOf(tabs.get()), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 7));
+  Driver().Process();
+  ASSERT_EQ(tab_events.presses.size(), 1u);
+  EXPECT_EQ(tab_events.presses[0].X, 50);
+  EXPECT_EQ(tab_events.presses[0].Y, 7);
+  EXPECT_TRUE(tab_events.presses[0].Shift & PT_SHIFT_LEFT_BUTTON);
+  EXPECT_GE(tab_events.paints, 1);
+  RedrawWindow(WindowOf(form.get()), nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  const win32::test::ScreenImage screen = win32::test::CaptureScreen();
+  Driver().SaveImage(Id(), "win32_tabs_and_icon");
+  RECT icon;
+  GetWindowRect(WindowOf(image.get()), &icon);
+  const COLORREF face = screen.At(icon.left - 2, icon.top);
+  int drawn = 0;
+  for (int y = icon.top; y < icon.bottom; ++y) {
+    for (int x = icon.left; x < icon.right; ++x) drawn += screen.At(x, y) != face ? 1 : 0;
+  }
+  EXPECT_GT(drawn, 100) << "the warning icon";
+}
+
+TEST_F(Win32Backend, DeactivationTellsWhetherAFormOfThePluginTookTheActivation) {
+  std::vector<bool> by_plugin;
+  struct Watcher : Recorder {
+    std::vector<bool>* seen = nullptr;
+    void Deactivated() override { seen->push_back(win32::ActivationTaker() != nullptr); }
+  } watcher;
+  watcher.seen = &by_plugin;
+  auto watched = Toolkit().Create(tControlKind::kForm, nullptr, &watcher);
+  watched->SetGeometry({320, 100, 80, 40});
+  Recorder other_events;
+  auto other = Toolkit().Create(tControlKind::kForm, nullptr, &other_events);
+  other->SetGeometry({420, 100, 80, 40});
+  HWND host = CreateWindowExW(0, L"STATIC", L"host", WS_POPUP | WS_VISIBLE, 520, 100, 80, 40,
+                              nullptr, nullptr, nullptr, nullptr);
+  watched->Show(true);
+  Driver().Process();
+  other->Show(true);  // another form of the plug-in
+  Driver().Process();
+  watched->Activate();
+  Driver().Process();
+  SetForegroundWindow(host);  // the host's own window
+  Driver().Process();
+  EXPECT_EQ(by_plugin, (std::vector<bool>{true, false}));
+  DestroyWindow(host);
+}
+
+// The toolkit goes at the plug-in's finalisation: its window classes are unregistered, windows
+// left behind are destroyed first, and Msftedit.dll, loaded for the history, is freed only then.
+TEST(Win32ToolkitLifetime, ClassesAndRichEditGoWithTheToolkit) {
+  win32::InstallWin32Toolkit();
+  Recorder events;
+  auto form = Toolkit().Create(tControlKind::kForm, nullptr, &events);
+  auto history = Toolkit().Create(tControlKind::kHistoryView, form.get(), &events);
+  auto left_behind = Toolkit().Create(tControlKind::kForm, nullptr, &events);
+  HWND left_window = WindowOf(left_behind.get());
+  WNDCLASSEXW info{};
+  info.cbSize = sizeof info;
+  EXPECT_TRUE(GetClassInfoExW(win32::OwnModule(), L"TransitForm", &info));
+  history.reset();
+  form.reset();
+  EXPECT_NE(GetModuleHandleW(L"msftedit.dll"), nullptr) << "kept while the toolkit lives";
+  win32::DestroyWin32Toolkit();
+  EXPECT_FALSE(HasToolkit());
+  EXPECT_FALSE(IsWindow(left_window));
+  EXPECT_EQ(GetModuleHandleW(L"msftedit.dll"), nullptr);
+  EXPECT_FALSE(GetClassInfoExW(win32::OwnModule(), L"TransitForm", &info));
+  EXPECT_FALSE(GetClassInfoExW(win32::OwnModule(), L"TransitControl", &info));
+  left_behind.reset();  // its window is gone already: nothing happens
+}
+
+}  // namespace
+}  // namespace transit

@@ -1,0 +1,223 @@
+// A Windows workstation host for the tests under Wine: a main window, a plain message loop (no
+// IsDialogMessage, no accelerators of the plug-in), transit.dll loaded from beside the program
+// and driven through its three exports.
+//
+//   transit_test_host           start the plug-in with the main window, let the loop run, take a
+//                               screenshot, stop it and unload it; exit 0 when all went right
+//   transit_test_host --type T  show a focused edit and wait for real keys typed from outside
+//                               (xdotool); on Enter print what was typed (UTF-8) and exit 0 when
+//                               it is T in upper case
+//   transit_test_host --time-history N
+//                               time the history view of the Win32 toolkit listing N entries
+//                               (a date line per ten) in one batch, shown and painted; prints
+//                               the median of nine runs
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/cp1251.h"
+#include "forms/win32/display.h"
+#include "forms/win32/keys.h"
+#include "forms/win32/win32_toolkit.h"
+#include "screen_image.h"
+#include "transit_host.h"
+
+namespace {
+
+using transit::win32::test::CaptureScreen;
+using transit::win32::test::PumpMessages;
+using transit::win32::test::SaveArtifact;
+
+constexpr wchar_t kMainTitle[] = L"transit test host";
+constexpr UINT_PTR kGiveUpTimer = 1;
+constexpr UINT kGiveUpMilliseconds = 60000;
+
+int failures = 0;
+
+void Check(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "failed: %s\n", what);
+  ++failures;
+}
+
+PT_Bool PT_CALL Refuse(int32_t, PT_Handle, int32_t, PT_MessageRecord*, int32_t* result) {
+  if (result != nullptr) *result = PT_RESULT_FAILED;
+  return 0;
+}
+
+LRESULT CALLBACK MainProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_TIMER:
+      if (wparam == kGiveUpTimer) {
+        std::fprintf(stderr, "no keys arrived in time\n");
+        PostQuitMessage(2);
+      }
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(window, message, wparam, lparam);
+  }
+}
+
+HWND CreateMainWindow() {
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof window_class;
+  window_class.lpfnWndProc = &MainProcedure;
+  window_class.hInstance = GetModuleHandleW(nullptr);
+  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_APPWORKSPACE + 1);
+  window_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  window_class.lpszClassName = L"TransitTestHost";
+  RegisterClassExW(&window_class);
+  return CreateWindowExW(0, L"TransitTestHost", kMainTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                         1024, 768, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+int RunLoop() {
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return static_cast<int>(message.wParam);
+}
+
+// The edit's keys as a form sees them: Enter ends the typing, characters are upper-cased.
+class TypingSink : public transit::win32::KeySink {
+ public:
+  bool PreviewKeyMessage(HWND, UINT message, WPARAM& key, LPARAM) override {
+    if (message == WM_KEYDOWN && key == VK_RETURN) {
+      entered = true;
+      PostQuitMessage(0);
+      return true;
+    }
+    if (message == WM_CHAR && key == L'\r') return true;
+    if (message == WM_CHAR) key = transit::win32::UpperTyped(static_cast<wchar_t>(key));
+    return false;
+  }
+  bool entered = false;
+};
+
+int TypeInto(HWND main, const std::string& expected) {
+  HWND edit = CreateWindowExW(WS_EX_CLIENTEDGE, WC_EDITW, L"", WS_CHILD | WS_VISIBLE, 40, 40, 300,
+                              24, main, nullptr, nullptr, nullptr);
+  TypingSink sink;
+  transit::win32::RouteKeys(edit, &sink);
+  SetFocus(edit);
+  SetTimer(main, kGiveUpTimer, kGiveUpMilliseconds, nullptr);
+  std::printf("ready\n");
+  std::fflush(stdout);
+  const int status = RunLoop();
+  wchar_t text[256] = {};
+  GetWindowTextW(edit, text, 256);
+  const std::string typed = transit::win32::Narrow(text);
+  std::printf("typed: %s\n", transit::Cp1251ToUtf8(typed).c_str());
+  const std::string wanted = transit::UpperCase(transit::Utf8ToCp1251(expected));
+  if (status != 0 || !sink.entered) return 2;
+  return typed == wanted ? 0 : 1;
+}
+
+int StartAndStop(HWND main) {
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring folder(path);
+  folder.resize(folder.find_last_of(L"\\/") + 1);
+  HMODULE library = LoadLibraryW((folder + L"transit.dll").c_str());
+  Check(library != nullptr, "transit.dll loads");
+  if (library == nullptr) return 1;
+  const auto initialize = reinterpret_cast<PT_InitializeFn>(
+      reinterpret_cast<void*>(GetProcAddress(library, PT_INITIALIZE_NAME)));
+  const auto finalize = reinterpret_cast<PT_FinalizeFn>(
+      reinterpret_cast<void*>(GetProcAddress(library, PT_FINALIZE_NAME)));
+  Check(initialize != nullptr && finalize != nullptr, "the exports are there");
+  if (initialize == nullptr || finalize == nullptr) return 1;
+
+  int32_t type_id = 0;
+  const char* type_name = nullptr;
+  int32_t result = -1;
+  Check(initialize(main, &type_id, &type_name, &Refuse, &result) != 0, "PT_Initialize");
+  Check(type_id == 7, "type id 7");
+  PumpMessages(200);
+  SaveArtifact(CaptureScreen(), "win32_test_host");
+  Check(finalize(&result) != 0, "PT_Finalize");
+  PumpMessages(50);
+  FreeLibrary(library);
+  Check(GetModuleHandleW(L"transit.dll") == nullptr, "transit.dll is unloaded");
+  return failures == 0 ? 0 : 1;
+}
+
+// Binding a blank lists its whole history: the figure to hold under a frame (16 ms).
+int TimeHistory(int entries) {
+  using namespace transit;
+  win32::InstallWin32Toolkit();
+  tControlEvents events;
+  auto form = Toolkit().Create(tControlKind::kForm, nullptr, &events);
+  form->SetGeometry({100, 100, 439, 522});
+  auto history = Toolkit().Create(tControlKind::kHistoryView, form.get(), &events);
+  history->SetGeometry({0, 0, 421, 420});
+  history->SetFont(tFont{tFont::tFamily::kSans, 13});
+  form->Show(true);
+  PumpMessages(100);
+  std::vector<tTextLine> lines;
+  for (int i = 0; i < entries; ++i) {
+    if (i % 10 == 0) lines.push_back({{"17 декабря 2026"_cp.data(), true, colors::kNavy}});
+    lines.push_back({{"    10:00:00 ", false, colors::kBlack},
+                     {"Изменено поле Телефон: 123-45-67"_cp.data(), false, colors::kBlack}});
+  }
+  std::vector<double> listed;
+  std::vector<double> painted;
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  const auto since = [&frequency](const LARGE_INTEGER& start) {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return 1000.0 * static_cast<double>(now.QuadPart - start.QuadPart) /
+           static_cast<double>(frequency.QuadPart);
+  };
+  for (int run = 0; run < 9; ++run) {
+    LARGE_INTEGER start;
+    QueryPerformanceCounter(&start);
+    history->SetLines(lines);
+    history->ScrollToEnd();
+    listed.push_back(since(start));
+    UpdateWindow(transit::win32::WindowOf(history.get()));
+    painted.push_back(since(start));
+    PumpMessages(10);
+  }
+  std::sort(listed.begin(), listed.end());
+  std::sort(painted.begin(), painted.end());
+  std::printf(
+      "history of %d entries (%zu lines): listed %.2f ms, listed and painted %.2f ms"
+      " (medians of nine)\n",
+      entries, lines.size(), listed[listed.size() / 2], painted[painted.size() / 2]);
+  history.reset();
+  form.reset();
+  win32::DestroyWin32Toolkit();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
+  HWND main = CreateMainWindow();
+  if (main == nullptr) {
+    std::fprintf(stderr, "no main window\n");
+    return 1;
+  }
+  PumpMessages(50);
+  if (argc == 3 && std::strcmp(argv[1], "--type") == 0) return TypeInto(main, argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--time-history") == 0) {
+    return TimeHistory(std::max(std::atoi(argv[2]), 1));
+  }
+  return StartAndStop(main);
+}

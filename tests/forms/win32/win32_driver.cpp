@@ -1,0 +1,171 @@
+// The form tests' driver over the Win32 toolkit: controls are found by their designed names
+// among a form's child windows, keys go through the system's input queue (SendInput) to the
+// focused window, as the operator's keys do, and images are read from the screen.
+#include <windows.h>
+
+#include "../driver.h"
+#include "forms/win32/display.h"
+#include "forms/win32/win32_toolkit.h"
+#include "screen_image.h"
+
+namespace transit::test {
+namespace {
+
+using win32::ControlOfWindow;
+
+void SendKey(WORD key, bool up) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = key;
+  input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  SendInput(1, &input, sizeof input);
+}
+
+void SendUnicode(wchar_t unit) {
+  INPUT inputs[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    inputs[i].type = INPUT_KEYBOARD;
+    inputs[i].ki.wScan = unit;
+    inputs[i].ki.dwFlags = KEYEVENTF_UNICODE | (i == 1 ? KEYEVENTF_KEYUP : 0);
+  }
+  SendInput(2, inputs, sizeof inputs[0]);
+}
+
+struct Search {
+  std::string_view name;
+  tNativeControl* found;
+};
+
+BOOL CALLBACK MatchName(HWND child, LPARAM data) {
+  auto* search = reinterpret_cast<Search*>(data);
+  tNativeControl* control = ControlOfWindow(child);
+  if (control != nullptr && control->Name() == search->name) {
+    search->found = control;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+class Win32Driver final : public tFormDriver {
+ public:
+  bool Has(tWindowId window, std::string_view name) override {
+    return Find(window, name) != nullptr;
+  }
+  void Focus(tWindowId window, std::string_view name) override {
+    tNativeControl* control = Find(window, name);
+    if (control == nullptr) return;
+    control->SetFocus(tFocusReason::kMouse);
+    for (int i = 0; i < 100 && !control->HasFocus(); ++i) win32::test::PumpMessages(10);
+  }
+  void SelectAll(tWindowId window, std::string_view name) override {
+    tNativeControl* control = Find(window, name);
+    if (control != nullptr) control->SetSelection(0, -1);  // to the end
+  }
+  void Press(tWindowId window, std::uint16_t key, std::int32_t shift) override {
+    Foreground(window);
+    const std::pair<std::int32_t, WORD> modifiers[] = {
+        {PT_SHIFT_SHIFT, VK_SHIFT}, {PT_SHIFT_CTRL, VK_CONTROL}, {PT_SHIFT_ALT, VK_MENU}};
+    for (const auto& [flag, vk] : modifiers) {
+      if (shift & flag) SendKey(vk, false);
+    }
+    SendKey(key, false);
+    SendKey(key, true);
+    for (const auto& [flag, vk] : modifiers) {
+      if (shift & flag) SendKey(vk, true);
+    }
+    Process();
+  }
+  void Type(tWindowId window, std::string_view text) override {
+    Foreground(window);
+    for (const wchar_t unit : win32::Widen(text)) {
+      const SHORT scan = VkKeyScanW(unit);
+      if (scan == -1 || (HIBYTE(scan) & 6) != 0) {
+        SendUnicode(unit);
+        Process();
+      } else {
+        Press(window, LOBYTE(scan), (HIBYTE(scan) & 1) ? PT_SHIFT_SHIFT : 0);
+      }
+    }
+  }
+  std::string Text(tWindowId window, std::string_view name) override {
+    tNativeControl* control = Find(window, name);
+    return control != nullptr ? control->Text() : std::string();
+  }
+  std::vector<std::string> Items(tWindowId window, std::string_view name) override {
+    std::vector<std::string> items;
+    if (tNativeControl* control = Find(window, name)) {
+      for (int i = 0; i < control->ItemCount(); ++i) items.push_back(control->Item(i));
+    }
+    return items;
+  }
+  bool IsEnabled(tWindowId window, std::string_view name) override {
+    tNativeControl* control = Find(window, name);
+    return control != nullptr && control->IsEnabled();
+  }
+  bool IsVisible(tWindowId window, std::string_view name) override {
+    tNativeControl* control = Find(window, name);
+    return control != nullptr && control->IsVisible();
+  }
+  bool HasFocus(tWindowId window, std::string_view name) override {
+    tNativeControl* control = Find(window, name);
+    return control != nullptr && control->HasFocus();
+  }
+  std::string FocusedName() override {
+    tNativeControl* focused = ControlOfWindow(GetFocus());
+    return focused != nullptr ? focused->Name() : std::string();
+  }
+  // A form of the toolkit that is active while its owner is disabled.
+  tWindowId ModalWindow() override {
+    HWND active = GetActiveWindow();
+    if (ControlOfWindow(active) == nullptr) return 0;
+    HWND owner = GetWindow(active, GW_OWNER);
+    return owner != nullptr && !IsWindowEnabled(owner) ? reinterpret_cast<tWindowId>(active) : 0;
+  }
+  void Process() override { win32::test::PumpMessages(20); }
+  bool SaveImage(tWindowId window, std::string_view file_name) override {
+    HWND w = Window(window);
+    if (w == nullptr) return false;
+    RECT outer;
+    GetWindowRect(w, &outer);
+    std::string name(file_name);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0)
+      name.resize(name.size() - 4);
+    return !win32::test::SaveArtifact(win32::test::Crop(win32::test::CaptureScreen(), outer), name)
+                .empty();
+  }
+
+ private:
+  static HWND Window(tWindowId window) {
+    if (window == 0) {
+      const tWindowId modal = Driver().ModalWindow();
+      return modal != 0 ? reinterpret_cast<HWND>(modal) : GetActiveWindow();
+    }
+    HWND w = reinterpret_cast<HWND>(window);
+    return IsWindow(w) ? w : nullptr;
+  }
+  static void Foreground(tWindowId window) {
+    HWND w = Window(window);
+    if (w != nullptr && GetForegroundWindow() != w) {
+      SetForegroundWindow(w);
+      win32::test::PumpMessages(20);
+    }
+  }
+  static tNativeControl* Find(tWindowId window, std::string_view name) {
+    HWND w = Window(window);
+    tNativeControl* form = ControlOfWindow(w);
+    if (form == nullptr) return nullptr;
+    if (form->Name() == name) return form;
+    Search search{name, nullptr};
+    EnumChildWindows(w, &MatchName, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+  }
+};
+
+}  // namespace
+
+tFormDriver& Driver() {
+  static Win32Driver driver;
+  return driver;
+}
+
+}  // namespace transit::test
