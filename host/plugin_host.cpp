@@ -159,24 +159,26 @@ bool PluginHost::SetIntProperty(Handle reference, std::int32_t property, std::in
   return Send(reference, PT_MSG_SET_PROPERTY, r);
 }
 
-std::optional<std::int32_t> PluginHost::IntProperty(Handle reference, std::int32_t property) {
+std::optional<Buffer> PluginHost::ReadProperty(Handle reference, std::int32_t property) {
   Buffer message(PT_PROP_MIN_SIZE + 8);
   Rec r = message.View();
   r.SetI32(PT_PROP_CODE, property);
   r.SetI32(PT_PROP_CAPACITY, 8);
   r.SetI32(PT_PROP_OFFSET, PT_PROP_MIN_SIZE);
   if (!Send(reference, PT_MSG_GET_PROPERTY, r)) return std::nullopt;
-  return r.I32(PT_PROP_MIN_SIZE);
+  return message;
+}
+
+std::optional<std::int32_t> PluginHost::IntProperty(Handle reference, std::int32_t property) {
+  std::optional<Buffer> message = ReadProperty(reference, property);
+  if (!message) return std::nullopt;
+  return message->View().I32(PT_PROP_MIN_SIZE);
 }
 
 std::optional<double> PluginHost::DoubleProperty(Handle reference, std::int32_t property) {
-  Buffer message(PT_PROP_MIN_SIZE + 8);
-  Rec r = message.View();
-  r.SetI32(PT_PROP_CODE, property);
-  r.SetI32(PT_PROP_CAPACITY, 8);
-  r.SetI32(PT_PROP_OFFSET, PT_PROP_MIN_SIZE);
-  if (!Send(reference, PT_MSG_GET_PROPERTY, r)) return std::nullopt;
-  return r.F64(PT_PROP_MIN_SIZE);
+  std::optional<Buffer> message = ReadProperty(reference, property);
+  if (!message) return std::nullopt;
+  return message->View().F64(PT_PROP_MIN_SIZE);
 }
 
 std::optional<PluginHost::MacroValue> PluginHost::Macro(Handle reference, std::string_view name) {

@@ -102,6 +102,8 @@ class PluginHost {
   static PT_Bool PT_CALL Callback(std::int32_t type_id, PT_Handle handle, std::int32_t code,
                                   PT_MessageRecord* record, std::int32_t* result);
   bool Answer(Handle handle, std::int32_t code, Rec record);
+  // Gets a property into an 8-byte value area; the answered record, or nothing on refusal.
+  std::optional<Buffer> ReadProperty(Handle reference, std::int32_t property);
 
   void* library_ = nullptr;
   PT_InitializeFn initialize_ = nullptr;
