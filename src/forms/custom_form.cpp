@@ -72,22 +72,8 @@ void DuplicateOp(tRMTBlank& b) {
 }  // namespace
 
 QString SourceGlyphText(std::uint8_t code) {
-  switch (code) {
-    case source_glyph::kSessionCall:
-      return QString(QChar(0x21E7));
-    case source_glyph::kCallBound:
-      return QString(QChar(0x2B00));
-    case source_glyph::kConnected:
-      return QString(QChar(0x2B01));
-    case source_glyph::kSession:
-      return QString(QChar(0x2B03));
-    case source_glyph::kAnnulled:
-      return QString(QChar(0x2612));
-    case source_glyph::kArchived:
-      return QString::fromUcs4(U"\U0001F5D0");
-    default:
-      return {};
-  }
+  const char32_t code_point = source_glyph::CodePoint(code);
+  return code_point == 0 ? QString() : QString::fromUcs4(&code_point, 1);
 }
 
 QString SourceGlyphLetter(std::uint8_t code) {

@@ -23,6 +23,7 @@
 #include "blank/form.h"
 #include "forms/form.h"
 #include "forms/history_lines.h"
+#include "forms/source_glyph.h"
 
 class QAction;
 class QMenu;
@@ -38,18 +39,7 @@ class TLabel;
 class TPanel;
 class TTabSet;
 
-// The header glyphs: symbol-font codes, as the blank's state chooses them.
-namespace source_glyph {
-inline constexpr std::uint8_t kNone = 0;
-inline constexpr std::uint8_t kConnected = 0xF6;
-inline constexpr std::uint8_t kSessionCall = 0xF1;
-inline constexpr std::uint8_t kCallBound = 0xF5;
-inline constexpr std::uint8_t kSession = 0xF7;
-inline constexpr std::uint8_t kAnnulled = 0xFD;
-inline constexpr std::uint8_t kArchived = 0x34;
-}  // namespace source_glyph
-
-// The Unicode character that draws a header glyph code; empty for none.
+// The Unicode character that draws a header glyph code (source_glyph::CodePoint); empty for none.
 QString SourceGlyphText(std::uint8_t code);
 // The plain letter that stands for a header glyph when no font draws it.
 QString SourceGlyphLetter(std::uint8_t code);

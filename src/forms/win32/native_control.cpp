@@ -5,12 +5,14 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "forms/source_glyph.h"
 #include "forms/win32/display.h"
 #include "forms/win32/keys.h"
 #include "forms/win32/win32_toolkit.h"
@@ -86,13 +88,6 @@ UINT DrawTextFlags(int alignment, bool accelerator) {
   return flags;
 }
 
-// The header's symbol-font codes and their Unicode equivalents, for a system whose Wingdings
-// lacks them (Wine's).
-const std::pair<unsigned char, const wchar_t*> kSymbolEquivalents[] = {
-    {0xF6, L"\x2B01"}, {0xF1, L"\x21E7"}, {0xF5, L"\x2B00"},
-    {0xF7, L"\x2B03"}, {0xFD, L"\x2612"}, {0x34, L"\xD83D\xDDD0"},
-};
-
 // Draws a text of the symbol font: Wingdings's own glyph where it has one, else the Unicode
 // equivalent in a face that has it.
 void DrawSymbolText(HDC dc, HFONT wingdings, const std::string& text, RECT* rect, UINT flags) {
@@ -106,8 +101,12 @@ void DrawSymbolText(HDC dc, HFONT wingdings, const std::string& text, RECT* rect
   }
   std::wstring equivalent;
   for (const char c : text) {
-    for (const auto& [code, unicode] : kSymbolEquivalents) {
-      if (code == static_cast<unsigned char>(c)) equivalent += unicode;
+    const char32_t code_point = source_glyph::CodePoint(static_cast<std::uint8_t>(c));
+    if (code_point > 0xFFFF) {
+      equivalent += static_cast<wchar_t>(0xD800 + ((code_point - 0x10000) >> 10));
+      equivalent += static_cast<wchar_t>(0xDC00 + ((code_point - 0x10000) & 0x3FF));
+    } else if (code_point != 0) {
+      equivalent += static_cast<wchar_t>(code_point);
     }
   }
   LOGFONTW designed{};
