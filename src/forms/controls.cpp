@@ -191,23 +191,6 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
 
 // ---- TLabel
 
-QString AcceleratorRichText(const QString& caption) {
-  QString html;
-  for (qsizetype i = 0; i < caption.size(); ++i) {
-    QChar c = caption.at(i);
-    bool underline = false;
-    if (c == QLatin1Char('&')) {
-      if (i + 1 >= caption.size()) break;
-      c = caption.at(++i);
-      underline = c != QLatin1Char('&');
-    }
-    const QString piece =
-        c == QLatin1Char(' ') ? QStringLiteral("&nbsp;") : QString(c).toHtmlEscaped();
-    html += underline ? QStringLiteral("<u>") + piece + QStringLiteral("</u>") : piece;
-  }
-  return html;
-}
-
 TLabel::TLabel(const QString& caption, QWidget* parent) : QLabel(parent) {
   SetCaption(caption);
 }

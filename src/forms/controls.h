@@ -115,8 +115,6 @@ class TLabel : public QLabel {
   QWidget* focus_control_ = nullptr;
 };
 
-// The rich text that shows a caption's accelerator letter underlined.
-QString AcceleratorRichText(const QString& caption);
 // The caption a control shows, with its "&": a TLabel's caption, a plain label's text, a
 // button's text, a group box's title; empty for other controls.
 QString ControlCaption(const QWidget* control);

@@ -111,24 +111,6 @@ Qt::FocusReason ToQtReason(tFocusReason reason) {
   return Qt::OtherFocusReason;
 }
 
-// The rich text of a caption whose "&" marks the accelerator letter.
-QString CaptionHtml(const QString& caption) {
-  QString html;
-  for (qsizetype i = 0; i < caption.size(); ++i) {
-    QChar c = caption.at(i);
-    bool underline = false;
-    if (c == QLatin1Char('&')) {
-      if (i + 1 >= caption.size()) break;
-      c = caption.at(++i);
-      underline = c != QLatin1Char('&');
-    }
-    const QString piece =
-        c == QLatin1Char(' ') ? QStringLiteral("&nbsp;") : QString(c).toHtmlEscaped();
-    html += underline ? QStringLiteral("<u>") + piece + QStringLiteral("</u>") : piece;
-  }
-  return html;
-}
-
 class QtCanvas final : public tCanvas {
  public:
   explicit QtCanvas(QPainter& painter) : painter_(painter) {}
@@ -241,7 +223,7 @@ class QtControl final : public QObject, public tNativeControl {
       memo->setPlainText(q);
     } else if (auto* label = qobject_cast<QLabel*>(widget_)) {
       caption_ = q;
-      label->setText(q.contains(QLatin1Char('&')) ? CaptionHtml(q) : q);
+      label->setText(q.contains(QLatin1Char('&')) ? AcceleratorRichText(q) : q);
     } else if (auto* button = qobject_cast<QPushButton*>(widget_)) {
       button->setText(q);
     } else if (auto* box = qobject_cast<QGroupBox*>(widget_)) {
