@@ -1074,9 +1074,14 @@ class Win32Control final : public tNativeControl, public WindowHandler {
     return text_ ? *text_ : GetSysColor(COLOR_WINDOWTEXT);
   }
 
-  // The colours of a system control, answered to its parent's colour message.
+  // The colours of a system control, answered to its parent's colour message. A read-only or
+  // disabled edit asks with WM_CTLCOLORSTATIC, whose default is the system's grey face: an edit
+  // always answers, so it keeps its field colour as the forms draw it, and the forms' grey text
+  // of a read-only field shows.
   HBRUSH AnswerColours(HDC dc) {
-    if (!background_ && !text_ && !disabled_text_) return nullptr;
+    const bool edit = kind_ == tControlKind::kEdit || kind_ == tControlKind::kMaskEdit ||
+                      kind_ == tControlKind::kMemo;
+    if (!edit && !background_ && !text_ && !disabled_text_) return nullptr;
     return colours_.Answer(dc, EffectiveText(), EffectiveBackground());
   }
 

@@ -163,6 +163,34 @@ TEST_F(Win32Backend, EditsAndMemosKeepTheirTextsSelectionsAndReadOnlyState) {
   EXPECT_EQ(GetWindowLongPtrW(WindowOf(edit.get()), GWL_STYLE) & WS_BORDER, 0);
 }
 
+// A read-only edit asks its parent for the colours of static text; it keeps the field's white
+// unless the form gives it others, and shows the grey text the form sets on it.
+TEST_F(Win32Backend, ReadOnlyEditsKeepTheirFieldColourAndShowTheFormsGreyText) {
+  edit->SetText(std::string("ИВАН"_cp));
+  edit->SetReadOnly(true);
+  const auto inside = [&] {
+    RedrawWindow(WindowOf(form.get()), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    const win32::test::ScreenImage screen = win32::test::CaptureScreen();
+    RECT box;
+    GetWindowRect(WindowOf(edit.get()), &box);
+    int grey = 0;
+    for (int y = box.top; y < box.bottom; ++y) {
+      for (int x = box.left; x < box.left + 60; ++x)
+        grey += screen.At(x, y) == RGB(0x80, 0x80, 0x80);
+    }
+    return std::make_pair(screen.At(box.right - 4, box.bottom - 4), grey);
+  };
+  EXPECT_EQ(inside().first, GetSysColor(COLOR_WINDOW)) << "not the grey of static text";
+  edit->SetColor(tColorRole::kText, colors::kGray);
+  const auto [field, grey] = inside();
+  EXPECT_EQ(field, GetSysColor(COLOR_WINDOW));
+  EXPECT_GT(grey, 10);
+  edit->SetColor(tColorRole::kBackground, {0xFF, 0xFF, 0xE0});
+  EXPECT_EQ(inside().first, RGB(0xFF, 0xFF, 0xE0));
+  Driver().SaveImage(Id(), "win32_read_only_field");
+}
+
 TEST_F(Win32Backend, OwnerDrawnControlsPaintThroughTheCanvas) {
   Driver().Process();
   RedrawWindow(WindowOf(form.get()), nullptr, nullptr,
