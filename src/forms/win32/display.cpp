@@ -1,5 +1,7 @@
 #include "forms/win32/display.h"
 
+#include <initializer_list>
+
 #include "base/cp1251.h"
 
 namespace transit::win32 {
@@ -141,15 +143,27 @@ bool HasGlyphs(HFONT font, std::wstring_view text) {
   return true;
 }
 
+namespace {
+
+// Under Wine, Liberation Sans comes last: Wine draws it at the forms' small sizes unhinted and
+// in one colour, and the two sides of its zero bulge at the middle until neighbouring zeros
+// join ("10:00:00" reads crossed). Tahoma, which Wine brings with Cyrillic, draws them cleanly.
+const wchar_t* FirstCyrillicFace(std::initializer_list<const wchar_t*> faces) {
+  for (const wchar_t* face : faces) {
+    if (HasCyrillicFace(face)) return face;
+  }
+  return L"Liberation Sans";
+}
+
+}  // namespace
+
 const wchar_t* SansFace() {
-  static const wchar_t* const face =
-      HasCyrillicFace(L"MS Sans Serif") ? L"MS Sans Serif" : L"Liberation Sans";
+  static const wchar_t* const face = FirstCyrillicFace({L"MS Sans Serif", L"Tahoma"});
   return face;
 }
 
 const wchar_t* ScalableSansFace() {
-  static const wchar_t* const face =
-      HasCyrillicFace(L"Microsoft Sans Serif") ? L"Microsoft Sans Serif" : L"Liberation Sans";
+  static const wchar_t* const face = FirstCyrillicFace({L"Microsoft Sans Serif", L"Tahoma"});
   return face;
 }
 

@@ -36,11 +36,11 @@ namespace transit::win32 {
 [[nodiscard]] bool HasFontFace(const wchar_t* face);
 // True when the system has `face` itself, not a substitute, with the Cyrillic letters.
 [[nodiscard]] bool HasCyrillicFace(const wchar_t* face);
-// The face a form's sans text is drawn with: "MS Sans Serif" when it has Cyrillic, else the
-// metric-compatible "Liberation Sans" (Wine's own MS Sans Serif may lack it).
+// The face a form's sans text is drawn with: "MS Sans Serif" when it has Cyrillic, else Wine's
+// "Tahoma", else the metric-compatible "Liberation Sans" (which Wine draws with crossed zeros).
 [[nodiscard]] const wchar_t* SansFace();
-// A scalable face of MS Sans Serif's metrics, for controls that scale their text (the rich edit):
-// "Microsoft Sans Serif" where Windows has it, else "Liberation Sans".
+// A scalable face for controls that scale their text (the rich edit): "Microsoft Sans Serif"
+// where Windows has it, else "Tahoma", else "Liberation Sans".
 [[nodiscard]] const wchar_t* ScalableSansFace();
 // The face of fixed-pitch text: "Courier New" when it has Cyrillic, else the metric-compatible
 // "Liberation Mono" (Wine ships only the bitmap "Courier").

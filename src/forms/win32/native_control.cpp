@@ -1252,8 +1252,10 @@ class Win32Control final : public tNativeControl, public WindowHandler {
     const std::wstring face =
         IsScalable(handle) ? std::wstring(font.lfFaceName) : ScalableSansFace();
     const int pixels = font.lfHeight != 0 ? std::abs(font.lfHeight) : 13;
-    // Half points at the window's resolution.
-    const int half_points = std::max(1, MulDiv(pixels, 144, WindowDpi(hwnd_)));
+    // Half points at the window's resolution, the largest size not above the designed pixels:
+    // a size rounded up lays the text out wider than the glyphs that Wine then draws (gaps
+    // inside words, bold lost on digits).
+    const int half_points = std::max(1, pixels * 144 / std::max(WindowDpi(hwnd_), 1));
     std::vector<COLORREF> colours;
     const auto colour_index = [&colours](COLORREF c) {
       const auto found = std::find(colours.begin(), colours.end(), c);

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -416,6 +417,65 @@ TEST(Win32Fonts, DesignedFacesExistAndCyrillicRenders) {
   }
   std::printf("sans face: %s; fixed-pitch face: %s\n", Narrow(SansFace()).c_str(),
               Narrow(MonoFace()).c_str());
+}
+
+// The strokes that a line across the middle of "00" meets: a clean pair has four, two of each
+// digit. Wine draws Liberation Sans at 13 pixels with a bulge at the middle of each side of the
+// zero that joins the two digits there, so that they read as crossed: three.
+int StrokesAcrossDoubleZero(HFONT font) {
+  constexpr int kSize = 48;
+  HDC dc = CreateCompatibleDC(nullptr);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof info.bmiHeader, kSize, -kSize, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  SelectObject(dc, bitmap);
+  SelectObject(dc, font);
+  RECT all{0, 0, kSize, kSize};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetBkMode(dc, TRANSPARENT);
+  TextOutW(dc, 4, 4, L"00", 2);
+  GdiFlush();
+  const auto* pixels = static_cast<const std::uint32_t*>(bits);
+  // Ink: darker than mid grey, so that smoothed edges count once.
+  const auto ink = [pixels](int x, int y) { return (pixels[y * kSize + x] & 0xFF) < 0x80; };
+  int top = kSize;
+  int bottom = -1;
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      if (ink(x, y)) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+  }
+  int strokes = 0;
+  const int middle = (top + bottom) / 2;
+  for (int x = 0; bottom >= 0 && x < kSize; ++x) {
+    strokes += ink(x, middle) && !(x > 0 && ink(x - 1, middle)) ? 1 : 0;
+  }
+  DeleteDC(dc);
+  DeleteObject(bitmap);
+  return strokes;
+}
+
+// The sans faces draw the history's times and the header's numbers at the designed sizes
+// without crossed digits, with Cyrillic.
+TEST(Win32Fonts, SansFacesDrawCleanDigitsAtTheDesignedSizes) {
+  const std::wstring cyrillic = L"\x0410\x0416\x042F\x0430\x0434\x044F\x0401";
+  for (const wchar_t* face : {SansFace(), ScalableSansFace()}) {
+    for (const int pixels : {11, 13, 16}) {
+      for (const bool bold : {false, true}) {
+        HFONT font = CreatePixelFont(face, pixels, bold, RUSSIAN_CHARSET);
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(StrokesAcrossDoubleZero(font), 4)
+            << Narrow(face) << " " << pixels << " px" << (bold ? " bold" : "");
+        EXPECT_TRUE(HasGlyphs(font, cyrillic)) << Narrow(face);
+        DeleteObject(font);
+      }
+    }
+  }
+  std::printf("scalable sans face: %s\n", Narrow(ScalableSansFace()).c_str());
 }
 
 // Wine's Wingdings holds few glyphs and none of the header's: there the header draws their
