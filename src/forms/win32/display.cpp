@@ -1,5 +1,6 @@
 #include "forms/win32/display.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "base/cp1251.h"
@@ -59,6 +60,21 @@ std::string Narrow(std::wstring_view text) {
     narrow.push_back(byte < 0 ? '?' : static_cast<char>(byte));
   }
   return narrow;
+}
+
+std::wstring WithCrLf(std::wstring_view text) {
+  std::wstring out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'\n' && (i == 0 || text[i - 1] != L'\r')) out.push_back(L'\r');
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+std::string WithoutCr(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
 }
 
 wchar_t UpperTyped(wchar_t typed) {

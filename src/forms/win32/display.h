@@ -14,6 +14,10 @@ namespace transit::win32 {
 [[nodiscard]] std::wstring Widen(std::string_view cp1251);
 [[nodiscard]] std::string Narrow(std::wstring_view text);
 
+// The "\n" line breaks of the forms as the "\r\n" of a multi-line control, and back.
+[[nodiscard]] std::wstring WithCrLf(std::wstring_view text);
+[[nodiscard]] std::string WithoutCr(std::string text);
+
 // The upper case of a typed character by the CP1251 table (Cyrillic included), whatever the
 // locale; a character outside the code page stays as it is.
 [[nodiscard]] wchar_t UpperTyped(wchar_t typed);

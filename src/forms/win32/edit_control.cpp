@@ -1,0 +1,88 @@
+#include "forms/win32/control_kinds.h"
+
+#include <commctrl.h>
+
+namespace transit::win32 {
+
+// ---- text fields
+
+void TextFieldControl::SetReadOnly(bool read_only) {
+  if (hwnd_ != nullptr) SendMessageW(hwnd_, EM_SETREADONLY, read_only, 0);
+}
+
+void TextFieldControl::SetSelection(int start, int length) {
+  if (hwnd_ != nullptr) {
+    SendMessageW(hwnd_, EM_SETSEL, static_cast<WPARAM>(start), static_cast<LPARAM>(start + length));
+  }
+}
+
+std::pair<DWORD, DWORD> TextFieldControl::Selection() const {
+  DWORD start = 0;
+  DWORD end = 0;
+  if (hwnd_ != nullptr) {
+    SendMessageW(hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
+  }
+  return {start, end};
+}
+
+int TextFieldControl::SelStart() const {
+  return static_cast<int>(Selection().first);
+}
+
+int TextFieldControl::SelLength() const {
+  const auto [start, end] = Selection();
+  return static_cast<int>(end - start);
+}
+
+void TextFieldControl::ScrollToEnd() {
+  if (hwnd_ != nullptr) SendMessageW(hwnd_, WM_VSCROLL, SB_BOTTOM, 0);
+}
+
+// ---- edits and memos
+
+HWND EditControl::CreateNative(HWND parent_window) {
+  if (kind_ == tControlKind::kMemo) {
+    return CreateSystemControl(
+        parent_window, WC_EDITW,
+        WS_TABSTOP | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN);
+  }
+  return CreateSystemControl(parent_window, WC_EDITW, WS_TABSTOP | ES_AUTOHSCROLL | WS_BORDER);
+}
+
+std::string EditControl::Text() const {
+  std::string text = NativeText();
+  return kind_ == tControlKind::kMemo ? WithoutCr(std::move(text)) : text;
+}
+
+std::wstring EditControl::WindowTextOf(std::string_view text) const {
+  return kind_ == tControlKind::kMemo ? WithCrLf(Widen(text)) : Widen(text);
+}
+
+void EditControl::SetWantKeys(bool tabs, bool returns) {
+  want_tabs_ = tabs;
+  want_returns_ = returns;
+}
+
+void EditControl::Notified(WORD code) {
+  if (code == EN_CHANGE && !setting_) events_->Changed();
+}
+
+// ---- buttons
+
+HWND PushButton::CreateNative(HWND parent_window) {
+  return CreateSystemControl(parent_window, WC_BUTTONW, WS_TABSTOP | BS_PUSHBUTTON);
+}
+
+std::optional<LRESULT> PushButton::KindKey(const tKeyEvent& down, bool modified) {
+  if (down.Key != PT_VK_RETURN || modified) return std::nullopt;
+  DropQueuedCharacters();
+  SendMessageW(hwnd_, BM_CLICK, 0, 0);
+  return 0;
+}
+
+void PushButton::Notified(WORD code) {
+  if (code == BN_CLICKED) events_->Click();
+}
+
+}  // namespace transit::win32

@@ -1,0 +1,136 @@
+#include "forms/win32/control_kinds.h"
+
+#include <richedit.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "forms/win32/win32_toolkit.h"
+
+namespace transit::win32 {
+namespace {
+
+bool IsScalable(HFONT font) {
+  if (font == nullptr) return false;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return (metrics.tmPitchAndFamily & (TMPF_TRUETYPE | TMPF_VECTOR)) != 0;
+}
+
+}  // namespace
+
+HWND HistoryView::CreateNative(HWND parent_window) {
+  // Msftedit.dll is loaded before its first control and freed with the toolkit, after the forms.
+  if (!toolkit_.LoadRichEdit()) return nullptr;
+  return CreateSystemControl(parent_window, RichEditLibrary::kClassName,
+                             WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
+                                 ES_AUTOVSCROLL | ES_AUTOHSCROLL);
+}
+
+std::string HistoryView::Text() const {
+  return WithoutCr(NativeText());
+}
+
+std::wstring HistoryView::WindowTextOf(std::string_view text) const {
+  return WithCrLf(Widen(text));
+}
+
+void HistoryView::SetColor(tColorRole role, tColor color) {
+  Win32Control::SetColor(role, color);
+  if (role == tColorRole::kBackground && hwnd_ != nullptr) {
+    SendMessageW(hwnd_, EM_SETBKGNDCOLOR, 0, RGB(color.R, color.G, color.B));
+  }
+}
+
+// Drawn in one batch: no redraw until the lines are in.
+void HistoryView::SetLines(const std::vector<tTextLine>& lines) {
+  if (hwnd_ == nullptr) return;
+  SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
+  SetWindowTextW(hwnd_, L"");
+  AddLines(lines);
+  SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void HistoryView::AppendLines(const std::vector<tTextLine>& lines) {
+  if (hwnd_ == nullptr) return;
+  SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
+  AddLines(lines);
+  SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void HistoryView::AddLines(const std::vector<tTextLine>& lines) {
+  if (lines.empty()) return;
+  const std::string rtf = LinesRtf(lines);
+  GETTEXTLENGTHEX length{GTL_DEFAULT, 1200};
+  const auto end = SendMessageW(hwnd_, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0);
+  SendMessageW(hwnd_, EM_SETSEL, static_cast<WPARAM>(end), end);
+  SETTEXTEX how{ST_SELECTION, CP_ACP};
+  SendMessageW(hwnd_, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&how),
+               reinterpret_cast<LPARAM>(rtf.c_str()));
+}
+
+std::string HistoryView::LinesRtf(const std::vector<tTextLine>& lines) const {
+  HFONT handle = reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0));
+  LOGFONTW font{};
+  GetObjectW(handle, sizeof font, &font);
+  // The rich edit scales what it draws: a bitmap face (MS Sans Serif) comes out squeezed, so
+  // the listing takes a scalable face of the same size.
+  const std::wstring face = IsScalable(handle) ? std::wstring(font.lfFaceName) : ScalableSansFace();
+  const int pixels = font.lfHeight != 0 ? std::abs(font.lfHeight) : 13;
+  // Half points at the window's resolution, the largest size not above the designed pixels:
+  // a size rounded up lays the text out wider than the glyphs that Wine then draws (gaps
+  // inside words, bold lost on digits).
+  const int half_points = std::max(1, pixels * 144 / std::max(WindowDpi(hwnd_), 1));
+  std::vector<COLORREF> colours;
+  const auto colour_index = [&colours](COLORREF c) {
+    const auto found = std::find(colours.begin(), colours.end(), c);
+    if (found != colours.end()) return static_cast<int>(found - colours.begin()) + 1;
+    colours.push_back(c);
+    return static_cast<int>(colours.size());
+  };
+  std::string body;
+  char buffer[16];
+  for (const tTextLine& line : lines) {
+    for (const tTextRun& run : line) {
+      std::snprintf(buffer, sizeof buffer, "\\cf%d",
+                    colour_index(RGB(run.Color.R, run.Color.G, run.Color.B)));
+      body += buffer;
+      body += run.Bold ? "\\b " : "\\b0 ";
+      for (const char c : run.Text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\' || c == '{' || c == '}') {
+          body += '\\';
+          body += c;
+        } else if (byte >= 0x80 || byte < 0x20) {
+          std::snprintf(buffer, sizeof buffer, "\\'%02x", byte);
+          body += buffer;
+        } else {
+          body += c;
+        }
+      }
+    }
+    body += "\\b0\\par\n";
+  }
+  std::string rtf = "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fcharset204 " +
+                    Narrow(face) + ";}}{\\colortbl;";
+  for (const COLORREF c : colours) {
+    std::snprintf(buffer, sizeof buffer, "\\red%d", GetRValue(c));
+    rtf += buffer;
+    std::snprintf(buffer, sizeof buffer, "\\green%d", GetGValue(c));
+    rtf += buffer;
+    std::snprintf(buffer, sizeof buffer, "\\blue%d;", GetBValue(c));
+    rtf += buffer;
+  }
+  std::snprintf(buffer, sizeof buffer, "}\\f0\\fs%d ", half_points);
+  rtf += buffer;
+  return rtf + body + "}";
+}
+
+}  // namespace transit::win32
