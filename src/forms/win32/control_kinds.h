@@ -6,11 +6,13 @@
 
 #include <windows.h>
 
-#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "forms/win32/modal.h"
 #include "forms/win32/native_control.h"
 
 namespace transit::win32 {
@@ -37,9 +39,12 @@ class FormWindow final : public Win32Control {
   bool IsActive() const override;
   void SetShape(const std::vector<tRect>& rects) override;
   void SetWindowStyle(bool popup, bool tool, bool stays_on_top) override;
+  void SetModal(bool modal) override;
   void SetOwnerHandle(std::uintptr_t owner) override;
 
-  void SetPageHandler(std::function<void(bool)> handler) { page_handler_ = std::move(handler); }
+  // Inside a form's tControlEvents::Deactivated: the form of this toolkit that takes the
+  // activation, or nullptr (a window of the host, of another program, or none).
+  [[nodiscard]] static tNativeControl* ActivationTaker();
 
  protected:
   HWND CreateNative(HWND parent_window) override;
@@ -47,10 +52,15 @@ class FormWindow final : public Win32Control {
 
  private:
   LRESULT ActivateMessage(WPARAM wparam, LPARAM lparam);
+  // Hides the window; a modal one enables the windows it disabled first, so that the system
+  // hands the activation back to them.
+  void HideWindow();
 
   bool disabled_by_program_ = false;
   HWND last_focus_ = nullptr;
-  std::function<void(bool)> page_handler_;
+  bool modal_ = false;
+  // While shown modally: the application's other windows, disabled.
+  std::unique_ptr<DisabledWindows> disabled_;
 };
 
 // What edits, memos and the history's rich edit share: a text with a selection, read-only.
@@ -138,6 +148,7 @@ class ListControl final : public Win32Control {
   void SetChecked(int index, bool checked) override;
   bool Checked(int index) const override;
   void SetTabStops(const std::vector<int>& stops) override;
+  int ItemAt(tPoint point) const override;
 
  protected:
   HWND CreateNative(HWND parent_window) override;
@@ -168,6 +179,7 @@ class PaintedControl final : public Win32Control {
   using Win32Control::Win32Control;
   void SetCurrentPage(tNativeControl* page) override;
   void SetIcon(tIcon icon) override;
+  void SetAlignment(int alignment) override;
 
  protected:
   HWND CreateNative(HWND parent_window) override;
@@ -179,6 +191,8 @@ class PaintedControl final : public Win32Control {
   void PaintIcon(HDC dc) const;
 
   tIcon icon_ = tIcon::kNone;
+  // A label's alignment (align::*) once the form sets one.
+  std::optional<int> alignment_;
 };
 
 }  // namespace transit::win32

@@ -1,6 +1,7 @@
 #include "forms/win32/control_kinds.h"
 
-#include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "forms/win32/win32_toolkit.h"
 
@@ -41,7 +42,12 @@ tRect FormWindow::Geometry() const {
 }
 
 void FormWindow::SetVisible(bool visible) {
-  if (hwnd_ != nullptr) ShowWindow(hwnd_, visible ? SW_SHOW : SW_HIDE);
+  if (hwnd_ == nullptr) return;
+  if (visible) {
+    Show(true);
+  } else {
+    HideWindow();
+  }
 }
 
 void FormWindow::SetEnabled(bool enabled) {
@@ -55,6 +61,11 @@ bool FormWindow::IsEnabled() const {
 
 void FormWindow::Show(bool activate) {
   if (hwnd_ == nullptr) return;
+  if (modal_ && !disabled_) {
+    // As the system's dialogs do: the other windows are disabled before the modal one shows, so
+    // no click reaches them meanwhile.
+    disabled_ = std::make_unique<DisabledWindows>(WindowsBesideModal(hwnd_));
+  }
   if (activate) {
     ShowWindow(hwnd_, SW_SHOW);
     Activate();
@@ -64,7 +75,17 @@ void FormWindow::Show(bool activate) {
 }
 
 void FormWindow::Hide() {
+  HideWindow();
+}
+
+void FormWindow::HideWindow() {
+  disabled_.reset();
   if (hwnd_ != nullptr) ShowWindow(hwnd_, SW_HIDE);
+}
+
+void FormWindow::SetModal(bool modal) {
+  modal_ = modal;
+  if (!modal) disabled_.reset();
 }
 
 void FormWindow::Activate() {
@@ -77,15 +98,23 @@ bool FormWindow::IsActive() const {
   return hwnd_ != nullptr && GetActiveWindow() == hwnd_;
 }
 
+// The rectangles are in client coordinates, the region in the window's: the caption and the
+// frame fall outside whatever the form gives.
 void FormWindow::SetShape(const std::vector<tRect>& rects) {
   if (hwnd_ == nullptr) return;
   if (rects.empty()) {
     SetWindowRgn(hwnd_, nullptr, TRUE);
     return;
   }
+  RECT outer{};
+  GetWindowRect(hwnd_, &outer);
+  POINT origin{0, 0};
+  ::ClientToScreen(hwnd_, &origin);
+  const int dx = origin.x - outer.left;
+  const int dy = origin.y - outer.top;
   HRGN shape = CreateRectRgn(0, 0, 0, 0);
   for (const tRect& r : rects) {
-    HRGN piece = CreateRectRgn(r.Left, r.Top, r.Right(), r.Bottom());
+    HRGN piece = CreateRectRgn(r.Left + dx, r.Top + dy, r.Right() + dx, r.Bottom() + dy);
     CombineRgn(shape, shape, piece, RGN_OR);
     DeleteObject(piece);
   }
@@ -131,11 +160,11 @@ std::optional<LRESULT> FormWindow::KindMessage(UINT message, WPARAM wparam, LPAR
       return ActivateMessage(wparam, lparam);
     case WM_CLOSE:
       // Closing hides the window; the form decides whether it may.
-      if (events_->CloseQuery() && *alive) ShowWindow(hwnd_, SW_HIDE);
+      if (events_->CloseQuery() && *alive) HideWindow();
       return 0;
     default:
       if (message == kPageMessage) {
-        if (page_handler_) page_handler_(IsNextPage(wparam));
+        events_->PageMessage(IsNextPage(wparam));
         return 0;
       }
       return std::nullopt;
@@ -147,9 +176,14 @@ LRESULT FormWindow::ActivateMessage(WPARAM wparam, LPARAM lparam) {
   if (LOWORD(wparam) == WA_INACTIVE) {
     HWND focused = GetFocus();
     if (focused != nullptr && IsChild(hwnd_, focused)) last_focus_ = focused;
-    activation_taker = Of(reinterpret_cast<HWND>(lparam));
+    // Named only while the form hears of it, whatever the form does then.
+    struct Taker {
+      explicit Taker(tNativeControl* taker) { activation_taker = taker; }
+      ~Taker() { activation_taker = nullptr; }
+      Taker(const Taker&) = delete;
+      Taker& operator=(const Taker&) = delete;
+    } taker(Of(reinterpret_cast<HWND>(lparam)));
     events_->Deactivated();
-    activation_taker = nullptr;
     return 0;
   }
   // The dialog manager would put the focus back where it was; no dialog manager runs here.
@@ -164,11 +198,7 @@ LRESULT FormWindow::ActivateMessage(WPARAM wparam, LPARAM lparam) {
   return 0;
 }
 
-void SetPageHandler(tNativeControl* form, std::function<void(bool next)> handler) {
-  if (auto* window = dynamic_cast<FormWindow*>(form)) window->SetPageHandler(std::move(handler));
-}
-
-tNativeControl* ActivationTaker() {
+tNativeControl* FormWindow::ActivationTaker() {
   return activation_taker;
 }
 

@@ -110,6 +110,19 @@ void ListControl::SetTabStops(const std::vector<int>& stops) {
   SendMessageW(hwnd_, LB_SETTABSTOPS, units.size(), reinterpret_cast<LPARAM>(units.data()));
 }
 
+int ListControl::ItemAt(tPoint point) const {
+  if (!IsList()) return -1;
+  const auto hit = SendMessageW(hwnd_, LB_ITEMFROMPOINT, 0, MAKELPARAM(point.X, point.Y));
+  // The answer is the nearest row: the point must lie on it.
+  const int index = LOWORD(hit);
+  RECT row{};
+  if (index >= ItemCount() || SendMessageW(hwnd_, LB_GETITEMRECT, static_cast<WPARAM>(index),
+                                           reinterpret_cast<LPARAM>(&row)) == LB_ERR) {
+    return -1;
+  }
+  return PtInRect(&row, POINT{point.X, point.Y}) ? index : -1;
+}
+
 // Enter chooses the row; the space bar toggles a check list's current row.
 std::optional<LRESULT> ListControl::KindKey(const tKeyEvent& down, bool modified) {
   if (modified) return std::nullopt;

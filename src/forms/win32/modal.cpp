@@ -1,6 +1,34 @@
 #include "forms/win32/modal.h"
 
+#include <utility>
+
 namespace transit::win32 {
+namespace {
+
+struct OtherWindows {
+  HWND modal;
+  std::vector<HWND> windows;
+};
+
+BOOL CALLBACK NoteOtherWindow(HWND window, LPARAM data) {
+  auto* others = reinterpret_cast<OtherWindows*>(data);
+  if (window != others->modal && IsWindowVisible(window) && IsWindowEnabled(window)) {
+    try {
+      others->windows.push_back(window);
+    } catch (...) {
+      return FALSE;  // nothing may be thrown through the system's frames
+    }
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+std::vector<HWND> WindowsBesideModal(HWND modal) {
+  OtherWindows others{modal, {}};
+  EnumThreadWindows(GetCurrentThreadId(), &NoteOtherWindow, reinterpret_cast<LPARAM>(&others));
+  return std::move(others.windows);
+}
 
 DisabledWindows::DisabledWindows(const std::vector<HWND>& windows) {
   for (HWND window : windows) {

@@ -32,6 +32,10 @@ class DisabledWindows {
   std::vector<HWND> disabled_;
 };
 
+// The windows a modal window disables: the thread's visible, enabled top-level windows other than
+// `modal` (the host's main window, the blank form, other windows of the plug-in).
+[[nodiscard]] std::vector<HWND> WindowsBesideModal(HWND modal);
+
 // Dispatches messages (translated, so character messages arise) until `done` answers true,
 // `window` (when given) is gone, or a quit message arrives, which is posted again.
 ModalEnd PumpMessagesUntil(HWND window, const std::function<bool()>& done);

@@ -4,6 +4,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 
 #include "forms/win32/control_kinds.h"
@@ -25,6 +26,7 @@ int tearing_down = 0;
 // while the child's window is still being created (an owner-drawn list asks its item height
 // then).
 int next_control_id = 1000;
+std::uint64_t next_sequence = 0;
 
 std::vector<std::pair<int, Win32Control*>>& Registry() {
   static std::vector<std::pair<int, Win32Control*>> registry;
@@ -57,16 +59,6 @@ std::wstring WindowText(HWND window) {
   return text;
 }
 
-std::int32_t ShiftOf(UINT message, LPARAM lparam) {
-  std::int32_t shift = MessageShiftState();
-  // A system key carries Alt in its context bit, whatever the key state says.
-  if ((message == WM_SYSKEYDOWN || message == WM_SYSKEYUP || message == WM_SYSCHAR) &&
-      (lparam & (1 << 29)) != 0) {
-    shift |= PT_SHIFT_ALT;
-  }
-  return shift;
-}
-
 Win32Control* FormOf(Win32Control* control) {
   if (control == nullptr || control->Window() == nullptr) return nullptr;
   Win32Control* form = Win32Control::Of(GetAncestor(control->Window(), GA_ROOT));
@@ -87,7 +79,11 @@ void NotifyFocusChange(Win32Control* from, Win32Control* to) {
 
 Win32Control::Win32Control(Win32Toolkit& toolkit, tControlKind kind, Win32Control* parent,
                            tControlEvents* events)
-    : toolkit_(toolkit), kind_(kind), parent_(parent), events_(events) {}
+    : toolkit_(toolkit),
+      kind_(kind),
+      parent_(parent),
+      events_(events),
+      sequence_(++next_sequence) {}
 
 Win32Control::~Win32Control() {
   *alive_ = false;
@@ -413,11 +409,47 @@ void Win32Control::DropQueuedCharacters() {
 
 // ---- keys and the mouse
 
-std::optional<LRESULT> Win32Control::KeyDownMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+std::int32_t Win32Control::ShiftOf(UINT message, LPARAM lparam) const {
+  if (replay_shift_) return *replay_shift_;
+  std::int32_t shift = MessageShiftState();
+  // A system key carries Alt in its context bit, whatever the key state says.
+  if ((message == WM_SYSKEYDOWN || message == WM_SYSKEYUP || message == WM_SYSCHAR) &&
+      (lparam & (1 << 29)) != 0) {
+    shift |= PT_SHIFT_ALT;
+  }
+  return shift;
+}
+
+// The key as the window system would deliver it: the key-down, and the character the keyboard
+// layout gives it with that shift state, unless the key-down was consumed.
+void Win32Control::SendKey(std::uint16_t key, std::int32_t shift) {
+  if (hwnd_ == nullptr || events_ == nullptr) return;
+  const std::shared_ptr<bool> alive = alive_;
+  const bool alt = (shift & PT_SHIFT_ALT) != 0;
+  const UINT scan = MapVirtualKeyW(key, MAPVK_VK_TO_VSC);
+  const LPARAM lparam = static_cast<LPARAM>(1 | (scan << 16) | (alt ? (1u << 29) : 0u));
+  BYTE state[256] = {};
+  if (shift & PT_SHIFT_SHIFT) state[VK_SHIFT] = 0x80;
+  if (shift & PT_SHIFT_CTRL) state[VK_CONTROL] = 0x80;
+  if (alt) state[VK_MENU] = 0x80;
+  wchar_t typed[4] = {};
+  const int typed_count = ToUnicode(key, scan, state, typed, 4, 0);
+  replay_shift_ = shift;
+  bool consumed = false;
+  KeyDownMessage(alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, lparam, &consumed);
+  if (*alive && !consumed && typed_count == 1) {
+    CharMessage(alt ? WM_SYSCHAR : WM_CHAR, typed[0], lparam);
+  }
+  if (*alive) replay_shift_.reset();
+}
+
+std::optional<LRESULT> Win32Control::KeyDownMessage(UINT message, WPARAM wparam, LPARAM lparam,
+                                                    bool* consumed_out) {
   const std::shared_ptr<bool> alive = alive_;
   tKeyEvent down{static_cast<std::uint16_t>(wparam), ShiftOf(message, lparam),
                  (lparam & (1 << 30)) != 0, false};
   const bool consumed = events_->KeyDown(down) || down.Handled;
+  if (consumed_out != nullptr) *consumed_out = consumed;
   if (!*alive) return 0;
   if (consumed) {
     DropQueuedCharacters();
@@ -516,18 +548,41 @@ std::optional<LRESULT> Win32Control::ContextMenuMessage(WPARAM wparam, LPARAM lp
   return std::nullopt;
 }
 
+void Win32Control::CollectTabStops(HWND parent, std::vector<HWND>& stops) {
+  std::vector<Win32Control*> children;
+  for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    if (Win32Control* control = Of(child)) children.push_back(control);
+  }
+  std::stable_sort(children.begin(), children.end(), [](const auto* a, const auto* b) {
+    const auto key = [](const Win32Control* c) {
+      return std::make_pair(c->tab_order_ < 0 ? INT_MAX : c->tab_order_, c->sequence_);
+    };
+    return key(a) < key(b);
+  });
+  for (const Win32Control* child : children) {
+    // A hidden or disabled container hides or disables what it holds.
+    if (!IsWindowVisible(child->hwnd_) || !IsWindowEnabled(child->hwnd_)) continue;
+    const auto style = GetWindowLongPtrW(child->hwnd_, GWL_STYLE);
+    if (style & WS_TABSTOP) stops.push_back(child->hwnd_);
+    if (child->own_class_) CollectTabStops(child->hwnd_, stops);
+  }
+}
+
 void Win32Control::MoveFocus(bool backward) {
   HWND form = GetAncestor(hwnd_, GA_ROOT);
+  std::vector<HWND> stops;
+  CollectTabStops(form, stops);
+  if (stops.empty()) return;
   // From the form itself (no control focused) Tab goes to the first control, Shift+Tab to
-  // the last.
-  HWND next = nullptr;
-  if (hwnd_ != form) {
-    next = GetNextDlgTabItem(form, hwnd_, backward ? TRUE : FALSE);
-  } else {
-    next = GetNextDlgTabItem(form, nullptr, FALSE);
-    if (backward && next != nullptr) next = GetNextDlgTabItem(form, next, TRUE);
+  // the last; at the ends the order wraps around.
+  HWND next = backward ? stops.back() : stops.front();
+  const auto at = std::find(stops.begin(), stops.end(), hwnd_);
+  if (at != stops.end()) {
+    const auto index = static_cast<std::size_t>(at - stops.begin());
+    next = stops[(index + (backward ? stops.size() - 1 : 1)) % stops.size()];
   }
-  if (next == nullptr || next == hwnd_) return;
+  if (next == hwnd_) return;
   detail::pending_reason = backward ? tFocusReason::kBacktab : tFocusReason::kTab;
   ::SetFocus(next);
   detail::pending_reason = tFocusReason::kOther;

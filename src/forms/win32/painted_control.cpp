@@ -132,6 +132,11 @@ void PaintedControl::SetIcon(tIcon icon) {
   Invalidate();
 }
 
+void PaintedControl::SetAlignment(int alignment) {
+  alignment_ = alignment;
+  Invalidate();
+}
+
 void PaintedControl::PaintContent(HDC dc, const RECT& client) {
   switch (kind_) {
     case tControlKind::kPanel:
@@ -157,7 +162,9 @@ void PaintedControl::PaintContent(HDC dc, const RECT& client) {
 void PaintedControl::PaintLabel(HDC dc, RECT client) {
   // The accelerator is always underlined, not only after Alt.
   const bool lines = caption_.find('\n') != std::string::npos;
-  const UINT flags = lines ? DT_WORDBREAK : (DT_SINGLELINE | DT_VCENTER);
+  const UINT flags = alignment_ ? DrawTextFlags(*alignment_, true)
+                     : lines    ? DT_WORDBREAK
+                                : (DT_SINGLELINE | DT_VCENTER);
   if (DesignedFont().Family == tFont::tFamily::kSymbol) {
     DrawSymbolText(dc, PaintFont(), caption_, &client, flags);
   } else {

@@ -1,11 +1,12 @@
 #include "forms/win32/win32_toolkit.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "forms/win32/control_kinds.h"
 #include "forms/win32/modal.h"
-#include "forms/win32/native_control.h"
 
 namespace transit::win32 {
 namespace {
@@ -55,24 +56,6 @@ class Win32Timer final : public tNativeTimer {
   bool active_ = false;
 };
 
-// The enabled, visible windows of the thread other than a modal one.
-struct OtherWindows {
-  HWND modal;
-  std::vector<HWND> windows;
-};
-
-BOOL CALLBACK NoteOtherWindow(HWND window, LPARAM data) {
-  auto* others = reinterpret_cast<OtherWindows*>(data);
-  if (window != others->modal && IsWindowVisible(window) && IsWindowEnabled(window)) {
-    try {
-      others->windows.push_back(window);
-    } catch (...) {
-      return FALSE;  // nothing may be thrown through the system's frames
-    }
-  }
-  return TRUE;
-}
-
 // The thread's windows that belong to this module's window procedures.
 BOOL CALLBACK NoteOwnWindow(HWND window, LPARAM data) {
   if (HandlerOf(window) != nullptr || ControlOfWindow(window) != nullptr) {
@@ -91,9 +74,7 @@ class Win32ModalLoop final : public tModalLoop {
     if (quit_) return;
     // The window shown for this loop is the active one; every other enabled window of the thread
     // (the host's main window, the blank form) is disabled until the loop ends.
-    OtherWindows others{GetActiveWindow(), {}};
-    EnumThreadWindows(GetCurrentThreadId(), &NoteOtherWindow, reinterpret_cast<LPARAM>(&others));
-    DisabledWindows disabled(others.windows);
+    DisabledWindows disabled(WindowsBesideModal(GetActiveWindow()));
     PumpMessagesUntil(nullptr, [this] { return quit_; });
     // Enabled again before the caller hides or destroys the modal window, so the activation
     // goes back to its owner.
@@ -253,6 +234,43 @@ bool Win32Toolkit::KeyDownNow(std::uint16_t key) const {
 
 tNativeControl* Win32Toolkit::FocusedControl() const {
   return ControlOfWindow(GetFocus());
+}
+
+tNativeControl* Win32Toolkit::ActivationTaker() const {
+  return FormWindow::ActivationTaker();
+}
+
+// The clipboard holds UTF-16 with "\r\n" line breaks; the forms hold CP1251 with "\n".
+std::string Win32Toolkit::ClipboardText() const {
+  if (!OpenClipboard(helper_)) return {};
+  std::string text;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* wide = static_cast<const wchar_t*>(GlobalLock(data))) {
+      text = WithoutCr(Narrow(wide));
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+void Win32Toolkit::SetClipboardText(std::string_view text) {
+  const std::wstring wide = WithCrLf(Widen(text));
+  const std::size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  if (memory == nullptr) return;
+  if (void* target = GlobalLock(memory)) {
+    std::memcpy(target, wide.c_str(), bytes);
+    GlobalUnlock(memory);
+  }
+  if (!OpenClipboard(helper_)) {
+    GlobalFree(memory);
+    return;
+  }
+  EmptyClipboard();
+  // Once the clipboard holds the memory it is the system's.
+  if (SetClipboardData(CF_UNICODETEXT, memory) == nullptr) GlobalFree(memory);
+  CloseClipboard();
 }
 
 Win32Toolkit& InstallWin32Toolkit() {

@@ -35,6 +35,9 @@ class Win32Toolkit final : public tToolkit {
   tPoint TextExtent(const tFont& font, std::string_view text) const override;
   bool KeyDownNow(std::uint16_t key) const override;
   tNativeControl* FocusedControl() const override;
+  tNativeControl* ActivationTaker() const override;
+  std::string ClipboardText() const override;
+  void SetClipboardText(std::string_view text) override;
 
   // The window classes of this module: the forms' popups and the project's own child controls.
   [[nodiscard]] const WindowClass& FormClass() const { return form_class_; }
@@ -61,15 +64,6 @@ class Win32Toolkit final : public tToolkit {
 // unregisters the window classes.
 Win32Toolkit& InstallWin32Toolkit();
 void DestroyWin32Toolkit();
-
-// Message 2024 turns the page of `form` (a form of this toolkit): the handler hears whether to
-// the next page. The control layer has no event for it, so the form installs it here.
-void SetPageHandler(tNativeControl* form, std::function<void(bool next)> handler);
-
-// Inside a form's tControlEvents::Deactivated: the form of this toolkit that takes the
-// activation, or nullptr when a window of the host or of another program does. Only another form
-// of the plug-in unbinds the blank form.
-[[nodiscard]] tNativeControl* ActivationTaker();
 
 // The native control that a window stands for (nullptr for other windows), and the window of a
 // native control of this toolkit (nullptr for another toolkit's).

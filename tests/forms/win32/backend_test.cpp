@@ -33,6 +33,7 @@ struct Recorder : tControlEvents {
   int paints = 0;
   int selections = 0;
   std::vector<std::pair<tNativeControl*, tNativeControl*>> focus;
+  std::vector<bool> pages;
   std::uint16_t swallow_key = 0;
   std::uint16_t consume_key = 0;
   char upper_from = 0;
@@ -58,6 +59,7 @@ struct Recorder : tControlEvents {
   void FocusChanged(tNativeControl* old_control, tNativeControl* now) override {
     focus.emplace_back(old_control, now);
   }
+  void PageMessage(bool forward) override { pages.push_back(forward); }
 };
 
 class Win32Backend : public ::testing::Test {
@@ -285,13 +287,13 @@ TEST_F(Win32Backend, HistoryLinesAreDrawnWithTheirBoldNavyDateLines) {
   Driver().SaveImage(Id(), "win32_history");
 }
 
-TEST_F(Win32Backend, PageMessageReachesTheFormsHandler) {
-  std::vector<bool> turns;
-  win32::SetPageHandler(form.get(), [&](bool next) { turns.push_back(next); });
+TEST_F(Win32Backend, PageMessageReachesTheForm) {
   PostMessageW(WindowOf(form.get()), PT_WM_PAGE, PT_PAGE_NEXT, 0);
   PostMessageW(WindowOf(form.get()), PT_WM_PAGE, 1, 0);
+  PostMessageW(WindowOf(edit.get()), PT_WM_PAGE, PT_PAGE_NEXT, 0);  // not the form's window
   Driver().Process();
-  EXPECT_EQ(turns, (std::vector<bool>{true, false}));
+  EXPECT_EQ(form_events.pages, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(edit_events.pages.empty());
 }
 
 TEST_F(Win32Backend, TimersFireAndModalLoopsDisableTheOtherWindowsMeanwhile) {
@@ -430,7 +432,7 @@ TEST_F(Win32Backend, DeactivationTellsWhetherAFormOfThePluginTookTheActivation) 
   std::vector<bool> by_plugin;
   struct Watcher : Recorder {
     std::vector<bool>* seen = nullptr;
-    void Deactivated() override { seen->push_back(win32::ActivationTaker() != nullptr); }
+    void Deactivated() override { seen->push_back(Toolkit().ActivationTaker() != nullptr); }
   } watcher;
   watcher.seen = &by_plugin;
   auto watched = Toolkit().Create(tControlKind::kForm, nullptr, &watcher);
@@ -450,6 +452,198 @@ TEST_F(Win32Backend, DeactivationTellsWhetherAFormOfThePluginTookTheActivation) 
   Driver().Process();
   EXPECT_EQ(by_plugin, (std::vector<bool>{true, false}));
   DestroyWindow(host);
+}
+
+// A modal form disables the application's other windows before it shows, so no click reaches
+// them, and enables them again before it hides, so the activation goes back to its owner.
+TEST_F(Win32Backend, AModalFormHoldsTheOtherWindowsWhileItIsShown) {
+  HWND host = CreateWindowExW(0, L"STATIC", L"host", WS_POPUP | WS_VISIBLE, 520, 100, 80, 40,
+                              nullptr, nullptr, nullptr, nullptr);
+  Recorder dialog_events;
+  auto dialog = Toolkit().Create(tControlKind::kForm, nullptr, &dialog_events);
+  dialog->SetOwnerHandle(form->NativeHandle());
+  dialog->SetGeometry({150, 150, 120, 60});
+  dialog->SetModal(true);
+  dialog->Show(true);
+  Driver().Process();
+  EXPECT_FALSE(IsWindowEnabled(WindowOf(form.get())));
+  EXPECT_FALSE(IsWindowEnabled(host));
+  EXPECT_TRUE(IsWindowEnabled(WindowOf(dialog.get())));
+  EXPECT_EQ(Driver().ModalWindow(), dialog->NativeHandle());
+  EXPECT_TRUE(form->IsEnabled()) << "the operator will find the form enabled";
+  dialog->Hide();
+  Driver().Process();
+  EXPECT_TRUE(IsWindowEnabled(WindowOf(form.get())));
+  EXPECT_TRUE(IsWindowEnabled(host));
+  EXPECT_EQ(GetActiveWindow(), WindowOf(form.get()));
+
+  // Destroyed while shown, it lets go of them too; a form no longer modal holds nothing.
+  dialog->Show(true);
+  Driver().Process();
+  dialog.reset();
+  EXPECT_TRUE(IsWindowEnabled(WindowOf(form.get())));
+  auto plain = Toolkit().Create(tControlKind::kForm, nullptr, &dialog_events);
+  plain->SetModal(true);
+  plain->SetModal(false);
+  plain->Show(true);
+  Driver().Process();
+  EXPECT_TRUE(IsWindowEnabled(WindowOf(form.get())));
+  DestroyWindow(host);
+}
+
+// Tab from a control follows the tab order the form gave (those without one last, in creation
+// order), skips what cannot take the focus, and wraps around at the ends.
+TEST_F(Win32Backend, TabFollowsTheTabOrder) {
+  Recorder events;
+  auto box = Toolkit().Create(tControlKind::kPanel, form.get(), &events);
+  box->SetGeometry({10, 40, 180, 50});
+  std::vector<std::unique_ptr<tNativeControl>> edits;
+  for (int i = 0; i < 3; ++i) {
+    edits.push_back(Toolkit().Create(tControlKind::kEdit, box.get(), &events));
+    edits.back()->SetGeometry({i * 60, 0, 50, 20});
+  }
+  auto hidden = Toolkit().Create(tControlKind::kEdit, box.get(), &events);
+  hidden->SetVisible(false);
+  panel->SetVisible(false);
+  // edProbe first, then the panel's edits in the order 2, 0, 1.
+  edit->SetTabOrder(0);
+  box->SetTabOrder(1);
+  edits[2]->SetTabOrder(0);
+  edits[0]->SetTabOrder(1);
+  edits[1]->SetTabOrder(2);
+  hidden->SetTabOrder(3);
+  const std::vector<tNativeControl*> forward = {edits[2].get(), edits[0].get(), edits[1].get(),
+                                                edit.get()};
+  for (tNativeControl* expected : forward) {
+    Driver().Press(Id(), PT_VK_TAB);
+    EXPECT_TRUE(expected->HasFocus());
+  }
+  Driver().Press(Id(), PT_VK_TAB, PT_SHIFT_SHIFT);
+  EXPECT_TRUE(edits[1]->HasFocus());
+  edits[0]->SetEnabled(false);
+  Driver().Press(Id(), PT_VK_TAB, PT_SHIFT_SHIFT);
+  EXPECT_TRUE(edits[2]->HasFocus()) << "a disabled control is passed over";
+}
+
+// A key the host replaced goes on as if the operator pressed it in the control: its key-down
+// and its character reach the neutral control, then the edit.
+TEST_F(Win32Backend, AReplayedKeyComesUpAndTypesAsAPressedOne) {
+  edit->SendKey('K', 0);
+  edit->SendKey('K', PT_SHIFT_SHIFT);
+  edit->SendKey(PT_VK_BACK, 0);
+  edit->SendKey('M', 0);
+  EXPECT_EQ(edit->Text(), "km");
+  EXPECT_EQ(edit_events.keys, (std::vector<std::uint16_t>{'K', 'K', PT_VK_BACK, 'M'}));
+  EXPECT_EQ(edit_events.shifts[1], PT_SHIFT_SHIFT) << "the given shift, not the keyboard's";
+  edit_events.consume_key = 'Z';
+  edit->SendKey('Z', 0);
+  EXPECT_EQ(edit->Text(), "km") << "a consumed key types nothing";
+  edit->SendKey('Q', PT_SHIFT_ALT);
+  EXPECT_EQ(edit->Text(), "km") << "with Alt it is a system character";
+  EXPECT_TRUE(edit_events.char_shifts.back() & PT_SHIFT_ALT);
+  EXPECT_EQ(edit_events.chars.back(), 'q');
+  // With the key replayed, the keyboard's own shift state counts again.
+  Driver().Type(Id(), "x");
+  EXPECT_EQ(edit_events.shifts.back() & PT_SHIFT_SHIFT, 0);
+}
+
+TEST_F(Win32Backend, ListsAnswerTheRowUnderAPoint) {
+  Recorder list_events;
+  auto list = Toolkit().Create(tControlKind::kListBox, form.get(), &list_events);
+  list->SetGeometry({60, 10, 130, 80});
+  list->SetItemHeight(16);
+  list->SetItems({"one", "two", "three"});
+  struct Row {
+    tPoint at;
+    int row;
+  };
+  for (const Row& row : {Row{{5, 2}, 0}, Row{{5, 20}, 1}, Row{{100, 40}, 2}, Row{{5, 60}, -1}}) {
+    EXPECT_EQ(list->ItemAt(row.at), row.row) << row.at.X << "," << row.at.Y;
+  }
+}
+
+// A label's caption sits where the form aligns it; the accelerator stays underlined.
+TEST_F(Win32Backend, LabelsFollowTheirAlignment) {
+  edit->SetVisible(false);
+  panel->SetVisible(false);
+  Recorder label_events;
+  auto label = Toolkit().Create(tControlKind::kLabel, form.get(), &label_events);
+  label->SetGeometry({10, 10, 160, 30});
+  label->SetFont(tFont{tFont::tFamily::kSans, 16, true});
+  label->SetText("&12");
+  const auto ink = [&] {
+    RedrawWindow(WindowOf(form.get()), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    const win32::test::ScreenImage screen = win32::test::CaptureScreen();
+    RECT box;
+    GetWindowRect(WindowOf(label.get()), &box);
+    std::vector<int> columns;  // the columns with text, from the label's left edge
+    for (int x = box.left; x < box.right; ++x) {
+      for (int y = box.top; y < box.bottom; ++y) {
+        if (screen.At(x, y) == RGB(0, 0, 0)) {
+          columns.push_back(x - box.left);
+          break;
+        }
+      }
+    }
+    return columns;
+  };
+  const std::vector<int> left = ink();
+  ASSERT_FALSE(left.empty());
+  EXPECT_LT(left.back(), 40);
+  label->SetAlignment(align::kRight | align::kVCenter);
+  const std::vector<int> right = ink();
+  ASSERT_FALSE(right.empty());
+  EXPECT_GT(right.front(), 120);
+  Driver().SaveImage(Id(), "win32_label_right");
+}
+
+// The form gives its shape in client coordinates; the caption and the frame fall outside it.
+TEST_F(Win32Backend, TheShapeIsGivenInClientCoordinates) {
+  edit->SetVisible(false);
+  panel->SetVisible(false);
+  const COLORREF body = RGB(0xFF, 0xFF, 0xE0);
+  form->SetColor(tColorRole::kBackground, {0xFF, 0xFF, 0xE0});
+  form->SetShape({{0, 0, 150, 80}, {8, 10, 150, 80}});
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(GetWindowRgn(WindowOf(form.get()), region), ERROR);
+  DeleteObject(region);
+  RedrawWindow(WindowOf(form.get()), nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+  const win32::test::ScreenImage screen = win32::test::CaptureScreen();
+  const tPoint origin = form->ClientToScreen({0, 0});
+  struct Probe {
+    const char* where;
+    tPoint at;
+    bool inside;
+  };
+  const Probe probes[] = {
+      {"body", {2, 2}, true},
+      {"shadow's corner", {155, 88}, true},
+      {"cut right of the body", {170, 5}, false},
+      {"cut left of the shadow", {3, 85}, false},
+      {"caption", {20, -5}, false},
+  };
+  for (const Probe& probe : probes) {
+    const COLORREF seen = screen.At(origin.X + probe.at.X, origin.Y + probe.at.Y);
+    EXPECT_EQ(seen == body, probe.inside) << probe.where;
+  }
+  Driver().SaveImage(Id(), "win32_client_shape");
+  form->SetShape({});
+}
+
+TEST(Win32Clipboard, TextsRoundTripWithTheSystemsLineBreaks) {
+  win32::InstallWin32Toolkit();
+  const std::string text("Москва\nТверь"_cp);
+  Toolkit().SetClipboardText(text);
+  EXPECT_EQ(Toolkit().ClipboardText(), text);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  const auto* raw = static_cast<const wchar_t*>(GlobalLock(GetClipboardData(CF_UNICODETEXT)));
+  ASSERT_NE(raw, nullptr);
+  EXPECT_EQ(std::wstring(raw),
+            L"\x041C\x043E\x0441\x043A\x0432\x0430\r\n\x0422\x0432\x0435\x0440\x044C");
+  GlobalUnlock(GetClipboardData(CF_UNICODETEXT));
+  CloseClipboard();
 }
 
 // The toolkit goes at the plug-in's finalisation: its window classes are unregistered, windows
