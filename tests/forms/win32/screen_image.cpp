@@ -95,6 +95,22 @@ COLORREF ScreenImage::At(int x, int y) const {
   return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
 }
 
+std::string CheckColour(const ScreenImage& image, int x, int y, COLORREF expected) {
+  const COLORREF seen = image.At(x, y);
+  if (seen == expected) return {};
+  char text[96];
+  const auto hex = [](COLORREF c) {
+    return static_cast<unsigned>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+  };
+  if (seen == CLR_INVALID) {
+    std::snprintf(text, sizeof text, "(%d, %d) lies outside the screen", x, y);
+  } else {
+    std::snprintf(text, sizeof text, "(%d, %d) is #%06X, not #%06X", x, y, hex(seen),
+                  hex(expected));
+  }
+  return text;
+}
+
 ScreenImage Crop(const ScreenImage& image, const RECT& part) {
   ScreenImage cropped;
   const int left = std::max<int>(part.left, 0);

@@ -20,7 +20,12 @@ struct ScreenImage {
   [[nodiscard]] COLORREF At(int x, int y) const;
 };
 
-// Lets pending paints happen, then copies the screen.
+// Empty when `image` has `expected` at screen point (x, y); else what it has there instead, for
+// a failure message:  EXPECT_EQ(CheckColour(screen, x, y, kBody), "") << "the body";
+[[nodiscard]] std::string CheckColour(const ScreenImage& image, int x, int y, COLORREF expected);
+
+// Lets pending paints happen, then copies the screen (the root window: a shaped window shows as
+// its region leaves it, with what lies behind it).
 [[nodiscard]] ScreenImage CaptureScreen();
 
 // The part of `image` inside a screen rectangle.

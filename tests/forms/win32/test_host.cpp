@@ -7,6 +7,10 @@
 //   transit_test_host --type T  show a focused edit and wait for real keys typed from outside
 //                               (xdotool); on Enter print what was typed (UTF-8) and exit 0 when
 //                               it is T in upper case
+//   transit_test_host --form    show a shaped form of the Win32 toolkit owned by the main window,
+//                               turn its page with message 2024 and press Alt with a Cyrillic
+//                               letter from the host's side, as a host and a Russian keyboard
+//                               do; check what the form heard and what the screen shows
 //   transit_test_host --time-history N
 //                               time the history view of the Win32 toolkit listing N entries
 //                               (a date line per ten) in one batch, shown and painted; prints
@@ -19,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +37,7 @@
 namespace {
 
 using transit::win32::test::CaptureScreen;
+using transit::win32::test::CheckColour;
 using transit::win32::test::PumpMessages;
 using transit::win32::test::SaveArtifact;
 
@@ -81,6 +87,11 @@ HWND CreateMainWindow() {
                          1024, 768, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
+// Dispatches messages until `done` or the time is up.
+void RunUntil(const std::function<bool()>& done, int milliseconds) {
+  for (int waited = 0; !done() && waited < milliseconds; waited += 20) PumpMessages(20);
+}
+
 int RunLoop() {
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -123,6 +134,117 @@ int TypeInto(HWND main, const std::string& expected) {
   const std::string wanted = transit::UpperCase(transit::Utf8ToCp1251(expected));
   if (status != 0 || !sink.entered) return 2;
   return typed == wanted ? 0 : 1;
+}
+
+// ---- what a host does to the form's window
+
+// The page message a host posts to the form's window: the next page, or the previous one.
+void TurnPage(HWND form, bool next) {
+  PostMessageW(form, PT_WM_PAGE, next ? PT_PAGE_NEXT : 1, 0);
+}
+
+// Alt held with a letter of a Russian layout, as the system delivers it to the focused window:
+// Alt's key-down, the letter as a system character, Alt's key-up. (The X server's keyboard has
+// no Cyrillic letters, so the character is posted as a Russian layout would give it.)
+void PressAltWith(wchar_t letter) {
+  HWND focus = GetFocus();
+  const auto alt_scan = static_cast<LPARAM>(MapVirtualKeyW(VK_MENU, MAPVK_VK_TO_VSC)) << 16;
+  const LPARAM alt_held = 1 | alt_scan | (LPARAM{1} << 29);
+  PostMessageW(focus, WM_SYSKEYDOWN, VK_MENU, alt_held);
+  PostMessageW(focus, WM_SYSCHAR, letter, alt_held);
+  PostMessageW(focus, WM_KEYUP, VK_MENU, 1 | alt_scan | (LPARAM{3} << 30));
+}
+
+// What the form and its edit hear.
+struct Heard : transit::tControlEvents {
+  std::vector<bool> pages;
+  std::string chars;
+  std::int32_t char_shift = 0;
+  void PageMessage(bool forward) override { pages.push_back(forward); }
+  bool Char(transit::tCharEvent& event) override {
+    chars.push_back(event.Char);
+    char_shift = event.Shift;
+    return false;
+  }
+};
+
+// A form of the toolkit as the blank form will be: shaped to its body and its drop shadow,
+// owned by the host's main window.
+int ShapedForm(HWND main) {
+  using namespace transit;
+  constexpr int kWidth = 240;
+  constexpr int kHeight = 160;
+  constexpr int kRightShadow = 8;
+  constexpr int kBottomShadow = 10;
+  constexpr COLORREF kBody = RGB(0xFF, 0xFF, 0xE0);
+  win32::InstallWin32Toolkit();
+  Heard form_heard;
+  Heard edit_heard;
+  auto form = Toolkit().Create(tControlKind::kForm, nullptr, &form_heard);
+  form->SetOwnerHandle(reinterpret_cast<std::uintptr_t>(main));
+  form->SetGeometry({200, 150, kWidth, kHeight});
+  form->SetColor(tColorRole::kBackground, {0xFF, 0xFF, 0xE0});
+  tControlEvents none;
+  auto right_shadow = Toolkit().Create(tControlKind::kPanel, form.get(), &none);
+  right_shadow->SetGeometry({kWidth - kRightShadow, 0, kRightShadow, kHeight});
+  right_shadow->SetColor(tColorRole::kBackground, colors::kBlack);
+  auto bottom_shadow = Toolkit().Create(tControlKind::kPanel, form.get(), &none);
+  bottom_shadow->SetGeometry({0, kHeight - kBottomShadow, kWidth, kBottomShadow});
+  bottom_shadow->SetColor(tColorRole::kBackground, colors::kBlack);
+  auto edit = Toolkit().Create(tControlKind::kEdit, form.get(), &edit_heard);
+  edit->SetGeometry({20, 20, 120, 20});
+  const int body_width = kWidth - kRightShadow + 1;
+  const int body_height = kHeight - kBottomShadow + 1;
+  // The body, one column and row into the shadow panels, and the body moved by the shadow's
+  // width and height, up to the client area's edge.
+  form->SetShape({{0, 0, body_width, body_height},
+                  {kRightShadow, kBottomShadow, kWidth - kRightShadow, kHeight - kBottomShadow}});
+  form->Show(true);
+  edit->SetFocus(tFocusReason::kOther);
+  PumpMessages(100);
+
+  HWND window = win32::WindowOf(form.get());
+  Check(GetWindow(window, GW_OWNER) == main, "the form is owned by the main window");
+  TurnPage(window, true);
+  TurnPage(window, false);
+  PressAltWith(0x0444);  // ф
+  RunUntil([&] { return form_heard.pages.size() == 2 && !edit_heard.chars.empty(); }, 5000);
+  Check(form_heard.pages == std::vector<bool>{true, false}, "message 2024 turned the pages");
+  Check(edit_heard.chars == "ф"_cp, "Alt+ф came up as a character");
+  Check((edit_heard.char_shift & PT_SHIFT_ALT) != 0, "with Alt held");
+  Check(edit->Text().empty(), "nothing typed");
+  Check(GetMenu(window) == nullptr && GetActiveWindow() == window, "no menu mode");
+
+  const win32::test::ScreenImage screen = CaptureScreen();
+  SaveArtifact(screen, "win32_test_host_form");
+  const tPoint origin = form->ClientToScreen({0, 0});
+  const COLORREF behind = GetSysColor(COLOR_APPWORKSPACE);  // the main window's client area
+  struct Probe {
+    const char* where;
+    int x, y;
+    COLORREF colour;
+  };
+  const Probe probes[] = {
+      {"the body", 5, 5, kBody},
+      {"the right shadow", kWidth - 3, kBottomShadow + 5, RGB(0, 0, 0)},
+      {"the bottom shadow", kRightShadow + 5, kHeight - 3, RGB(0, 0, 0)},
+      {"cut above the right shadow", kWidth - 3, 3, behind},
+      {"cut left of the bottom shadow", 3, kHeight - 3, behind},
+      {"the caption cut away", 20, -5, behind},
+      {"the frame cut away", kWidth, kHeight - 3, behind},
+  };
+  for (const Probe& probe : probes) {
+    const std::string wrong =
+        CheckColour(screen, origin.X + probe.x, origin.Y + probe.y, probe.colour);
+    if (!wrong.empty()) std::fprintf(stderr, "%s: %s\n", probe.where, wrong.c_str());
+    Check(wrong.empty(), probe.where);
+  }
+  edit.reset();
+  bottom_shadow.reset();
+  right_shadow.reset();
+  form.reset();
+  win32::DestroyWin32Toolkit();
+  return failures == 0 ? 0 : 1;
 }
 
 int StartAndStop(HWND main) {
@@ -216,6 +338,7 @@ int main(int argc, char** argv) {
   }
   PumpMessages(50);
   if (argc == 3 && std::strcmp(argv[1], "--type") == 0) return TypeInto(main, argv[2]);
+  if (argc == 2 && std::strcmp(argv[1], "--form") == 0) return ShapedForm(main);
   if (argc == 3 && std::strcmp(argv[1], "--time-history") == 0) {
     return TimeHistory(std::max(std::atoi(argv[2]), 1));
   }
