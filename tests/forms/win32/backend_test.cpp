@@ -111,6 +111,23 @@ TEST_F(Win32Backend, KeysComeUpAsVirtualKeysBeforeTheControlActs) {
   EXPECT_EQ(edit_events.changes, changes) << "SetText is not the operator's change";
 }
 
+// Cyrillic letters are typed as on a Russian keyboard: the key of the letter's place, with
+// Shift for a capital, and the letter as its character.
+TEST_F(Win32Backend, CyrillicLettersComeAsTheKeysOfARussianKeyboard) {
+  edit_events.consume_key = 'J';  // о
+  Driver().Type(Id(), std::string("Мсок"_cp));
+  EXPECT_EQ(edit->Text(), std::string("Мск"_cp));
+  // The letters' keys, each with its shift state (the Shift key comes up too, as it is pressed).
+  std::vector<std::pair<std::uint16_t, bool>> letters;
+  for (std::size_t i = 0; i < edit_events.keys.size(); ++i) {
+    if (edit_events.keys[i] == PT_VK_SHIFT) continue;
+    letters.emplace_back(edit_events.keys[i], (edit_events.shifts[i] & PT_SHIFT_SHIFT) != 0);
+  }
+  EXPECT_EQ(letters, (std::vector<std::pair<std::uint16_t, bool>>{
+                         {'V', true}, {'C', false}, {'J', false}, {'R', false}}));
+  EXPECT_EQ(edit_events.chars, std::string("Мск"_cp)) << "a consumed key brings no character";
+}
+
 TEST_F(Win32Backend, AConsumedKeyTypesNothingAndShiftStatesArrive) {
   edit_events.consume_key = 'X';
   Driver().Type(Id(), "x");

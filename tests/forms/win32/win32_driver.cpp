@@ -1,6 +1,8 @@
 // The form tests' driver over the Win32 toolkit: controls are found by their designed names
 // among a form's child windows, keys go through the system's input queue (SendInput) to the
-// focused window, as the operator's keys do, and images are read from the screen.
+// focused window, as the operator's keys do, and images are read from the screen. The X server's
+// keyboard has no Cyrillic letters: those are typed as a Russian layout types them, the key of
+// the letter's place with its character.
 #include <windows.h>
 
 #include "../driver.h"
@@ -29,6 +31,35 @@ void SendUnicode(wchar_t unit) {
     inputs[i].ki.dwFlags = KEYEVENTF_UNICODE | (i == 1 ? KEYEVENTF_KEYUP : 0);
   }
   SendInput(2, inputs, sizeof inputs[0]);
+}
+
+// The keys of the Russian layout: each lower-case letter's key, where the US layout has it.
+struct RussianKey {
+  wchar_t letter;
+  WORD key;
+};
+constexpr RussianKey kRussianKeys[] = {
+    {L'\x0439', 'Q'},          {L'\x0446', 'W'},           {L'\x0443', 'E'},
+    {L'\x043A', 'R'},          {L'\x0435', 'T'},           {L'\x043D', 'Y'},
+    {L'\x0433', 'U'},          {L'\x0448', 'I'},           {L'\x0449', 'O'},
+    {L'\x0437', 'P'},          {L'\x0445', VK_OEM_4},      {L'\x044A', VK_OEM_6},
+    {L'\x0444', 'A'},          {L'\x044B', 'S'},           {L'\x0432', 'D'},
+    {L'\x0430', 'F'},          {L'\x043F', 'G'},           {L'\x0440', 'H'},
+    {L'\x043E', 'J'},          {L'\x043B', 'K'},           {L'\x0434', 'L'},
+    {L'\x0436', VK_OEM_1},     {L'\x044D', VK_OEM_7},      {L'\x044F', 'Z'},
+    {L'\x0447', 'X'},          {L'\x0441', 'C'},           {L'\x043C', 'V'},
+    {L'\x0438', 'B'},          {L'\x0442', 'N'},           {L'\x044C', 'M'},
+    {L'\x0431', VK_OEM_COMMA}, {L'\x044E', VK_OEM_PERIOD}, {L'\x0451', VK_OEM_3},
+};
+
+// The key and the shift of a Cyrillic letter on the Russian layout; key 0 for another character.
+std::pair<WORD, bool> RussianKeyOf(wchar_t unit) {
+  const bool upper = (unit >= 0x0410 && unit <= 0x042F) || unit == 0x0401;
+  const wchar_t lower = unit == 0x0401 ? wchar_t{0x0451} : upper ? wchar_t(unit + 0x20) : unit;
+  for (const RussianKey& key : kRussianKeys) {
+    if (key.letter == lower) return {key.key, upper};
+  }
+  return {0, false};
 }
 
 struct Search {
@@ -78,12 +109,18 @@ class Win32Driver final : public tFormDriver {
   void Type(tWindowId window, std::string_view text) override {
     Foreground(window);
     for (const wchar_t unit : win32::Widen(text)) {
+      // The Russian layout first: the US keyboard answers a Cyrillic letter with a key of its
+      // own that types something else.
+      if (const auto [key, shift] = RussianKeyOf(unit); key != 0) {
+        TypeRussian(key, shift, unit);
+        continue;
+      }
       const SHORT scan = VkKeyScanW(unit);
-      if (scan == -1 || (HIBYTE(scan) & 6) != 0) {
+      if (scan != -1 && (HIBYTE(scan) & 6) == 0) {
+        Press(window, LOBYTE(scan), (HIBYTE(scan) & 1) ? PT_SHIFT_SHIFT : 0);
+      } else {
         SendUnicode(unit);
         Process();
-      } else {
-        Press(window, LOBYTE(scan), (HIBYTE(scan) & 1) ? PT_SHIFT_SHIFT : 0);
       }
     }
   }
@@ -149,6 +186,23 @@ class Win32Driver final : public tFormDriver {
       SetForegroundWindow(w);
       win32::test::PumpMessages(20);
     }
+  }
+  // The letter's key goes to the focused window with the letter as its character: queued first,
+  // as the system translates a key before its key-down is handled, so that a key the form
+  // consumes types nothing here either.
+  void TypeRussian(WORD key, bool shift, wchar_t letter) {
+    if (shift) {
+      SendKey(VK_SHIFT, false);
+      Process();
+    }
+    HWND focus = GetFocus();
+    const auto scan = static_cast<LPARAM>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
+    PostMessageW(focus, WM_CHAR, letter, 1 | scan);
+    SendMessageW(focus, WM_KEYDOWN, key, 1 | scan);
+    Process();
+    if (IsWindow(focus)) SendMessageW(focus, WM_KEYUP, key, 1 | scan | (LPARAM{3} << 30));
+    if (shift) SendKey(VK_SHIFT, true);
+    Process();
   }
   static tNativeControl* Find(tWindowId window, std::string_view name) {
     HWND w = Window(window);
