@@ -125,6 +125,8 @@ class PushButton final : public Win32Control {
  public:
   PushButton(Win32Toolkit& toolkit, Win32Control* parent, tControlEvents* events)
       : Win32Control(toolkit, tControlKind::kButton, parent, events) {}
+  // The default button wears the heavier frame.
+  void SetDefault(bool is_default) override;
 
  protected:
   HWND CreateNative(HWND parent_window) override;

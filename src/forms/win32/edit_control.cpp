@@ -74,6 +74,12 @@ HWND PushButton::CreateNative(HWND parent_window) {
   return CreateSystemControl(parent_window, WC_BUTTONW, WS_TABSTOP | BS_PUSHBUTTON);
 }
 
+void PushButton::SetDefault(bool is_default) {
+  if (hwnd_ != nullptr) {
+    SendMessageW(hwnd_, BM_SETSTYLE, is_default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+  }
+}
+
 std::optional<LRESULT> PushButton::KindKey(const tKeyEvent& down, bool modified) {
   if (down.Key != PT_VK_RETURN || modified) return std::nullopt;
   DropQueuedCharacters();

@@ -128,6 +128,55 @@ TEST_F(Win32Backend, CyrillicLettersComeAsTheKeysOfARussianKeyboard) {
   EXPECT_EQ(edit_events.chars, std::string("Мск"_cp)) << "a consumed key brings no character";
 }
 
+// Alt with a character, Cyrillic or not, comes up as a system character with Alt held and types
+// nothing.
+TEST_F(Win32Backend, CharactersTypedWithAltComeAsSystemCharacters) {
+  Driver().TypeChar(Id(), "з"_cp[0], PT_SHIFT_ALT);
+  Driver().TypeChar(Id(), '1', PT_SHIFT_ALT);
+  EXPECT_EQ(edit_events.chars, std::string("з1"_cp));
+  ASSERT_EQ(edit_events.char_shifts.size(), 2u);
+  EXPECT_TRUE(edit_events.char_shifts[0] & PT_SHIFT_ALT);
+  EXPECT_TRUE(edit_events.char_shifts[1] & PT_SHIFT_ALT);
+  EXPECT_EQ(edit->Text(), "");
+  EXPECT_EQ(GetActiveWindow(), WindowOf(form.get())) << "no menu mode";
+  Driver().TypeChar(Id(), "Ж"_cp[0], 0);
+  EXPECT_EQ(edit->Text(), std::string("Ж"_cp));
+}
+
+// A click reaches the control under the pointer as the operator's: the mouse event first, then
+// the focus, with the mouse as its reason; a button clicked says so.
+TEST_F(Win32Backend, ClicksReachTheControlUnderThePointer) {
+  struct Clicks : Recorder {
+    std::vector<tMouseEvent::tKind> mouse;
+    std::vector<tFocusReason> focus_in;
+    int clicks = 0;
+    bool Mouse(const tMouseEvent& event) override {
+      mouse.push_back(event.Kind);
+      return false;
+    }
+    void FocusIn(tFocusReason reason) override { focus_in.push_back(reason); }
+    void Click() override { ++clicks; }
+  } other_events, button_events;
+  auto other = Toolkit().Create(tControlKind::kEdit, form.get(), &other_events);
+  other->SetName("edOther");
+  other->SetGeometry({10, 70, 60, 20});
+  auto button = Toolkit().Create(tControlKind::kButton, form.get(), &button_events);
+  button->SetName("btnOK");
+  button->SetText("OK");
+  button->SetGeometry({120, 60, 60, 25});
+  button->SetDefault(true);
+  EXPECT_EQ(GetWindowLongPtrW(WindowOf(button.get()), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+  Driver().Click(Id(), "edOther");
+  EXPECT_TRUE(other->HasFocus());
+  EXPECT_EQ(other_events.mouse, (std::vector<tMouseEvent::tKind>{tMouseEvent::tKind::kPress,
+                                                                 tMouseEvent::tKind::kRelease}));
+  EXPECT_EQ(other_events.focus_in, std::vector<tFocusReason>{tFocusReason::kMouse});
+  Driver().Click(Id(), "btnOK");
+  EXPECT_EQ(button_events.clicks, 1);
+  button->SetDefault(false);
+  EXPECT_EQ(GetWindowLongPtrW(WindowOf(button.get()), GWL_STYLE) & BS_TYPEMASK, BS_PUSHBUTTON);
+}
+
 TEST_F(Win32Backend, AConsumedKeyTypesNothingAndShiftStatesArrive) {
   edit_events.consume_key = 'X';
   Driver().Type(Id(), "x");

@@ -62,6 +62,9 @@ std::pair<WORD, bool> RussianKeyOf(wchar_t unit) {
   return {0, false};
 }
 
+constexpr std::pair<std::int32_t, WORD> kModifiers[] = {
+    {PT_SHIFT_SHIFT, VK_SHIFT}, {PT_SHIFT_CTRL, VK_CONTROL}, {PT_SHIFT_ALT, VK_MENU}};
+
 struct Search {
   std::string_view name;
   tNativeControl* found;
@@ -94,16 +97,52 @@ class Win32Driver final : public tFormDriver {
   }
   void Press(tWindowId window, std::uint16_t key, std::int32_t shift) override {
     Foreground(window);
-    const std::pair<std::int32_t, WORD> modifiers[] = {
-        {PT_SHIFT_SHIFT, VK_SHIFT}, {PT_SHIFT_CTRL, VK_CONTROL}, {PT_SHIFT_ALT, VK_MENU}};
-    for (const auto& [flag, vk] : modifiers) {
+    for (const auto& [flag, vk] : kModifiers) {
       if (shift & flag) SendKey(vk, false);
     }
     SendKey(key, false);
     SendKey(key, true);
-    for (const auto& [flag, vk] : modifiers) {
+    for (const auto& [flag, vk] : kModifiers) {
       if (shift & flag) SendKey(vk, true);
     }
+    Process();
+  }
+  // Modifiers held through the input queue, as the keyboard holds them; a Cyrillic letter's key
+  // and character then come as a Russian layout sends them, a system character with Alt.
+  void TypeChar(tWindowId window, char ch, std::int32_t shift) override {
+    Foreground(window);
+    const wchar_t unit = win32::Widen(std::string_view(&ch, 1)).front();
+    if (const auto [key, capital] = RussianKeyOf(unit); key != 0) {
+      TypeRussian(key, shift | (capital ? PT_SHIFT_SHIFT : 0), unit);
+      return;
+    }
+    const SHORT scan = VkKeyScanW(unit);
+    if (scan == -1) {
+      Type(window, std::string_view(&ch, 1));
+      return;
+    }
+    Press(window, LOBYTE(scan), shift | ((HIBYTE(scan) & 1) ? PT_SHIFT_SHIFT : 0));
+  }
+  // The mouse moved to the middle of the control and its left button clicked, through the input
+  // queue, so that the window under the pointer gets it as the operator's click.
+  void Click(tWindowId window, std::string_view name) override {
+    tNativeControl* control = Find(window, name);
+    HWND target = win32::WindowOf(control);
+    if (target == nullptr) return;
+    Foreground(window);
+    RECT box;
+    GetWindowRect(target, &box);
+    const auto absolute = [](LONG at, int extent) {
+      return static_cast<LONG>((static_cast<long long>(at) * 65535 + extent / 2) / (extent - 1));
+    };
+    INPUT inputs[3] = {};
+    for (INPUT& input : inputs) input.type = INPUT_MOUSE;
+    inputs[0].mi.dx = absolute((box.left + box.right) / 2, GetSystemMetrics(SM_CXSCREEN));
+    inputs[0].mi.dy = absolute((box.top + box.bottom) / 2, GetSystemMetrics(SM_CYSCREEN));
+    inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(3, inputs, sizeof inputs[0]);
     Process();
   }
   void Type(tWindowId window, std::string_view text) override {
@@ -111,8 +150,8 @@ class Win32Driver final : public tFormDriver {
     for (const wchar_t unit : win32::Widen(text)) {
       // The Russian layout first: the US keyboard answers a Cyrillic letter with a key of its
       // own that types something else.
-      if (const auto [key, shift] = RussianKeyOf(unit); key != 0) {
-        TypeRussian(key, shift, unit);
+      if (const auto [key, capital] = RussianKeyOf(unit); key != 0) {
+        TypeRussian(key, capital ? PT_SHIFT_SHIFT : 0, unit);
         continue;
       }
       const SHORT scan = VkKeyScanW(unit);
@@ -190,19 +229,31 @@ class Win32Driver final : public tFormDriver {
   // The letter's key goes to the focused window with the letter as its character: queued first,
   // as the system translates a key before its key-down is handled, so that a key the form
   // consumes types nothing here either.
-  void TypeRussian(WORD key, bool shift, wchar_t letter) {
-    if (shift) {
-      SendKey(VK_SHIFT, false);
-      Process();
-    }
+  void TypeRussian(WORD key, std::int32_t shift, wchar_t letter) {
+    HoldModifiers(shift, true);
     HWND focus = GetFocus();
-    const auto scan = static_cast<LPARAM>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
-    PostMessageW(focus, WM_CHAR, letter, 1 | scan);
-    SendMessageW(focus, WM_KEYDOWN, key, 1 | scan);
+    const bool alt = (shift & PT_SHIFT_ALT) != 0;
+    const LPARAM lparam = 1 | (static_cast<LPARAM>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16) |
+                          (alt ? (LPARAM{1} << 29) : 0);
+    PostMessageW(focus, alt ? WM_SYSCHAR : WM_CHAR, letter, lparam);
+    SendMessageW(focus, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, lparam);
     Process();
-    if (IsWindow(focus)) SendMessageW(focus, WM_KEYUP, key, 1 | scan | (LPARAM{3} << 30));
-    if (shift) SendKey(VK_SHIFT, true);
+    if (IsWindow(focus)) {
+      SendMessageW(focus, alt ? WM_SYSKEYUP : WM_KEYUP, key, lparam | (LPARAM{3} << 30));
+    }
+    HoldModifiers(shift, false);
     Process();
+  }
+  // Presses or releases the modifiers of `shift`, and lets the thread's key state follow.
+  void HoldModifiers(std::int32_t shift, bool down) {
+    bool any = false;
+    for (const auto& [flag, vk] : kModifiers) {
+      if (shift & flag) {
+        SendKey(vk, !down);
+        any = true;
+      }
+    }
+    if (any) Process();
   }
   static tNativeControl* Find(tWindowId window, std::string_view name) {
     HWND w = Window(window);
