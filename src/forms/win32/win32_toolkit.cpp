@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ class Win32Timer final : public tNativeTimer {
     Timers().emplace_back(id_, this);
   }
   ~Win32Timer() override {
+    *alive_ = false;
     Stop();
     auto& timers = Timers();
     timers.erase(std::remove_if(timers.begin(), timers.end(),
@@ -42,11 +44,21 @@ class Win32Timer final : public tNativeTimer {
     active_ = false;
   }
   bool Active() const override { return active_; }
+  // Not again while its callback runs: a callback that runs a loop of its own (a modal
+  // dialog, a pick list) would otherwise be called inside itself at every tick.
   void Fire() {
+    if (!active_ || !on_timer_ || firing_) return;
     // A copy: the callback may destroy this timer.
-    if (!active_ || !on_timer_) return;
     const std::function<void()> callback = on_timer_;
-    callback();
+    const std::shared_ptr<bool> alive = alive_;
+    firing_ = true;
+    try {
+      callback();
+    } catch (...) {
+      if (*alive) firing_ = false;
+      throw;
+    }
+    if (*alive) firing_ = false;
   }
 
  private:
@@ -54,6 +66,8 @@ class Win32Timer final : public tNativeTimer {
   std::function<void()> on_timer_;
   UINT_PTR id_ = 0;
   bool active_ = false;
+  bool firing_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The thread's windows that belong to this module's window procedures.

@@ -388,6 +388,26 @@ TEST_F(Win32Backend, TimersFireAndModalLoopsDisableTheOtherWindowsMeanwhile) {
   EXPECT_TRUE(form->IsEnabled());
 }
 
+// A timer whose callback runs a loop of its own (a modal dialog) is not called inside itself.
+TEST_F(Win32Backend, ATimerDoesNotFireInsideItsOwnCallback) {
+  int depth = 0;
+  int deepest = 0;
+  int ticks = 0;
+  std::unique_ptr<tNativeTimer> timer;
+  timer = Toolkit().CreateTimer([&] {
+    ++ticks;
+    ++depth;
+    deepest = std::max(deepest, depth);
+    if (ticks == 1) win32::test::PumpMessages(100);  // several intervals
+    --depth;
+    if (ticks == 3) timer.reset();  // a callback may destroy its timer
+  });
+  timer->Start(10);
+  for (int i = 0; i < 50 && timer != nullptr; ++i) Driver().Process();
+  EXPECT_EQ(deepest, 1);
+  EXPECT_EQ(ticks, 3);
+}
+
 TEST_F(Win32Backend, QuitInsideAModalLoopEndsItAndIsPostedAgain) {
   auto loop = Toolkit().CreateModalLoop();
   PostQuitMessage(3);
