@@ -400,11 +400,19 @@ LRESULT Win32Control::CallDefault(UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 void Win32Control::DropQueuedCharacters() {
-  MSG pending;
-  while (PeekMessageW(&pending, hwnd_, WM_CHAR, WM_DEADCHAR, PM_REMOVE)) {
-  }
-  while (PeekMessageW(&pending, hwnd_, WM_SYSCHAR, WM_SYSDEADCHAR, PM_REMOVE)) {
-  }
+  // The system hands out a pending quit message whatever the filter asks for: it belongs to
+  // the host's loop (a key handler may just have posted it) and is posted again.
+  const auto drop = [this](UINT first, UINT last) {
+    MSG pending;
+    while (PeekMessageW(&pending, hwnd_, first, last, PM_REMOVE)) {
+      if (pending.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(pending.wParam));
+        return false;
+      }
+    }
+    return true;
+  };
+  if (drop(WM_CHAR, WM_DEADCHAR)) drop(WM_SYSCHAR, WM_SYSDEADCHAR);
 }
 
 // ---- keys and the mouse

@@ -225,8 +225,10 @@ tRect Win32Toolkit::ScreenRect() const {
   return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
 
+// The resolution the plug-in's windows run at, as the system gives it to a window of this
+// thread (the host's DPI awareness decides it; the plug-in never changes it).
 int Win32Toolkit::ScreenDpi() const {
-  return WindowDpi(nullptr);
+  return WindowDpi(helper_);
 }
 
 tPoint Win32Toolkit::TextExtent(const tFont& font, std::string_view text) const {

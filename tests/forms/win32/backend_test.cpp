@@ -389,6 +389,26 @@ TEST_F(Win32Backend, TimersFireAndModalLoopsDisableTheOtherWindowsMeanwhile) {
 }
 
 // A timer whose callback runs a loop of its own (a modal dialog) is not called inside itself.
+// A key handler that ends the application: the quit message it posts stays for the host's loop,
+// though the key's queued character is dropped.
+TEST_F(Win32Backend, AQuitPostedByAKeyHandlerReachesTheHostsLoop) {
+  struct Quitter : Recorder {
+    bool KeyDown(tKeyEvent& event) override {
+      if (event.Key != PT_VK_RETURN) return false;
+      PostQuitMessage(5);
+      return true;
+    }
+  } quitter;
+  auto other = Toolkit().Create(tControlKind::kEdit, form.get(), &quitter);
+  other->SetName("edQuit");
+  other->SetGeometry({10, 70, 60, 20});
+  Driver().Focus(Id(), "edQuit");
+  Driver().Press(Id(), PT_VK_RETURN);
+  MSG message{};
+  ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(message.wParam, 5u);
+}
+
 TEST_F(Win32Backend, ATimerDoesNotFireInsideItsOwnCallback) {
   int depth = 0;
   int deepest = 0;

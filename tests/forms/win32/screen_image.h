@@ -36,7 +36,7 @@ struct ScreenImage {
 std::string SaveArtifact(const ScreenImage& image, const std::string& name);
 
 // Dispatches the messages waiting in this thread's queue, and those that arrive within
-// `milliseconds`.
+// `milliseconds`; a quit message ends it and is posted again for the loop around it.
 void PumpMessages(int milliseconds = 0);
 
 }  // namespace transit::win32::test

@@ -4,9 +4,10 @@
 //
 //   transit_test_host           start the plug-in with the main window, let the loop run, take a
 //                               screenshot, stop it and unload it; exit 0 when all went right
-//   transit_test_host --type T  show a focused edit and wait for real keys typed from outside
-//                               (xdotool); on Enter print what was typed (UTF-8) and exit 0 when
-//                               it is T in upper case
+//   transit_test_host --type T  show a form of the plug-in's controls with a focused upper-case
+//                               edit and wait for real keys typed from outside (xdotool); on
+//                               Enter print what was typed (UTF-8) and exit 0 when it is T in
+//                               upper case
 //   transit_test_host --form    show a shaped form of the Win32 toolkit owned by the main window,
 //                               turn its page with message 2024 and press Alt with a Cyrillic
 //                               letter from the host's side, as a host and a Russian keyboard
@@ -28,8 +29,9 @@
 #include <vector>
 
 #include "base/cp1251.h"
+#include "forms/ui/controls.h"
+#include "forms/ui/form.h"
 #include "forms/win32/display.h"
-#include "forms/win32/keys.h"
 #include "forms/win32/win32_toolkit.h"
 #include "screen_image.h"
 #include "transit_host.h"
@@ -101,38 +103,47 @@ int RunLoop() {
   return static_cast<int>(message.wParam);
 }
 
-// The edit's keys as a form sees them: Enter ends the typing, characters are upper-cased.
-class TypingSink : public transit::win32::KeySink {
+// A form of the plug-in's own controls with one upper-case edit, owned by the main window; Enter
+// (seen by the form's key preview) ends the typing.
+class TypingForm : public transit::ui::TForm {
  public:
-  bool PreviewKeyMessage(HWND, UINT message, WPARAM& key, LPARAM) override {
-    if (message == WM_KEYDOWN && key == VK_RETURN) {
-      entered = true;
-      PostQuitMessage(0);
-      return true;
-    }
-    if (message == WM_CHAR && key == L'\r') return true;
-    if (message == WM_CHAR) key = transit::win32::UpperTyped(static_cast<wchar_t>(key));
-    return false;
+  explicit TypingForm(HWND main) : TForm("fmTyping", {40, 60, 320, 60}) {
+    SetCaption("transit test form");
+    SetOwnerHandle(reinterpret_cast<std::uintptr_t>(main));
+    SetKeyPreview(true);
+    edit = Add<transit::ui::TEdit>("edTyped", {10, 10, 300, 24});
+    edit->SetUpperCase(true);
   }
+  void FormKeyDown(transit::tKeyEvent& event) override {
+    if (event.Key != PT_VK_RETURN) return;
+    entered = true;
+    event.Key = 0;
+    PostQuitMessage(0);
+  }
+  transit::ui::TEdit* edit;
   bool entered = false;
 };
 
 int TypeInto(HWND main, const std::string& expected) {
-  HWND edit = CreateWindowExW(WS_EX_CLIENTEDGE, WC_EDITW, L"", WS_CHILD | WS_VISIBLE, 40, 40, 300,
-                              24, main, nullptr, nullptr, nullptr);
-  TypingSink sink;
-  transit::win32::RouteKeys(edit, &sink);
-  SetFocus(edit);
-  SetTimer(main, kGiveUpTimer, kGiveUpMilliseconds, nullptr);
-  std::printf("ready\n");
-  std::fflush(stdout);
-  const int status = RunLoop();
-  wchar_t text[256] = {};
-  GetWindowTextW(edit, text, 256);
-  const std::string typed = transit::win32::Narrow(text);
+  transit::win32::InstallWin32Toolkit();
+  int status = 0;
+  std::string typed;
+  bool entered = false;
+  {
+    TypingForm form(main);
+    form.Show(true);
+    form.edit->SetFocus();
+    SetTimer(main, kGiveUpTimer, kGiveUpMilliseconds, nullptr);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    status = RunLoop();
+    typed = form.edit->Text();
+    entered = form.entered;
+  }
+  transit::win32::DestroyWin32Toolkit();
   std::printf("typed: %s\n", transit::Cp1251ToUtf8(typed).c_str());
   const std::string wanted = transit::UpperCase(transit::Utf8ToCp1251(expected));
-  if (status != 0 || !sink.entered) return 2;
+  if (status != 0 || !entered) return 2;
   return typed == wanted ? 0 : 1;
 }
 
