@@ -6,8 +6,8 @@ packages=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev
           pkg-config fonts-liberation2 fonts-dejavu-core fonts-symbola xvfb xauth xdotool
           poppler-utils
           # The Windows builds: mingw-w64 (posix threads) for x64 and x86, wine64 for the x64 tests;
-          # Wine's own fonts (MS Sans Serif, Wingdings), which a no-recommends install leaves
-          # out, and ImageMagick's import for screenshots of the Xvfb screen.
+          # Wine's own fonts (MS Sans Serif, Tahoma, Wingdings), which a no-recommends install
+          # leaves out, and ImageMagick's import for screenshots of the Xvfb screen.
           g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64
           binutils-mingw-w64-i686 wine64 fonts-wine imagemagick)
 missing=()
