@@ -55,10 +55,14 @@ class FormWindow final : public Win32Control {
   // Hides the window; a modal one enables the windows it disabled first, so that the system
   // hands the activation back to them.
   void HideWindow();
+  // Sets the shape as the window's region, where the window's frame now puts the client area.
+  void ApplyShape();
 
   bool disabled_by_program_ = false;
   HWND last_focus_ = nullptr;
   bool modal_ = false;
+  // The shape in client coordinates; empty for the whole window.
+  std::vector<tRect> shape_;
   // While shown modally: the application's other windows, disabled.
   std::unique_ptr<DisabledWindows> disabled_;
 };

@@ -101,8 +101,13 @@ bool FormWindow::IsActive() const {
 // The rectangles are in client coordinates, the region in the window's: the caption and the
 // frame fall outside whatever the form gives.
 void FormWindow::SetShape(const std::vector<tRect>& rects) {
+  shape_ = rects;
+  ApplyShape();
+}
+
+void FormWindow::ApplyShape() {
   if (hwnd_ == nullptr) return;
-  if (rects.empty()) {
+  if (shape_.empty()) {
     SetWindowRgn(hwnd_, nullptr, TRUE);
     return;
   }
@@ -113,7 +118,7 @@ void FormWindow::SetShape(const std::vector<tRect>& rects) {
   const int dx = origin.x - outer.left;
   const int dy = origin.y - outer.top;
   HRGN shape = CreateRectRgn(0, 0, 0, 0);
-  for (const tRect& r : rects) {
+  for (const tRect& r : shape_) {
     HRGN piece = CreateRectRgn(r.Left + dx, r.Top + dy, r.Right() + dx, r.Bottom() + dy);
     CombineRgn(shape, shape, piece, RGN_OR);
     DeleteObject(piece);
@@ -136,6 +141,8 @@ void FormWindow::SetWindowStyle(bool popup, bool tool, bool stays_on_top) {
   SetWindowPos(hwnd_, stays_on_top ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   SetGeometry(client);
+  // The frame changed: the region follows the client area.
+  if (!shape_.empty()) ApplyShape();
 }
 
 void FormWindow::SetOwnerHandle(std::uintptr_t owner) {

@@ -735,6 +735,16 @@ TEST_F(Win32Backend, TheShapeIsGivenInClientCoordinates) {
     EXPECT_EQ(seen == body, probe.inside) << probe.where;
   }
   Driver().SaveImage(Id(), "win32_client_shape");
+
+  // Without a caption and a frame the shape stays where the client area is.
+  form->SetWindowStyle(true, false, false);
+  RedrawWindow(WindowOf(form.get()), nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+  const win32::test::ScreenImage popup = win32::test::CaptureScreen();
+  const tPoint moved = form->ClientToScreen({0, 0});
+  EXPECT_EQ(win32::test::CheckColour(popup, moved.X + 2, moved.Y + 2, body), "");
+  EXPECT_EQ(win32::test::CheckColour(popup, moved.X + 155, moved.Y + 88, body), "");
+  EXPECT_NE(win32::test::CheckColour(popup, moved.X + 170, moved.Y + 5, body), "");
   form->SetShape({});
 }
 
