@@ -118,6 +118,8 @@ class HistoryView final : public TextFieldControl {
   std::wstring WindowTextOf(std::string_view text) const override;
 
  private:
+  // A fresh, empty control of the same settings in this one's place.
+  void Renew();
   // The lines as one RTF text inserted at the end in one message: one layout for the whole
   // listing, however long.
   void AddLines(const std::vector<tTextLine>& lines);

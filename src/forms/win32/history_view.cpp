@@ -47,9 +47,13 @@ void HistoryView::SetColor(tColorRole role, tColor color) {
   }
 }
 
-// Drawn in one batch: no redraw until the lines are in.
+// Drawn in one batch: no redraw until the lines are in. A rich edit that holds a listing is
+// replaced by a fresh one rather than emptied: Wine's takes a time growing with the square of the
+// listing to empty itself (seconds for a few thousand lines), a new control none. One with the
+// operator's focus is emptied, so that the focus stays.
 void HistoryView::SetLines(const std::vector<tTextLine>& lines) {
   if (hwnd_ == nullptr) return;
+  if (GetWindowTextLengthW(hwnd_) > 0 && GetFocus() != hwnd_) Renew();
   SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
   SetWindowTextW(hwnd_, L"");
   AddLines(lines);
@@ -65,6 +69,25 @@ void HistoryView::AppendLines(const std::vector<tTextLine>& lines) {
   InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
+void HistoryView::Renew() {
+  HWND parent = GetParent(hwnd_);
+  RECT place{};
+  GetWindowRect(hwnd_, &place);
+  MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&place), 2);
+  // The styles carry visibility, enabling, read-only, the border and the tab stop.
+  HWND fresh = CreateWindowExW(
+      static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)), RichEditLibrary::kClassName, L"",
+      static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE)), place.left, place.top,
+      place.right - place.left, place.bottom - place.top, parent,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)), OwnModule(), nullptr);
+  if (fresh == nullptr) return;  // the old one is emptied instead
+  SendMessageW(fresh, WM_SETFONT, reinterpret_cast<WPARAM>(PaintFont()), FALSE);
+  if (const auto background = Background()) {
+    SendMessageW(fresh, EM_SETBKGNDCOLOR, 0, *background);
+  }
+  ReplaceWindow(fresh);
+}
+
 void HistoryView::AddLines(const std::vector<tTextLine>& lines) {
   if (lines.empty()) return;
   const std::string rtf = LinesRtf(lines);
@@ -77,13 +100,16 @@ void HistoryView::AddLines(const std::vector<tTextLine>& lines) {
 }
 
 std::string HistoryView::LinesRtf(const std::vector<tTextLine>& lines) const {
-  HFONT handle = reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0));
+  // The designed font, not the control's answer to WM_GETFONT, which a rich edit may leave
+  // empty (Wine's does).
+  const tFont designed = DesignedFont();
+  HFONT handle = PaintFont();
   LOGFONTW font{};
   GetObjectW(handle, sizeof font, &font);
   // The rich edit scales what it draws: a bitmap face (MS Sans Serif) comes out squeezed, so
   // the listing takes a scalable face of the same size.
   const std::wstring face = IsScalable(handle) ? std::wstring(font.lfFaceName) : ScalableSansFace();
-  const int pixels = font.lfHeight != 0 ? std::abs(font.lfHeight) : 13;
+  const int pixels = std::max(designed.Pixels, 1);
   // Half points at the window's resolution, the largest size not above the designed pixels:
   // a size rounded up lays the text out wider than the glyphs that Wine then draws (gaps
   // inside words, bold lost on digits).

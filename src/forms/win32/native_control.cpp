@@ -202,6 +202,21 @@ std::string Win32Control::Text() const {
   return NativeText();
 }
 
+void Win32Control::ReplaceWindow(HWND fresh) {
+  HWND old = hwnd_;
+  SetWindowPos(fresh, old, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ++tearing_down;
+  Detach();
+  DestroyWindow(old);
+  --tearing_down;
+  hwnd_ = fresh;
+  Register(id_, this);
+  SetPropW(hwnd_, kControlProperty, this);
+  if (!own_class_) {
+    SetWindowSubclass(hwnd_, &SubclassProcedure, 1, reinterpret_cast<DWORD_PTR>(this));
+  }
+}
+
 std::string Win32Control::NativeText() const {
   return hwnd_ != nullptr ? Narrow(WindowText(hwnd_)) : caption_;
 }

@@ -158,6 +158,12 @@ class Win32Control : public tNativeControl, public WindowHandler {
   tFont DesignedFont() const;
   // The native window's own text, as the control shows it.
   std::string NativeText() const;
+  // The background colour the control was given, if any.
+  [[nodiscard]] std::optional<COLORREF> Background() const { return background_; }
+  // Puts `fresh` (a window the kind made in the same parent) in the place of the control's
+  // window, among its siblings too, and destroys the old one without a word to the neutral
+  // control.
+  void ReplaceWindow(HWND fresh);
 
   Win32Toolkit& toolkit_;
   const tControlKind kind_;

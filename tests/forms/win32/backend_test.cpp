@@ -5,6 +5,8 @@
 // modal loops disable the other windows and menus answer the chosen row.
 #include <windows.h>
 
+#include <richedit.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include "../driver.h"
 #include "base/cp1251.h"
 #include "forms/toolkit.h"
+#include "forms/win32/display.h"
 #include "forms/win32/win32_toolkit.h"
 #include "forms/win32/window.h"
 #include "screen_image.h"
@@ -351,6 +354,63 @@ TEST_F(Win32Backend, HistoryLinesAreDrawnWithTheirBoldNavyDateLines) {
   }
   EXPECT_GT(navy, 20);
   Driver().SaveImage(Id(), "win32_history");
+}
+
+// Listing another history replaces the rich edit by a fresh one (Wine's empties itself only
+// slowly): the listing, its place, look and name stay; a focused one keeps its window.
+// The listing takes the history's designed size (a scaled form's smaller one too), in the largest
+// half point not above its pixels.
+TEST_F(Win32Backend, TheHistoryListsInItsDesignedSize) {
+  Recorder history_events;
+  auto history = Toolkit().Create(tControlKind::kHistoryView, form.get(), &history_events);
+  history->SetGeometry({5, 5, 190, 90});
+  HWND window = WindowOf(history.get());
+  const int dpi = win32::WindowDpi(window);
+  for (const int pixels : {13, 10, 20}) {
+    history->SetFont(tFont{tFont::tFamily::kSans, pixels});
+    history->SetLines({{{"10:00:00", false, colors::kBlack}}});
+    window = WindowOf(history.get());
+    SendMessageW(window, EM_SETSEL, 0, 1);
+    CHARFORMAT2W format{};
+    format.cbSize = sizeof format;
+    SendMessageW(window, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+    EXPECT_EQ(format.yHeight, pixels * 144 / dpi * 10) << pixels << " px, in twips";
+  }
+}
+
+TEST_F(Win32Backend, AHistoryListedAgainKeepsItsPlaceAndLook) {
+  Recorder history_events;
+  auto history = Toolkit().Create(tControlKind::kHistoryView, form.get(), &history_events);
+  history->SetName("edHistory");
+  edit->SetVisible(false);
+  panel->SetVisible(false);
+  history->SetGeometry({5, 5, 190, 90});
+  history->SetColor(tColorRole::kBackground, {0xFF, 0xFF, 0xF0});
+  history->SetFont(tFont{tFont::tFamily::kSans, 13});
+  const tTextLine first{{"first", false, colors::kBlack}};
+  const tTextLine second{{"second", true, colors::kNavy}};
+  history->SetLines({first, first});
+  HWND before = WindowOf(history.get());
+  const LONG_PTR style = GetWindowLongPtrW(before, GWL_STYLE);
+  history->SetLines({second});
+  HWND after = WindowOf(history.get());
+  EXPECT_FALSE(IsWindow(before));
+  EXPECT_EQ(history->Text(), "second\n");
+  EXPECT_EQ(history->Geometry(), (tRect{5, 5, 190, 90}));
+  EXPECT_EQ(GetWindowLongPtrW(after, GWL_STYLE), style);
+  EXPECT_EQ(Driver().Text(Id(), "edHistory"), "second\n");
+  RedrawWindow(WindowOf(form.get()), nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  const win32::test::ScreenImage screen = win32::test::CaptureScreen();
+  const tPoint corner = form->ClientToScreen({5 + 185, 5 + 80});
+  EXPECT_EQ(win32::test::CheckColour(screen, corner.X, corner.Y, RGB(0xFF, 0xFF, 0xF0)), "");
+
+  Driver().Focus(Id(), "edHistory");
+  history_events.focus.clear();
+  history->SetLines({first});
+  EXPECT_EQ(WindowOf(history.get()), after) << "the focused one is emptied";
+  EXPECT_TRUE(history->HasFocus());
+  EXPECT_EQ(history->Text(), "first\n");
 }
 
 TEST_F(Win32Backend, PageMessageReachesTheForm) {
