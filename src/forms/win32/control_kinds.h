@@ -41,6 +41,8 @@ class FormWindow final : public Win32Control {
   void SetWindowStyle(bool popup, bool tool, bool stays_on_top) override;
   void SetModal(bool modal) override;
   void SetOwnerHandle(std::uintptr_t owner) override;
+  // Shown modally now: the application's other windows are disabled for it.
+  [[nodiscard]] bool IsShownModally() const { return disabled_ != nullptr; }
 
   // Inside a form's tControlEvents::Deactivated: the form of this toolkit that takes the
   // activation, or nullptr (a window of the host, of another program, or none).

@@ -521,6 +521,40 @@ TEST_F(Win32Backend, PopupMenuAnswersTheChosenRow) {
   EXPECT_EQ(Toolkit().PopupMenu(rows, at), 3);
 }
 
+// A menu opened from a popup (a pick list, a borderless form) closes with Esc, leaves the popup
+// active, and the next one opens and answers as the first would.
+TEST_F(Win32Backend, MenusOwnedByAPopupCloseAndOpenAgain) {
+  Recorder popup_events;
+  auto popup = Toolkit().Create(tControlKind::kForm, nullptr, &popup_events);
+  popup->SetWindowStyle(true, false, false);
+  popup->SetGeometry({300, 200, 120, 80});
+  popup->Show(true);
+  Driver().Process();
+  ASSERT_TRUE(popup->IsActive());
+  const std::vector<tMenuRow> rows = {{2, "one", "Ins", true, false},
+                                      {3, "two", "End", true, false}};
+  const auto keys = [](std::initializer_list<WORD> pressed) {
+    std::vector<INPUT> inputs;
+    for (const WORD key : pressed) {
+      for (const DWORD flags : {DWORD{0}, DWORD{KEYEVENTF_KEYUP}}) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = key;
+        input.ki.dwFlags = flags;
+        inputs.push_back(input);
+      }
+    }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+  };
+  const tPoint at = popup->ClientToScreen({10, 10});
+  keys({VK_ESCAPE});
+  EXPECT_EQ(Toolkit().PopupMenu(rows, at), 0);
+  Driver().Process();
+  EXPECT_TRUE(popup->IsActive());
+  keys({VK_DOWN, VK_DOWN, VK_RETURN});
+  EXPECT_EQ(Toolkit().PopupMenu(rows, at), 3);
+}
+
 TEST_F(Win32Backend, GroupBoxesPassTheirChildrensNotificationsAndLabelsUnderlineAlways) {
   edit->SetVisible(false);
   panel->SetVisible(false);
@@ -642,6 +676,18 @@ TEST_F(Win32Backend, AModalFormHoldsTheOtherWindowsWhileItIsShown) {
   EXPECT_TRUE(IsWindowEnabled(WindowOf(form.get())));
   EXPECT_TRUE(IsWindowEnabled(host));
   EXPECT_EQ(GetActiveWindow(), WindowOf(form.get()));
+
+  // Without an owner (a pick list owned by the application) it is the modal window all the same.
+  auto orphan = Toolkit().Create(tControlKind::kForm, nullptr, &dialog_events);
+  orphan->SetGeometry({300, 150, 120, 60});
+  orphan->SetModal(true);
+  orphan->Show(true);
+  Driver().Process();
+  EXPECT_EQ(Driver().ModalWindow(), orphan->NativeHandle());
+  EXPECT_FALSE(IsWindowEnabled(WindowOf(form.get())));
+  orphan->Hide();
+  orphan.reset();
+  Driver().Process();
 
   // Destroyed while shown, it lets go of them too; a form no longer modal holds nothing.
   dialog->Show(true);

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "../driver.h"
+#include "forms/win32/control_kinds.h"
 #include "forms/win32/display.h"
 #include "forms/win32/win32_toolkit.h"
 #include "screen_image.h"
@@ -190,12 +191,15 @@ class Win32Driver final : public tFormDriver {
     tNativeControl* focused = ControlOfWindow(GetFocus());
     return focused != nullptr ? focused->Name() : std::string();
   }
-  // A form of the toolkit that is active while its owner is disabled.
+  // The active form of the toolkit when it is shown modally, or runs a modal loop with its owner
+  // disabled.
   tWindowId ModalWindow() override {
     HWND active = GetActiveWindow();
-    if (ControlOfWindow(active) == nullptr) return 0;
+    const auto* form = dynamic_cast<const win32::FormWindow*>(ControlOfWindow(active));
+    if (form == nullptr) return 0;
     HWND owner = GetWindow(active, GW_OWNER);
-    return owner != nullptr && !IsWindowEnabled(owner) ? reinterpret_cast<tWindowId>(active) : 0;
+    const bool modal = form->IsShownModally() || (owner != nullptr && !IsWindowEnabled(owner));
+    return modal ? reinterpret_cast<tWindowId>(active) : 0;
   }
   void Process() override { win32::test::PumpMessages(20); }
   bool SaveImage(tWindowId window, std::string_view file_name) override {
