@@ -17,6 +17,7 @@
 
 #include "base/cp1251.h"
 #include "forms/controls.h"
+#include "forms/legacy_qt_lists.h"
 #include "forms/qt/qt_text.h"
 
 namespace transit {
@@ -58,28 +59,6 @@ constexpr int kIconSize = 32;
 
 bool Has(std::uint16_t buttons, std::uint16_t button) {
   return (buttons & button) != 0;
-}
-
-bool IsEditControl(const QWidget* control) {
-  return qobject_cast<const QLineEdit*>(control) != nullptr ||
-         qobject_cast<const QPlainTextEdit*>(control) != nullptr ||
-         qobject_cast<const QTextEdit*>(control) != nullptr;
-}
-
-void AdjustFont(QWidget* control, bool shrink) {
-  QFont font = control->font();
-  bool changed = false;
-  if (font.family().compare(QStringLiteral("MS Sans Serif"), Qt::CaseInsensitive) == 0) {
-    font.setFamily(QStringLiteral("Arial"));
-    changed = true;
-  }
-  // Only sizes in points grow with the resolution; a size in pixels is drawn as designed, so
-  // shrinking it would make it smaller twice.
-  if (shrink && font.pointSize() > 9) {
-    font.setPointSize(font.pointSize() - 2);
-    changed = true;
-  }
-  if (changed) control->setFont(font);
 }
 
 }  // namespace
@@ -249,17 +228,6 @@ bool IsStandardDpi() {
     dpi = static_cast<int>(std::lround(screen->logicalDotsPerInchX()));
   }
   return dpi == 96;
-}
-
-void AdjustFormFonts(QWidget* control, bool shrink_non_edits) {
-  if (IsStandardDpi()) return;
-  AdjustFont(control, false);
-  for (QObject* object : control->children()) {
-    auto* child = qobject_cast<QWidget*>(object);
-    if (child == nullptr || child->isWindow()) continue;
-    AdjustFont(child, shrink_non_edits && !IsEditControl(child));
-    if (qobject_cast<QLabel*>(child) == nullptr) AdjustFormFonts(child, shrink_non_edits);
-  }
 }
 
 }  // namespace transit

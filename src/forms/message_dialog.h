@@ -51,10 +51,6 @@ int MessageDialog(std::string_view msg, DialogType dlg_type, std::uint16_t butto
 // The countdown's tick in milliseconds (1000); tests shorten it.
 void SetMessageDialogTickInterval(int milliseconds);
 
-// At a resolution other than 96 dpi: "MS Sans Serif" becomes "Arial" in the control and all
-// its children, and with shrink_non_edits every child that is not an edit control and whose
-// font is above 9 points loses 2 points. Fonts sized in pixels keep their size.
-void AdjustFormFonts(QWidget* control, bool shrink_non_edits);
 // The screen's horizontal resolution is 96 dpi; read once per process.
 bool IsStandardDpi();
 

@@ -7,10 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "forms/form.h"
-
-class QListWidget;
-
 namespace transit {
 
 // A check-list row: its CP1251 text and its associated value (1 checked, anything else not).
@@ -18,51 +14,5 @@ struct TCheckItem {
   std::string text;
   int value = 0;
 };
-
-class TShowListForm : public TForm {
-  Q_OBJECT
-
- public:
-  explicit TShowListForm(QWidget* owner = nullptr);
-
-  QListWidget* lbItems() const { return lb_items_; }
-  QListWidget* clbItems() const { return clb_items_; }
-  int ItemHeight() const { return item_height_; }
-  // Switches to the check list: lbItems hidden, clbItems fills the form.
-  void UseCheckList();
-  // The selected index of the visible list, or -1.
-  int GetChosenIndex() const;
-
-  // The index chosen by Enter or by the mouse.
-  int ChosenIndex = -1;
-
- protected:
-  bool FormKeyDown(QKeyEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void changeEvent(QEvent* event) override;
-
- private:
-  QListWidget* VisibleList() const;
-  void SelectFirstWhenNone();
-
-  QListWidget* lb_items_ = nullptr;
-  QListWidget* clb_items_ = nullptr;
-  int item_height_ = 16;
-};
-
-// Shows a pick list and answers the chosen index, or -1 when the operator cancelled.
-// edit: the control the popup belongs to (nullptr for none); (x, y) are in its client
-// coordinates, or screen coordinates without it. width: >= 0 pixels, -1 as wide as the widest
-// item, -2 as wide as edit. height: the rows always decide; -3 and -4 (with edit) place the
-// popup above (x, y) with its bottom 2 pixels above. item_index: preselected when valid.
-// bounds: the control whose client area the popup stays inside, nullptr for the screen.
-int ShowPickList(QWidget* edit, int y, int x, int width, int height,
-                 const std::vector<std::string>& items, int item_index, QWidget* bounds);
-// Shows a check list; on confirmation writes 1 (checked) or 0 into every item's value and
-// answers true. On cancel the values are left as they were.
-bool ShowCheckList(QWidget* edit, int y, int x, int width, int height,
-                   std::vector<TCheckItem>& items, QWidget* bounds);
 
 }  // namespace transit

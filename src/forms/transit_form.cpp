@@ -19,7 +19,7 @@
 #include "forms/edit_routines.h"
 #include "forms/panels.h"
 #include "forms/qt/qt_text.h"
-#include "forms/show_list_form.h"
+#include "forms/legacy_qt_lists.h"
 #include "forms/transit_rules.h"
 #include "frame/host.h"
 #include "frame/registry.h"

@@ -1,4 +1,4 @@
-#include "forms/show_list_form.h"
+#include "forms/legacy_qt_lists.h"
 
 #include <gtest/gtest.h>
 
@@ -39,9 +39,9 @@ class Owner : public ::testing::Test {
 
   // Shows a pick list and answers what `answer` did in it; `seen` gets the popup's geometry.
   int Pick(const std::vector<std::string>& items, int width, int height, int item_index,
-           const std::function<void(TShowListForm*)>& answer, QRect* seen = nullptr) {
+           const std::function<void(TQtShowListForm*)>& answer, QRect* seen = nullptr) {
     WhenModal([&](QWidget* modal) {
-      auto* popup = qobject_cast<TShowListForm*>(modal);
+      auto* popup = qobject_cast<TQtShowListForm*>(modal);
       ASSERT_NE(popup, nullptr);
       if (seen != nullptr) *seen = popup->geometry();
       answer(popup);
@@ -49,7 +49,7 @@ class Owner : public ::testing::Test {
     return ShowPickList(edit, edit->height(), 0, width, height, items, item_index, nullptr);
   }
 
-  static void Press(TShowListForm* popup, Qt::Key key) { Key(popup, key); }
+  static void Press(TQtShowListForm* popup, Qt::Key key) { Key(popup, key); }
 
   std::unique_ptr<TForm> window;
   TEdit* edit = nullptr;
@@ -66,7 +66,7 @@ TEST_F(ShowListFormTest, RowsAndPlacementBelowTheEdit) {
     const std::vector<std::string> items(kCategories.begin(), kCategories.begin() + c.items);
     QRect seen;
     Pick(
-        items, -2, -1, -1, [](TShowListForm* p) { Press(p, Qt::Key_Escape); }, &seen);
+        items, -2, -1, -1, [](TQtShowListForm* p) { Press(p, Qt::Key_Escape); }, &seen);
     const QPoint below = edit->mapToGlobal(QPoint(0, edit->height()));
     EXPECT_EQ(seen, QRect(below, QSize(edit->width(), 16 * c.rows))) << c.items;
   }
@@ -77,7 +77,7 @@ TEST_F(ShowListFormTest, WidthOfTheWidestItem) {
   int measured = 0;
   Pick(
       {"ab", "abcde"}, -1, -1, -1,
-      [&](TShowListForm* p) {
+      [&](TQtShowListForm* p) {
         measured = QFontMetrics(p->lbItems()->font()).horizontalAdvance("abcde");
         Press(p, Qt::Key_Escape);
       },
@@ -86,7 +86,7 @@ TEST_F(ShowListFormTest, WidthOfTheWidestItem) {
   EXPECT_EQ(seen.width(), measured + 10);
   QRect fixed;
   Pick(
-      {"ab"}, 150, 0, -1, [](TShowListForm* p) { Press(p, Qt::Key_Escape); }, &fixed);
+      {"ab"}, 150, 0, -1, [](TQtShowListForm* p) { Press(p, Qt::Key_Escape); }, &fixed);
   EXPECT_EQ(fixed.width(), 150);
 }
 
@@ -96,7 +96,7 @@ TEST_F(ShowListFormTest, CutAtTheScreenEdgesNeverMoved) {
   Place(QPoint(100, screen.height() - 60));
   QRect seen;
   Pick(
-      kCategories, -2, -1, -1, [](TShowListForm* p) { Press(p, Qt::Key_Escape); }, &seen);
+      kCategories, -2, -1, -1, [](TQtShowListForm* p) { Press(p, Qt::Key_Escape); }, &seen);
   const QPoint below = edit->mapToGlobal(QPoint(0, edit->height()));
   EXPECT_EQ(seen.top(), below.y());
   EXPECT_EQ(seen.bottom() + 1, screen.height());
@@ -105,7 +105,7 @@ TEST_F(ShowListFormTest, CutAtTheScreenEdgesNeverMoved) {
   Place(QPoint(screen.width() - 100, 0));
   WhenModal([&](QWidget* modal) {
     seen = modal->geometry();
-    Press(static_cast<TShowListForm*>(modal), Qt::Key_Escape);
+    Press(static_cast<TQtShowListForm*>(modal), Qt::Key_Escape);
   });
   ShowPickList(edit, 0, 0, 300, -3, {"a", "b"}, -1, nullptr);
   const int wanted_top = edit->mapToGlobal(QPoint(0, 0)).y() - 48 - 2;
@@ -118,29 +118,29 @@ TEST_F(ShowListFormTest, KeysAndMouseAnswer) {
   struct Case {
     const char* what;
     int item_index;
-    std::function<void(TShowListForm*)> answer;
+    std::function<void(TQtShowListForm*)> answer;
     int chosen;
   };
   const Case cases[] = {
-      {"Enter on the preselected", 2, [](TShowListForm* p) { Press(p, Qt::Key_Return); }, 2},
+      {"Enter on the preselected", 2, [](TQtShowListForm* p) { Press(p, Qt::Key_Return); }, 2},
       {"Down, Enter", 2,
-       [](TShowListForm* p) {
+       [](TQtShowListForm* p) {
          Press(p, Qt::Key_Down);
          Press(p, Qt::Key_Enter);
        },
        3},
       {"invalid preselection selects the first", 7,
-       [](TShowListForm* p) { Press(p, Qt::Key_Return); }, 0},
-      {"Esc", 1, [](TShowListForm* p) { Press(p, Qt::Key_Escape); }, -1},
+       [](TQtShowListForm* p) { Press(p, Qt::Key_Return); }, 0},
+      {"Esc", 1, [](TQtShowListForm* p) { Press(p, Qt::Key_Escape); }, -1},
       {"left click on a row", -1,
-       [](TShowListForm* p) {
+       [](TQtShowListForm* p) {
          QListWidget* list = p->lbItems();
          QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                            list->visualItemRect(list->item(4)).center());
        },
        4},
       {"right click does nothing", 1,
-       [](TShowListForm* p) {
+       [](TQtShowListForm* p) {
          QListWidget* list = p->lbItems();
          QTest::mouseClick(list->viewport(), Qt::RightButton, {},
                            list->visualItemRect(list->item(3)).center());
@@ -156,9 +156,9 @@ TEST_F(ShowListFormTest, KeysAndMouseAnswer) {
 }
 
 TEST_F(ShowListFormTest, EmptyListAnswersNothing) {
-  EXPECT_EQ(Pick({}, -2, -1, -1, [](TShowListForm* p) { Press(p, Qt::Key_Return); }), -1);
+  EXPECT_EQ(Pick({}, -2, -1, -1, [](TQtShowListForm* p) { Press(p, Qt::Key_Return); }), -1);
   EXPECT_EQ(Pick({}, -2, -1, -1,
-                 [](TShowListForm* p) {
+                 [](TQtShowListForm* p) {
                    QTest::mouseClick(p->lbItems()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
                  }),
             -1);
@@ -170,7 +170,7 @@ TEST_F(ShowListFormTest, CheckListConfirmsOrLeavesTheMarks) {
                                    {std::string("Уведомление"_cp), 5}};
   std::vector<Qt::CheckState> initial;
   WhenModal([&](QWidget* modal) {
-    auto* popup = static_cast<TShowListForm*>(modal);
+    auto* popup = static_cast<TQtShowListForm*>(modal);
     EXPECT_TRUE(popup->lbItems()->isHidden());
     QListWidget* list = popup->clbItems();
     for (int i = 0; i < list->count(); ++i) initial.push_back(list->item(i)->checkState());
@@ -187,7 +187,7 @@ TEST_F(ShowListFormTest, CheckListConfirmsOrLeavesTheMarks) {
 
   items[2].value = 5;
   WhenModal([&](QWidget* modal) {
-    auto* popup = static_cast<TShowListForm*>(modal);
+    auto* popup = static_cast<TQtShowListForm*>(modal);
     Press(popup, Qt::Key_Space);
     Press(popup, Qt::Key_Escape);
   });
@@ -202,7 +202,7 @@ TEST_F(ShowListFormTest, ScreenshotsShowTheCheckedBoxes) {
   edit->setText(FromCp1251(std::string("Обычный"_cp)));
   QImage pick;
   WhenModal([&](QWidget* modal) {
-    auto* popup = static_cast<TShowListForm*>(modal);
+    auto* popup = static_cast<TQtShowListForm*>(modal);
     QTest::qWait(20);
     pick = popup->grab().toImage();
     Press(popup, Qt::Key_Escape);
@@ -221,7 +221,7 @@ TEST_F(ShowListFormTest, ScreenshotsShowTheCheckedBoxes) {
   // The check box of each row as drawn, with the row's state, leaving out the current row.
   std::vector<std::pair<QImage, bool>> boxes;
   WhenModal([&](QWidget* modal) {
-    auto* popup = static_cast<TShowListForm*>(modal);
+    auto* popup = static_cast<TQtShowListForm*>(modal);
     QTest::qWait(20);
     check = popup->grab().toImage();
     auto* list = popup->findChild<QListWidget*>("clbItems");

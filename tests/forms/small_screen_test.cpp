@@ -9,8 +9,8 @@
 
 #include "base/cp1251.h"
 #include "forms/controls.h"
+#include "forms/legacy_qt_lists.h"
 #include "forms/message_dialog.h"
-#include "forms/show_list_form.h"
 #include "test_app.h"
 
 namespace transit {
@@ -69,7 +69,7 @@ TEST(SmallScreenTest, PickListScalesToTheScreen) {
   QRect seen;
   int pixels = 0;
   test::WhenModal([&](QWidget* modal) {
-    auto* popup = static_cast<TShowListForm*>(modal);
+    auto* popup = static_cast<TQtShowListForm*>(modal);
     seen = popup->geometry();
     pixels = popup->lbItems()->font().pixelSize();
     test::Key(popup, Qt::Key_Escape);
