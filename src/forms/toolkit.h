@@ -12,11 +12,14 @@
 //     that means nothing for a kind is ignored; a getter answers its default.
 //   - Painting: an owner-drawn kind (panel, tab set, label with an accelerator) gets a tCanvas
 //     in tControlEvents::Paint and the native control paints nothing but its background.
-//   - Events: raw key-down, key-up, character, focus-in and focus-out, mouse, the operator's
-//     text changes, clicks, the window's show, hide, activation and close, all handed up to the
-//     tControlEvents given at creation, BEFORE the native control acts on them. The neutral
+//   - Events: raw key-down, key-up, character (a character typed with Alt held, the system
+//     character, comes with PT_SHIFT_ALT in its Shift), focus-in and focus-out, mouse, the
+//     operator's text changes, clicks, the window's show, hide, activation and close, all handed up
+//     to the tControlEvents given at creation, BEFORE the native control acts on them. The neutral
 //     control answers whether it consumed the event; a consumed event never reaches the native
-//     control. Key codes are PT_VK_* (forms/keys.h), characters CP1251.
+//     control. Key codes are PT_VK_* (forms/keys.h), characters CP1251. Key events reach the
+//     control that has the focus only (the form's own when none of its controls has it); a key
+//     the focused control leaves is not handed up again by its parents.
 //   - The focus-change notification: a form's tControlEvents::FocusChanged runs after the
 //     focus moved between two controls of that form (or out of it).
 //   - A test driver (tests/forms/driver.h) that finds a control by its name, sends keys and
@@ -174,6 +177,9 @@ class tControlEvents {
   virtual void Deactivated() {}
   // The window is asked to close (its close box, Alt+F4); answer false to keep it open.
   virtual bool CloseQuery() { return true; }
+  // A form only: the host asked it to turn its page (the page message; on X11 a client message
+  // of the atom the host header names, on Windows message 2024), to the next one when `forward`.
+  virtual void PageMessage(bool /*forward*/) {}
   // After the focus moved inside the form (or left it: `now` is nullptr).
   virtual void FocusChanged(tNativeControl* /*old_control*/, tNativeControl* /*now*/) {}
 };
@@ -208,6 +214,13 @@ class tNativeControl {
   virtual bool HasFocus() const = 0;
   // Redraw soon (an owner-drawn control is painted through tControlEvents::Paint).
   virtual void Invalidate() = 0;
+  // The place among its siblings when Tab moves the focus natively (0 first). The forms move the
+  // focus themselves; a backend that lets the system do it follows this order.
+  virtual void SetTabOrder(int /*index*/) {}
+  // Acts on a key as if the operator pressed it while this control has the focus: the key goes
+  // through this control's own events (KeyDown, Char) and then to the native control. Used to
+  // replay a key that the host replaced.
+  virtual void SendKey(std::uint16_t /*key*/, std::int32_t /*shift*/) {}
   // A value that names the native control for the platform: the X11 window id or the HWND
   // of a form; 0 when it has none yet.
   virtual std::uintptr_t NativeHandle() = 0;
@@ -237,6 +250,12 @@ class tNativeControl {
   virtual bool Checked(int index) const = 0;
   // Tab stops of list rows, in pixels.
   virtual void SetTabStops(const std::vector<int>& stops) = 0;
+  // The row at a point of the client area, or -1.
+  virtual int ItemAt(tPoint /*point*/) const { return -1; }
+
+  // ---- labels
+  // How a label's caption sits in its rectangle (align::* flags; kWordBreak wraps it).
+  virtual void SetAlignment(int /*alignment*/) {}
 
   // ---- history view
   virtual void SetLines(const std::vector<tTextLine>& lines) = 0;
@@ -256,8 +275,13 @@ class tNativeControl {
   virtual void Hide() = 0;
   virtual void Activate() = 0;
   virtual bool IsActive() const = 0;
-  // The window region: a list of rectangles in window coordinates; empty for the whole window.
+  // The window region: a list of rectangles in client coordinates (the forms' windows that
+  // take a shape have no frame, so the client area is the whole window); empty for the whole
+  // window.
   virtual void SetShape(const std::vector<tRect>& rects) = 0;
+  // Shown modally: while it is, the application's other windows take no input. Set before
+  // showing.
+  virtual void SetModal(bool /*modal*/) {}
   // Stays above its owner; shown as a popup (no caption, no task-bar entry) when `popup`.
   virtual void SetWindowStyle(bool popup, bool tool, bool stays_on_top) = 0;
   // The native window that owns this one (the host's main window), 0 for none.
@@ -316,6 +340,12 @@ class tToolkit {
   virtual bool KeyDownNow(std::uint16_t key) const = 0;
   // The control that has the focus, among the ones this toolkit created; nullptr for none.
   virtual tNativeControl* FocusedControl() const = 0;
+  // During a form's tControlEvents::Deactivated: the form of this toolkit that takes the
+  // activation, or nullptr (a window of the host, a menu, no window).
+  virtual tNativeControl* ActivationTaker() const { return nullptr; }
+  // The clipboard's text (CP1251), and setting it.
+  virtual std::string ClipboardText() const { return {}; }
+  virtual void SetClipboardText(std::string_view /*text*/) {}
 };
 
 // The toolkit the forms are drawn with. A backend installs itself before the first form is
