@@ -25,6 +25,7 @@
 #include "blank/history.h"
 #include "forms/controls.h"
 #include "forms/history_lines.h"
+#include "forms/legacy_qt_lists.h"
 #include "forms/message_dialog.h"
 #include "forms/native_page.h"
 #include "forms/panels.h"

@@ -21,9 +21,9 @@
 #include "driver.h"
 #include "form_fixture.h"
 #include "forms/controls.h"
+#include "forms/legacy_qt_lists.h"
 #include "forms/panels.h"
 #include "forms/qt/qt_text.h"
-#include "forms/show_list_form.h"
 #include "forms/transit_form.h"
 #include "support/switch_host.h"
 #include "support/wire_dial_entry.h"
@@ -97,7 +97,7 @@ class TransitFormTest : public EditFormTest {
   // The rows of the pick list that is up.
   static std::vector<std::string> Rows(QWidget* modal) {
     std::vector<std::string> rows;
-    auto* popup = qobject_cast<TShowListForm*>(modal);
+    auto* popup = qobject_cast<TQtShowListForm*>(modal);
     if (popup == nullptr) return rows;
     for (int i = 0; i < popup->lbItems()->count(); ++i) {
       rows.push_back(ToCp1251(popup->lbItems()->item(i)->text()));
@@ -223,7 +223,7 @@ TEST_F(TransitFormTest, APlaceSearchOffersPaddedRowsInAMonospacedFont) {
   bool fixed_pitch = false;
   WhenModal([&](QWidget* modal) {
     rows = Rows(modal);
-    fixed_pitch = QFontInfo(qobject_cast<TShowListForm*>(modal)->lbItems()->font()).fixedPitch();
+    fixed_pitch = QFontInfo(qobject_cast<TQtShowListForm*>(modal)->lbItems()->font()).fixedPitch();
     Key(modal, Qt::Key_Down);
     Key(modal, Qt::Key_Return);
   });
@@ -341,7 +341,7 @@ TEST_F(TransitFormTest, TheCategoryIsPickedWithTheSpaceBar) {
   int preselected = -2;
   WhenModal([&](QWidget* modal) {
     rows = Rows(modal);
-    preselected = qobject_cast<TShowListForm*>(modal)->lbItems()->currentRow();
+    preselected = qobject_cast<TQtShowListForm*>(modal)->lbItems()->currentRow();
     Key(modal, Qt::Key_Down);
     Key(modal, Qt::Key_Down);
     Key(modal, Qt::Key_Return);
@@ -471,7 +471,7 @@ TEST_F(TransitFormTest, ServicesAreCheckedInTheCheckListAndRemovedWithBackspace)
   std::vector<std::string> offered;
   QRect popup;
   WhenModal([&](QWidget* modal) {
-    auto* list = qobject_cast<TShowListForm*>(modal)->clbItems();
+    auto* list = qobject_cast<TQtShowListForm*>(modal)->clbItems();
     for (int i = 0; i < list->count(); ++i) {
       offered.push_back(ToCp1251(list->item(i)->text()));
       EXPECT_EQ(list->item(i)->checkState(), Qt::Unchecked);
