@@ -779,17 +779,14 @@ bool TfmTransitMTF::FormAllowsAnnul(tRMTBlank& bound) {
 void TfmTransitMTF::ListBoxKeyDown(ui::TListBox* list, std::uint16_t& key, std::int32_t shift) {
   tTransitMTF* blank = EditedBlank();
   if (blank == nullptr) return;
-  const std::int32_t modifiers = shift & (PT_SHIFT_SHIFT | PT_SHIFT_ALT | PT_SHIFT_CTRL);
-  const bool open =
-      (key == PT_VK_SPACE && modifiers == 0) || (key == PT_VK_DOWN && modifiers == PT_SHIFT_ALT);
-  const bool remove = key == PT_VK_BACK && list->ItemIndex() >= 0;
-  if (!open && !remove) return;
+  const tListKeyAction action = ListKeyAction(key, shift, list->ItemIndex() >= 0);
+  if (action == tListKeyAction::kNone) return;
   key = 0;
 
   const BusyGuard busy(blank);
   const std::uint64_t serial = BindingSerial();
   const bool notes = list == lbx_sl_notes_;
-  if (open) {
+  if (action == tListKeyAction::kOffer) {
     std::vector<std::string> names;
     if (notes) {
       blank->GetServNoteChoices(&names);
