@@ -122,11 +122,22 @@ ui::TListBox* TfmTransitMTF::MakeListBox(ui::TWinControl* parent, std::string_vi
   list->OnKeyDown = [this, list](std::uint16_t& key, std::int32_t shift) {
     ListBoxKeyDown(list, key, shift);
   };
-  // Entering selects the first item, leaving removes the selection.
-  list->OnEnter = [list] {
+  // Entering selects the first item, leaving removes the selection. Another window taking the
+  // focus for a while (the check list, a dialog) does neither.
+  list->OnEnter = [this, list] {
+    if (list_in_other_window_ == list) {
+      list_in_other_window_ = nullptr;
+      return;
+    }
     if (list->ItemCount() > 0) list->SetItemIndex(0);
   };
-  list->OnExit = [list] { list->SetItemIndex(-1); };
+  list->OnExit = [this, list] {
+    if (!IsActive()) {
+      list_in_other_window_ = list;
+      return;
+    }
+    list->SetItemIndex(-1);
+  };
   return list;
 }
 

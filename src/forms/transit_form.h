@@ -135,6 +135,8 @@ class TfmTransitMTF : public TfmCustomMTF {
   ui::TLabel* lbl_talk_info_ = nullptr;
   ui::TLabel* lbl_talk_date_ = nullptr;
   ui::TMemo* mm_notes_ = nullptr;
+  // The list box whose focus another window took for a while; it keeps its selection.
+  ui::TListBox* list_in_other_window_ = nullptr;
   ui::TMenuItem* mi_print_ = nullptr;
   ui::TMenuItem* n3_ = nullptr;
 };
