@@ -266,6 +266,10 @@ class tNativeControl {
   // ---- page area: which child container is shown
   virtual void SetCurrentPage(tNativeControl* page) = 0;
 
+  // ---- button
+  // Drawn as the form's default button (the one Enter clicks).
+  virtual void SetDefault(bool /*is_default*/) {}
+
   // ---- image
   virtual void SetIcon(tIcon icon) = 0;
 

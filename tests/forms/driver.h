@@ -34,6 +34,13 @@ class tFormDriver {
   virtual void Press(tWindowId window, std::uint16_t key, std::int32_t shift = 0) = 0;
   // Each CP1251 character typed as a key with its character.
   virtual void Type(tWindowId window, std::string_view text) = 0;
+  // One CP1251 character typed with modifiers held (Alt+З), as the keyboard sends it. A driver
+  // that cannot hold modifiers with a character types it plainly.
+  virtual void TypeChar(tWindowId window, char ch, std::int32_t /*shift*/) {
+    Type(window, std::string_view(&ch, 1));
+  }
+  // A left click in the middle of a control; a driver without a mouse gives it the focus.
+  virtual void Click(tWindowId window, std::string_view name) { Focus(window, name); }
 
   // A control's text (CP1251): an edit's, a label's caption, a button's.
   virtual std::string Text(tWindowId window, std::string_view name) = 0;

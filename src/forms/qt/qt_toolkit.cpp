@@ -1,6 +1,7 @@
 #include "forms/qt/qt_toolkit.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -21,7 +22,12 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <utility>
 
+#include "forms/native_page.h"
 #include "forms/qt/qt_text.h"
 #include "forms/qt/virtual_keys.h"
 
@@ -30,6 +36,45 @@ namespace transit {
 namespace {
 
 const char kControlProperty[] = "transitNativeControl";
+const char kTabOrderProperty[] = "transitTabOrder";
+
+Qt::KeyboardModifiers ModifiersOf(std::int32_t shift) {
+  Qt::KeyboardModifiers modifiers;
+  if (shift & PT_SHIFT_SHIFT) modifiers |= Qt::ShiftModifier;
+  if (shift & PT_SHIFT_ALT) modifiers |= Qt::AltModifier;
+  if (shift & PT_SHIFT_CTRL) modifiers |= Qt::ControlModifier;
+  return modifiers;
+}
+
+// The character a key event types: its printable text, or with Alt held (the system character)
+// the key's own character when the event carries no text.
+QString TypedText(const QKeyEvent* key) {
+  const QString text = key->text();
+  if (text.size() == 1 && text.at(0).isPrint()) return text;
+  if ((key->modifiers() & Qt::AltModifier) && key->key() > 0 && key->key() < 0x10000 &&
+      QChar(key->key()).isPrint()) {
+    return QString(QChar(key->key()));
+  }
+  return {};
+}
+
+// A form's window: it hears the page message the host sends to its native window.
+class FormWidget final : public QWidget {
+ public:
+  FormWidget() : QWidget(nullptr, Qt::Window) {}
+  std::function<void(bool forward)> OnPage;
+
+ protected:
+  bool nativeEvent(const QByteArray& type, void* message, qintptr* result) override {
+    const std::optional<bool> forward =
+        PageMessageDirection(type, message, static_cast<WireHandle>(internalWinId()));
+    if (forward.has_value() && OnPage) {
+      OnPage(*forward);
+      return true;
+    }
+    return QWidget::nativeEvent(type, message, result);
+  }
+};
 
 QColor ToQColor(tColor c) {
   return QColor(c.R, c.G, c.B);
@@ -139,8 +184,8 @@ class QtCanvas final : public tCanvas {
 // One native control: the widget, and the filter that hands its events up first.
 class QtControl final : public QObject, public tNativeControl {
  public:
-  QtControl(tControlKind kind, QWidget* widget, tControlEvents* events, bool owns)
-      : kind_(kind), widget_(widget), events_(events), owns_(owns) {
+  QtControl(tControlKind kind, QWidget* widget, tControlEvents* events)
+      : kind_(kind), widget_(widget), events_(events) {
     widget_->setProperty(
         kControlProperty,
         QVariant::fromValue(static_cast<void*>(static_cast<tNativeControl*>(this))));
@@ -164,13 +209,22 @@ class QtControl final : public QObject, public tNativeControl {
     } else if (auto* button = qobject_cast<QPushButton*>(widget_)) {
       QObject::connect(button, &QPushButton::clicked, this, [this] { events_->Click(); });
     }
+    if (auto* form = dynamic_cast<FormWidget*>(widget_.data())) {
+      form->OnPage = [this](bool forward) { events_->PageMessage(forward); };
+    }
   }
 
   ~QtControl() override {
     if (widget_ == nullptr) return;
     widget_->removeEventFilter(this);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget_)) {
+      area->viewport()->removeEventFilter(this);
+    }
     widget_->setProperty(kControlProperty, QVariant());
-    if (owns_) delete widget_.data();
+    if (auto* form = dynamic_cast<FormWidget*>(widget_.data())) form->OnPage = nullptr;
+    // The widget goes with its control, a child too: the neutral controls destroy their
+    // children first, and a control may be destroyed alone.
+    delete widget_.data();
   }
 
   QWidget* Widget() const { return widget_; }
@@ -223,7 +277,9 @@ class QtControl final : public QObject, public tNativeControl {
       memo->setPlainText(q);
     } else if (auto* label = qobject_cast<QLabel*>(widget_)) {
       caption_ = q;
-      label->setText(q.contains(QLatin1Char('&')) ? AcceleratorRichText(q) : q);
+      const bool accelerator = q.contains(QLatin1Char('&'));
+      label->setTextFormat(accelerator ? Qt::RichText : Qt::PlainText);
+      label->setText(accelerator ? AcceleratorRichText(q) : q);
     } else if (auto* button = qobject_cast<QPushButton*>(widget_)) {
       button->setText(q);
     } else if (auto* box = qobject_cast<QGroupBox*>(widget_)) {
@@ -241,10 +297,42 @@ class QtControl final : public QObject, public tNativeControl {
     }
     if (auto* button = qobject_cast<QPushButton*>(widget_)) return ToCp1251(button->text());
     if (auto* box = qobject_cast<QGroupBox*>(widget_)) return ToCp1251(box->title());
+    if (auto* view = qobject_cast<QTextEdit*>(widget_)) return ToCp1251(view->toPlainText());
     return ToCp1251(caption_);
   }
   void SetTabStop(bool tab_stop) override {
     widget_->setFocusPolicy(tab_stop ? Qt::StrongFocus : Qt::ClickFocus);
+  }
+  void SetTabOrder(int index) override {
+    widget_->setProperty(kTabOrderProperty, index);
+    QWidget* parent = widget_->parentWidget();
+    if (parent == nullptr) return;
+    // The placed siblings, chained in their order.
+    std::vector<std::pair<int, QWidget*>> placed;
+    for (QObject* child : parent->children()) {
+      auto* sibling = qobject_cast<QWidget*>(child);
+      if (sibling == nullptr) continue;
+      const QVariant order = sibling->property(kTabOrderProperty);
+      if (order.isValid()) placed.emplace_back(order.toInt(), sibling);
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 1; i < placed.size(); ++i) {
+      QWidget::setTabOrder(placed[i - 1].second, placed[i].second);
+    }
+  }
+  void SendKey(std::uint16_t key, std::int32_t shift) override {
+    const int qt_key = QtKeyOf(key);
+    const Qt::KeyboardModifiers modifiers = ModifiersOf(shift);
+    QString text;
+    if ((qt_key >= Qt::Key_0 && qt_key <= Qt::Key_9) || qt_key == Qt::Key_Space) {
+      text = QChar(qt_key);
+    } else if (qt_key >= Qt::Key_A && qt_key <= Qt::Key_Z) {
+      text = (modifiers & Qt::ShiftModifier) ? QChar(qt_key) : QChar(qt_key).toLower();
+    }
+    QKeyEvent event(QEvent::KeyPress, qt_key, modifiers, text);
+    if (KeyPress(&event)) return;
+    Deliver(&event);
   }
   void SetFocus(tFocusReason reason) override { widget_->setFocus(ToQtReason(reason)); }
   bool HasFocus() const override { return widget_->hasFocus(); }
@@ -365,6 +453,25 @@ class QtControl final : public QObject, public tNativeControl {
     QListWidgetItem* item = list != nullptr ? list->item(index) : nullptr;
     return item != nullptr && item->checkState() == Qt::Checked;
   }
+  int ItemAt(tPoint point) const override {
+    auto* list = qobject_cast<QListWidget*>(widget_);
+    if (list == nullptr) return -1;
+    QListWidgetItem* item = list->itemAt(list->viewport()->mapFrom(list, QPoint(point.X, point.Y)));
+    return item != nullptr ? list->row(item) : -1;
+  }
+  void SetAlignment(int alignment) override {
+    if (auto* label = qobject_cast<QLabel*>(widget_)) {
+      label->setAlignment(ToQtAlignment(alignment));
+      label->setWordWrap((alignment & align::kWordBreak) != 0);
+    }
+  }
+  void SetDefault(bool is_default) override {
+    if (auto* button = qobject_cast<QPushButton*>(widget_)) button->setDefault(is_default);
+  }
+  void SetModal(bool modal) override {
+    if (widget_->isWindow())
+      widget_->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+  }
   void SetTabStops(const std::vector<int>& stops) override {
     if (stops.empty()) return;
     if (auto* list = qobject_cast<QListWidget*>(widget_)) {
@@ -463,9 +570,9 @@ class QtControl final : public QObject, public tNativeControl {
     if (widget_ == nullptr) return false;
     switch (event->type()) {
       case QEvent::KeyPress:
-        return watched == widget_ && KeyPress(static_cast<QKeyEvent*>(event));
+        return watched == widget_ && IsKeyTarget() && KeyPress(static_cast<QKeyEvent*>(event));
       case QEvent::KeyRelease: {
-        if (watched != widget_) return false;
+        if (watched != widget_ || !IsKeyTarget()) return false;
         auto* key = static_cast<QKeyEvent*>(event);
         tKeyEvent up{VirtualKeyOf(key->key()),
                      ShiftFlagsOf(key->modifiers(), QApplication::mouseButtons()),
@@ -544,16 +651,42 @@ class QtControl final : public QObject, public tNativeControl {
   }
 
  private:
+  // Keys go to the control with the focus in its window (the window itself when none has it);
+  // a key its parents see again on its way up is not handed up twice.
+  bool IsKeyTarget() const {
+    const QWidget* focus = widget_->window()->focusWidget();
+    return focus != nullptr ? focus == widget_ : widget_->isWindow();
+  }
+
+  // Sends an event to the widget past this filter.
+  void Deliver(QEvent* event) {
+    widget_->removeEventFilter(this);
+    QApplication::sendEvent(widget_, event);
+    if (widget_ != nullptr) widget_->installEventFilter(this);
+  }
+
   // Key-down first, then the character; what the neutral control leaves goes to the widget.
   bool KeyPress(QKeyEvent* key) {
     tKeyEvent down{VirtualKeyOf(key->key()),
                    ShiftFlagsOf(key->modifiers(), QApplication::mouseButtons()),
                    key->isAutoRepeat(), false};
+    const std::uint16_t code = down.Key;
     if (events_->KeyDown(down) || down.Handled) return true;
-    const QString text = key->text();
-    const bool has_char = text.size() == 1 && text.at(0).isPrint() &&
-                          !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    if (down.Key == 0) {
+    // A key the neutral control set to 0 is taken; a key without a code was never one.
+    const bool taken = down.Key == 0 && code != 0;
+    const QString text = TypedText(key);
+    const Qt::KeyboardModifiers modifiers = key->modifiers();
+    if ((modifiers & Qt::AltModifier) && !(modifiers & (Qt::ControlModifier | Qt::MetaModifier))) {
+      // The system character: offered with Alt in its flags, never typed by the widget.
+      if (text.isEmpty()) return taken;
+      const std::string cp = ToCp1251(text);
+      tCharEvent ch{cp.empty() ? '\0' : cp.front(),
+                    ShiftFlagsOf(modifiers, QApplication::mouseButtons())};
+      return events_->Char(ch) || taken;
+    }
+    const bool has_char =
+        !text.isEmpty() && !(modifiers & (Qt::ControlModifier | Qt::MetaModifier));
+    if (taken) {
       // The key is taken; its character may still be typed, as a separate message would.
       if (has_char && !TypeChar(key, text)) Insert(text);
       return true;
@@ -573,9 +706,7 @@ class QtControl final : public QObject, public tNativeControl {
     if (typed == text) return false;
     QKeyEvent changed(key->type(), key->key(), key->modifiers(), typed, key->isAutoRepeat(),
                       static_cast<quint16>(key->count()));
-    widget_->removeEventFilter(this);
-    QApplication::sendEvent(widget_, &changed);
-    widget_->installEventFilter(this);
+    Deliver(&changed);
     return true;
   }
 
@@ -600,7 +731,6 @@ class QtControl final : public QObject, public tNativeControl {
   tControlKind kind_;
   QPointer<QWidget> widget_;
   tControlEvents* events_;
-  bool owns_;
   bool setting_ = false;
   bool want_returns_ = true;
   int item_height_ = 16;
@@ -610,7 +740,7 @@ class QtControl final : public QObject, public tNativeControl {
 QWidget* NewWidget(tControlKind kind, QWidget* parent) {
   switch (kind) {
     case tControlKind::kForm:
-      return new QWidget(parent, Qt::Window);
+      return new FormWidget;
     case tControlKind::kPanel:
     case tControlKind::kTabSet:
       return new QWidget(parent);
@@ -718,7 +848,7 @@ std::unique_ptr<tNativeControl> QtToolkit::Create(tControlKind kind, tNativeCont
   QWidget* widget = NewWidget(kind, parent_widget);
   if (auto* stack = qobject_cast<QStackedWidget*>(parent_widget)) stack->addWidget(widget);
   // A child goes with its parent widget; a window goes with its control.
-  return std::make_unique<QtControl>(kind, widget, events, parent_widget == nullptr);
+  return std::make_unique<QtControl>(kind, widget, events);
 }
 
 std::unique_ptr<tNativeTimer> QtToolkit::CreateTimer(std::function<void()> on_timer) {
@@ -736,10 +866,12 @@ int QtToolkit::PopupMenu(const std::vector<tMenuRow>& rows, tPoint screen) {
       menu.addSeparator();
       continue;
     }
-    QAction* action = menu.addAction(FromCp1251(row.Caption));
+    // The shortcut's text as the forms write it, at the right; the form matches the keys.
+    QString caption = FromCp1251(row.Caption);
+    if (!row.ShortCut.empty()) caption += QLatin1Char('\t') + FromCp1251(row.ShortCut);
+    QAction* action = menu.addAction(caption);
     action->setData(row.Id);
     action->setEnabled(row.Enabled);
-    if (!row.ShortCut.empty()) action->setShortcut(QKeySequence(FromCp1251(row.ShortCut)));
   }
   QAction* chosen = menu.exec(QPoint(screen.X, screen.Y));
   return chosen != nullptr ? chosen->data().toInt() : 0;
@@ -778,6 +910,24 @@ bool QtToolkit::KeyDownNow(std::uint16_t key) const {
 
 tNativeControl* QtToolkit::FocusedControl() const {
   return ControlOfWidget(QApplication::focusWidget());
+}
+
+tNativeControl* QtToolkit::ActivationTaker() const {
+  // Qt names the new focus window before it tells the old one it is no longer active.
+  const QWindow* window = QGuiApplication::focusWindow();
+  if (window == nullptr) return nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top->windowHandle() == window) return ControlOfWidget(top);
+  }
+  return nullptr;
+}
+
+std::string QtToolkit::ClipboardText() const {
+  return ToCp1251(QGuiApplication::clipboard()->text());
+}
+
+void QtToolkit::SetClipboardText(std::string_view text) {
+  QGuiApplication::clipboard()->setText(FromCp1251(text));
 }
 
 void QtToolkit::OnFocusChanged(QWidget* old_widget, QWidget* now) {

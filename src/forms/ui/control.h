@@ -163,8 +163,8 @@ class TControl : public tControlEvents {
   friend class TForm;
 
   void CreateNative(tNativeControl* parent);
-  // The form this control was on is going; nothing may reach it any more.
-  void Detach();
+  // Visible, and so are its parents up to the form (and a page is its area's active one).
+  bool VisibleInForm() const;
 
   std::string name_;
   tControlKind kind_;
@@ -217,6 +217,8 @@ class TWinControl : public TControl {
 
  private:
   friend class TControl;
+  friend std::vector<TControl*> TabOrderList(const TWinControl* parent);
+  friend void SetTabOrder(TControl* control, int index);
   void Adopt(std::unique_ptr<TControl> child);
 
   std::vector<std::unique_ptr<TControl>> children_;

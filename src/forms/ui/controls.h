@@ -150,7 +150,7 @@ class TButton : public TControl {
   bool Default() const;
   void SetCancel(bool on);
   bool Cancel() const;
-  // As a click by the operator: nothing when the button cannot take the focus.
+  // As a click by the operator: nothing when the button is disabled.
   void Click() override;
   std::string AcceleratorCaption() const override { return Text(); }
 
@@ -208,7 +208,7 @@ class THistoryView : public TControl {
   void Clear() { SetLines({}); }
   void ScrollToEnd();
   void SetBorderless(bool borderless);
-  // The lines' plain text, one line per row, rows ended by "\n".
+  // The lines' plain text, separated by "\n".
   std::string Text() const override;
 };
 

@@ -109,7 +109,8 @@ class TForm : public TWinControl {
   // A result other than 0 ends ShowModal.
   void SetModalResult(int result);
   int ModalResult() const { return modal_result_; }
-  bool IsModal() const { return modal_loop_ != nullptr; }
+  // Shown by ShowModal now.
+  bool IsModal() const { return modal_; }
 
   // The live forms of the plug-in, in creation order.
   static const std::vector<TForm*>& Forms();
@@ -163,6 +164,8 @@ class TForm : public TWinControl {
   // A control of this form is going.
   void Forget(const TControl* control);
   TControl* ControlOf(const tNativeControl* native);
+  // Whether a control is (still) on this form.
+  bool Owns(const TControl* control) const;
 
   // ExitProcList: (control, holder).
   std::vector<std::pair<const TControl*, std::unique_ptr<tExitProcHolder>>> exit_procs_;
@@ -177,7 +180,11 @@ class TForm : public TWinControl {
   TButton* default_button_ = nullptr;
   TButton* cancel_button_ = nullptr;
   int modal_result_ = 0;
-  std::unique_ptr<tModalLoop> modal_loop_;
+  bool modal_ = false;
+  // The loop ShowModal runs; it lives on ShowModal's stack, so the form may go while it runs.
+  tModalLoop* modal_loop_ = nullptr;
+  // Cleared when the form is destroyed: a modal loop or a click may outlive it.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::vector<tRect> shape_;
 };
 

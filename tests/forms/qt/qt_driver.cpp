@@ -54,6 +54,16 @@ class QtDriver final : public tFormDriver {
     QWidget* w = Window(window);
     if (w != nullptr) test::Type(w, FromCp1251(text));
   }
+  void TypeChar(tWindowId window, char ch, std::int32_t shift) override {
+    QWidget* w = Window(window);
+    if (w == nullptr) return;
+    const QString text = FromCp1251(std::string_view(&ch, 1));
+    KeyText(w, static_cast<Qt::Key>(text.toUpper().at(0).unicode()), text, ModifiersOf(shift));
+  }
+  void Click(tWindowId window, std::string_view name) override {
+    QWidget* control = Find(window, name);
+    if (control != nullptr) QTest::mouseClick(control, Qt::LeftButton);
+  }
   std::string Text(tWindowId window, std::string_view name) override {
     QWidget* control = Find(window, name);
     if (control == nullptr) return {};
