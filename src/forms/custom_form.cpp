@@ -691,7 +691,8 @@ void TfmCustomMTF::FormKeyDown(tKeyEvent& event) {
       break;
   }
   if (event.Key == 0) return;
-  std::uint16_t key = event.Key;
+  const std::uint16_t original = event.Key;
+  std::uint16_t key = original;
   const std::int32_t shift = event.Shift;
   const std::uint64_t serial = serial_;
   if (key >= PT_VK_F1 && key <= PT_VK_F24) {
@@ -707,8 +708,10 @@ void TfmCustomMTF::FormKeyDown(tKeyEvent& event) {
       return;
     }
   }
-  // The host may have given another key: the form goes on with that one.
-  event.Key = key;
+  if (key == original) return;
+  // The host gave another key: the form goes on with that one instead.
+  event.Key = 0;
+  ReplayKey(key, shift);
 }
 
 void TfmCustomMTF::FormKeyUp(tKeyEvent& event) {

@@ -8,6 +8,7 @@
 #include "blank/confirm.h"
 #include "forms/application.h"
 #include "forms/message_dialog.h"
+#include "forms/qt/qt_toolkit.h"
 #include "forms/transit_form.h"
 
 namespace transit {
@@ -30,6 +31,8 @@ class tQtFormClass : public tFormClass {
 
 bool tQtFormClass::StartApplication() {
   if (!StartFormsApplication()) return false;
+  // The forms are drawn with Qt widgets.
+  InstallQtToolkit();
   InstallMessageDialogHook();
   return true;
 }

@@ -128,7 +128,7 @@ TEST_F(EditFormTest, TransitFormLayoutScaledToTheScreen) {
   EXPECT_EQ(Control("edCategType")->Font().Pixels, Scaled(13));
   EXPECT_EQ(Control("mmNotes")->Font().Pixels, Scaled(16));
   // The tab order of the main page, shown: the calling point, the called party, then the
-  // services.
+  // services (the duration is disabled without an open tariff session).
   Show(Create(0x101, "4=0\r\n"));
   std::vector<std::string> order;
   const ui::TControl* first = form->FindNextControl(nullptr, true);
@@ -137,11 +137,10 @@ TEST_F(EditFormTest, TransitFormLayoutScaledToTheScreen) {
     order.push_back(c->Name());
     if (order.size() > 40) break;
   }
-  EXPECT_EQ(order,
-            (std::vector<std::string>{"edSourcePlace", "edSourceCode", "edSourceOper",
-                                      "edSourceNOrder", "edDestPlace", "edDestCode", "edDestPhones",
-                                      "edDestName", "EDDESTOPER", "EDDESTNORDER", "meOrderDate",
-                                      "meOrderTime", "meZakDur", "lbxSLNotes", "lbxServices"}));
+  EXPECT_EQ(order, (std::vector<std::string>{
+                       "edSourcePlace", "edSourceCode", "edSourceOper", "edSourceNOrder",
+                       "edDestPlace", "edDestCode", "edDestPhones", "edDestName", "EDDESTOPER",
+                       "EDDESTNORDER", "meOrderDate", "meOrderTime", "lbxSLNotes", "lbxServices"}));
 }
 
 TEST_F(EditFormTest, WindowShapeIsTheBodyAndItsShadow) {

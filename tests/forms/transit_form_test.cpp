@@ -77,9 +77,7 @@ class TransitFormTest : public EditFormTest {
   }
   // A character typed with Alt held: the accelerators.
   void AltChar(std::string_view cp1251) {
-    const QString text = QString::fromStdString(Cp1251ToUtf8(cp1251));
-    test::KeyText(WidgetOfWindow(Window()), static_cast<Qt::Key>(text.toUpper().at(0).unicode()),
-                  text, Qt::AltModifier);
+    Driver().TypeChar(Window(), cp1251.front(), PT_SHIFT_ALT);
   }
   // The name of the control with the focus.
   std::string Focused() const {
@@ -195,7 +193,7 @@ TEST_F(TransitFormTest, AClickElsewhereLooksUpSilently) {
   const WireHandle order = Open();
   Focus("edSourceCode");
   Type("3842");
-  Driver().Focus(Window(), "edSourceOper");  // as a click does
+  Driver().Click(Window(), "edSourceOper");
   EXPECT_EQ(Driver().ModalWindow(), 0u);
   EXPECT_TRUE(Edit("edSourceOper")->Focused());
   EXPECT_EQ(Order(order)->GetSourceCode(), "3842");
