@@ -627,11 +627,23 @@ class QtControl final : public QObject, public tNativeControl {
       case QEvent::Resize:
         if (watched == widget_) events_->Resized();
         return false;
+      // What the window system does on its own (minimising, restoring) is no showing or hiding
+      // of the form.
       case QEvent::Show:
-        if (watched == widget_ && kind_ == tControlKind::kForm) events_->Shown();
+        if (watched == widget_ && kind_ == tControlKind::kForm && !event->spontaneous()) {
+          events_->Shown();
+        }
         return false;
       case QEvent::Hide:
-        if (watched == widget_ && kind_ == tControlKind::kForm) events_->Hidden();
+        if (watched == widget_ && kind_ == tControlKind::kForm && !event->spontaneous()) {
+          // Showing posted a repaint to every widget; hidden, they would paint nothing, and a
+          // host that runs no loop for a while would keep all of them, show after show.
+          QCoreApplication::removePostedEvents(widget_, QEvent::UpdateLater);
+          for (QWidget* child : widget_->findChildren<QWidget*>()) {
+            QCoreApplication::removePostedEvents(child, QEvent::UpdateLater);
+          }
+          events_->Hidden();
+        }
         return false;
       case QEvent::WindowActivate:
         if (watched == widget_) events_->Activated();

@@ -18,6 +18,12 @@ std::vector<TForm*>& LiveForms() {
   return forms;
 }
 
+// The ordinary form of the plug-in (not modal, not a popup) that was activated last.
+TForm*& LastActiveOrdinary() {
+  static TForm* form = nullptr;
+  return form;
+}
+
 void AppendTabOrder(const TWinControl* parent, std::vector<TControl*>& list) {
   for (TControl* child : TabOrderList(parent)) {
     list.push_back(child);
@@ -82,6 +88,7 @@ TForm::~TForm() {
   // The controls go while the form can still be told of them.
   DestroyChildren();
   std::erase(LiveForms(), this);
+  if (LastActiveOrdinary() == this) LastActiveOrdinary() = nullptr;
 }
 
 const std::vector<TForm*>& TForm::Forms() {
@@ -384,7 +391,17 @@ void TForm::Hidden() {
 }
 
 void TForm::Activated() {
-  if (!destroying_) FormActivate();
+  if (destroying_) return;
+  if (!IsModal() && !IsPopup()) {
+    // The ordinary form active before hears that another one took over, also when a window of
+    // the host was active in between (its own window was no longer active to be told).
+    TForm* previous = LastActiveOrdinary();
+    LastActiveOrdinary() = this;
+    if (previous != nullptr && previous != this && !previous->destroying_) {
+      previous->FormDeactivate();
+    }
+  }
+  FormActivate();
 }
 
 void TForm::Deactivated() {
@@ -393,6 +410,7 @@ void TForm::Deactivated() {
   // form's own modal pick lists and dialogs do not.
   const TForm* taker = FormOf(Toolkit().ActivationTaker());
   if (taker != nullptr && taker != this && !taker->IsModal() && !taker->IsPopup()) {
+    if (LastActiveOrdinary() == this) LastActiveOrdinary() = nullptr;
     FormDeactivate();
   }
 }
