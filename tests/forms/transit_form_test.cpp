@@ -754,6 +754,11 @@ TEST_F(TransitFormTest, AnEmptyPreviewWritesNothingIntoTheOrderBehindIt) {
       {"End", [&](WireHandle, WireHandle) { Press(PT_VK_END); }},
       {"another form of the plug-in",
        [&](WireHandle, WireHandle) {
+         // The form active (after a window of the host was), then another form.
+         QWidget host_window;
+         host_window.show();
+         host_window.activateWindow();
+         EXPECT_TRUE(WaitUntil([&] { return host_window.isActiveWindow(); }));
          form->Activate();
          EXPECT_TRUE(WaitUntil([&] { return form->IsActive(); }));
          ui::TForm other("fmOther");
