@@ -633,11 +633,15 @@ class QtControl final : public QObject, public tNativeControl {
                      key->isAutoRepeat(), false};
         return events_->KeyUp(up) || up.Handled;
       }
-      case QEvent::FocusIn:
-        if (watched == widget_) {
-          events_->FocusIn(FromQtReason(static_cast<QFocusEvent*>(event)->reason()));
-        }
-        return false;
+      case QEvent::FocusIn: {
+        if (watched != widget_) return false;
+        // The control takes the focus first (an edit entered with Tab selects its text, a list
+        // gets its current row), then the neutral control hears of the entry and may change that.
+        const tFocusReason reason = FromQtReason(static_cast<QFocusEvent*>(event)->reason());
+        static_cast<QObject*>(widget_)->event(event);
+        events_->FocusIn(reason);
+        return true;
+      }
       case QEvent::FocusOut:
         if (watched == widget_) {
           events_->FocusOut(FromQtReason(static_cast<QFocusEvent*>(event)->reason()));

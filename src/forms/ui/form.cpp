@@ -409,8 +409,10 @@ void TForm::Deactivated() {
   // Only another ordinary window of the plug-in unbinds; the host's windows, menus and the
   // form's own modal pick lists and dialogs do not.
   const TForm* taker = FormOf(Toolkit().ActivationTaker());
-  if (taker != nullptr && taker != this && !taker->IsModal() && !taker->IsPopup()) {
-    if (LastActiveOrdinary() == this) LastActiveOrdinary() = nullptr;
+  // Told once: here, or when the other form's activation came first.
+  if (taker != nullptr && taker != this && !taker->IsModal() && !taker->IsPopup() &&
+      LastActiveOrdinary() == this) {
+    LastActiveOrdinary() = nullptr;
     FormDeactivate();
   }
 }
