@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "forms/qt/qt_toolkit.h"
+
 namespace transit {
 
 namespace {
@@ -38,7 +40,10 @@ const char* PlatformList() {
 
 bool StartFormsApplication() {
   if (QCoreApplication* existing = QCoreApplication::instance()) {
-    return qobject_cast<QApplication*>(existing) != nullptr;
+    if (qobject_cast<QApplication*>(existing) == nullptr) return false;
+    // The forms are drawn with Qt widgets in the host's application.
+    InstallQtToolkit();
+    return true;
   }
   g_argc = 0;
   g_argv[g_argc++] = g_arg_name;
@@ -51,6 +56,7 @@ bool StartFormsApplication() {
   g_owned = new QApplication(g_argc, g_argv);
   // The plug-in's windows come and go with the host; closing the last one ends nothing.
   QApplication::setQuitOnLastWindowClosed(false);
+  InstallQtToolkit();
   return true;
 }
 

@@ -5,8 +5,9 @@
 
 namespace transit {
 
-// Called before any form is created. Answers false only when no QApplication can be had (the
-// host runs a Qt application without widgets). Calling it again while started answers true.
+// Called before any form is created; installs the Qt toolkit the forms are drawn with. Answers
+// false only when no QApplication can be had (the host runs a Qt application without widgets).
+// Calling it again while started answers true.
 bool StartFormsApplication();
 // Called after every form is destroyed; deletes the application only when Start created it.
 void StopFormsApplication();

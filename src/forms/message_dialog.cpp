@@ -1,23 +1,13 @@
 #include "forms/message_dialog.h"
 
-#include <QApplication>
-#include <QFontMetrics>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QScreen>
-#include <QStyle>
-#include <QTextEdit>
-#include <QTimer>
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "base/cp1251.h"
-#include "forms/controls.h"
-#include "forms/qt/qt_text.h"
+#include "forms/ui/controls.h"
 
 namespace transit {
 
@@ -50,59 +40,101 @@ constexpr std::uint16_t kAllButtons = (1u << 11) - 1;
 
 constexpr std::string_view kTitles[] = {"ВНИМАНИЕ !"_cp, "ОШИБКА !!"_cp, "Информация"_cp,
                                         "Подтвердите .."_cp};
-constexpr QStyle::StandardPixmap kIcons[] = {
-    QStyle::SP_MessageBoxWarning, QStyle::SP_MessageBoxCritical, QStyle::SP_MessageBoxInformation,
-    QStyle::SP_MessageBoxQuestion};
+constexpr tIcon kIcons[] = {tIcon::kWarning, tIcon::kError, tIcon::kInformation, tIcon::kQuestion};
 
 constexpr int kIconSize = 32;
+constexpr int kTabColumns = 8;
 
 bool Has(std::uint16_t buttons, std::uint16_t button) {
   return (buttons & button) != 0;
 }
 
-bool IsEditControl(const QWidget* control) {
-  return qobject_cast<const QLineEdit*>(control) != nullptr ||
-         qobject_cast<const QPlainTextEdit*>(control) != nullptr ||
-         qobject_cast<const QTextEdit*>(control) != nullptr;
+int TextWidth(const tFont& font, std::string_view text) {
+  return Toolkit().TextExtent(font, text).X;
 }
 
-void AdjustFont(QWidget* control, bool shrink) {
-  QFont font = control->font();
-  bool changed = false;
-  if (font.family().compare(QStringLiteral("MS Sans Serif"), Qt::CaseInsensitive) == 0) {
-    font.setFamily(QStringLiteral("Arial"));
-    changed = true;
+// Tabs become blanks up to the next multiple of eight columns.
+std::string ExpandTabs(std::string_view line) {
+  std::string out;
+  for (const char c : line) {
+    if (c != '\t') {
+      out += c;
+      continue;
+    }
+    do {
+      out += ' ';
+    } while (out.size() % kTabColumns != 0);
   }
-  // Only sizes in points grow with the resolution; a size in pixels is drawn as designed, so
-  // shrinking it would make it smaller twice.
-  if (shrink && font.pointSize() > 9) {
-    font.setPointSize(font.pointSize() - 2);
-    changed = true;
+  return out;
+}
+
+// Breaks one line between words so that each piece fits `max_width`; a word wider than that
+// stays whole on its own line.
+void WrapLine(const std::string& line, const tFont& font, int max_width,
+              std::vector<std::string>& out) {
+  if (TextWidth(font, line) <= max_width) {
+    out.push_back(line);
+    return;
   }
-  if (changed) control->setFont(font);
+  std::string current;
+  std::size_t pos = 0;
+  while (pos < line.size()) {
+    // The next word with the blanks before it.
+    std::size_t end = line.find_first_not_of(' ', pos);
+    end = end == std::string::npos ? line.size() : line.find(' ', end);
+    if (end == std::string::npos) end = line.size();
+    const std::string piece = line.substr(pos, end - pos);
+    if (!current.empty() && TextWidth(font, current + piece) > max_width) {
+      out.push_back(current);
+      current = piece.substr(std::min(piece.find_first_not_of(' '), piece.size()));
+    } else {
+      current += piece;
+    }
+    pos = end;
+  }
+  out.push_back(current);
+}
+
+// Every "&" of a message doubled, so that the label shows it rather than underlining the next
+// letter.
+std::string LiteralCaption(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    out += c;
+    if (c == '&') out += '&';
+  }
+  return out;
+}
+
+// "MS Sans Serif" becomes "Arial". A pixel height keeps its size (see AdjustFormFonts).
+void AdjustFont(ui::TControl* control) {
+  if (!control->HasOwnFont()) return;  // it follows its parent's
+  tFont font = control->Font();
+  if (font.Family != tFont::tFamily::kSans) return;
+  font.Family = tFont::tFamily::kArial;
+  control->SetFont(font);
 }
 
 }  // namespace
 
 // ---- TMessageForm
 
-TMessageForm::TMessageForm(QWidget* parent)
-    : TForm(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      timer_(new QTimer(this)) {
-  setObjectName(QStringLiteral("MessageForm"));
-  connect(timer_, &QTimer::timeout, this, &TMessageForm::Tick);
+TMessageForm::TMessageForm() : ui::TForm("MessageForm"), timer_(std::make_unique<ui::TTimer>()) {
+  timer_->OnTimer = [this] { Tick(); };
 }
 
-// The countdown stops before the form goes; Qt frees the timer with the form.
+// The countdown's event is detached before the timer goes, so no tick reaches a form that is
+// being destroyed.
 TMessageForm::~TMessageForm() {
-  timer_->stop();
-  disconnect(timer_, nullptr, this, nullptr);
+  timer_->OnTimer = nullptr;
+  timer_.reset();
 }
 
 void TMessageForm::StartCountdown(int countdown, int timeout_result) {
   Countdown = countdown;
   TimeoutResult = static_cast<std::uint16_t>(timeout_result);
-  timer_->start(g_tick_ms);
+  timer_->SetInterval(g_tick_ms);
+  timer_->SetEnabled(true);
 }
 
 void TMessageForm::Tick() {
@@ -115,51 +147,64 @@ void SetMessageDialogTickInterval(int milliseconds) {
   g_tick_ms = milliseconds;
 }
 
+std::vector<std::string> WrapMessage(std::string_view msg, const tFont& font, int max_width) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = msg.find_first_of("\r\n", start);
+    WrapLine(ExpandTabs(msg.substr(start, end - start)), font, max_width, lines);
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+    if (msg[end] == '\r' && start < msg.size() && msg[start] == '\n') ++start;
+  }
+  return lines;
+}
+
 // ---- Building the dialog
 
 std::unique_ptr<TMessageForm> CreateMessageDialog(std::string_view msg, DialogType dlg_type,
                                                   std::uint16_t buttons, int countdown,
                                                   std::uint16_t timeout_result) {
-  const QRect screen = ScreenRect();
-  const int screen_width = screen.width();
+  const tRect screen = ui::ScreenRect();
+  const int screen_width = screen.Width;
   const double factor = screen_width < 1024 ? screen_width / 1024.0 : 1.0;
 
   auto dialog = std::make_unique<TMessageForm>();
   TMessageForm* form = dialog.get();
-  if (screen_width < 1024) ScaleControls(form, screen_width, 1024);
-  QFont font(QStringLiteral("MS Sans Serif"));
-  font.setPointSize(static_cast<int>(std::lround(11 * factor)));
-  font.setBold(true);
-  form->setFont(font);
-  QPalette palette = form->palette();
-  palette.setColor(QPalette::WindowText, Qt::black);
-  form->setPalette(palette);
+  if (screen_width < 1024) ui::ScaleControls(form, screen_width, 1024);
+  // A size in points, drawn at the screen's resolution.
+  const int points = static_cast<int>(std::lround(11 * factor));
+  const tFont font{tFont::tFamily::kSans, ui::MulDiv(points, Toolkit().ScreenDpi(), 72), true};
+  form->SetFont(font);
+  form->SetTextColor(colors::kBlack);
 
   // Metrics from the average character size of the dialog's font.
-  const QFontMetrics metrics(font);
-  const int avg_x = metrics.horizontalAdvance(
-                        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
-                    52;
-  const int avg_y = metrics.height();
-  const int h_margin = MulDiv(8, avg_x, 4);
-  const int v_margin = MulDiv(8, avg_y, 8);
-  const int h_spacing = MulDiv(10, avg_x, 4);
-  const int v_spacing = MulDiv(10, avg_y, 8);
-  const int button_width = MulDiv(50, avg_x, 4);
-  const int button_height = MulDiv(14, avg_y, 8);
-  const int button_spacing = MulDiv(4, avg_x, 4);
+  const tPoint letters =
+      Toolkit().TextExtent(font, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  const int avg_x = letters.X / 52;
+  const int avg_y = letters.Y;
+  const int h_margin = ui::MulDiv(8, avg_x, 4);
+  const int v_margin = ui::MulDiv(8, avg_y, 8);
+  const int h_spacing = ui::MulDiv(10, avg_x, 4);
+  const int v_spacing = ui::MulDiv(10, avg_y, 8);
+  const int button_width = ui::MulDiv(50, avg_x, 4);
+  const int button_height = ui::MulDiv(14, avg_y, 8);
+  const int button_spacing = ui::MulDiv(4, avg_x, 4);
 
-  QString text = FromCp1251(msg);
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  const QRect text_rect =
-      metrics.boundingRect(QRect(0, 0, screen_width / 2, 0),
-                           Qt::AlignLeft | Qt::TextWordWrap | Qt::TextExpandTabs, text);
+  const std::vector<std::string> lines = WrapMessage(msg, font, screen_width / 2);
+  std::string text;
+  int text_width = 0;
+  for (const std::string& line : lines) {
+    if (!text.empty()) text += '\n';
+    text += line;
+    text_width = std::max(text_width, TextWidth(font, line));
+  }
+  const int text_height = static_cast<int>(lines.size()) * avg_y;
 
   const int type = static_cast<int>(dlg_type);
   const bool has_icon = type >= 0 && type < static_cast<int>(std::size(kIcons));
-  int block_width = text_rect.width();
-  int block_height = text_rect.height();
+  int block_width = text_width;
+  int block_height = text_height;
   if (has_icon) {
     block_width += kIconSize + h_spacing;
     block_height = std::max(block_height, kIconSize);
@@ -169,25 +214,21 @@ std::unique_ptr<TMessageForm> CreateMessageDialog(std::string_view msg, DialogTy
   const int row_width = count > 0 ? count * button_width + (count - 1) * button_spacing : 0;
   const int client_width = std::max(block_width, row_width) + 2 * h_margin;
   const int client_height = block_height + button_height + v_spacing + 2 * v_margin;
-  form->setFixedSize(client_width, client_height);
-  form->move(screen.x() + screen_width / 2 - client_width / 2,
-             screen.y() + screen.height() / 2 - client_height / 2);
+  form->SetBounds({screen.Left + screen_width / 2 - client_width / 2,
+                   screen.Top + screen.Height / 2 - client_height / 2, client_width,
+                   client_height});
 
-  form->setWindowTitle(has_icon ? FromCp1251(kTitles[type])
-                                : QGuiApplication::applicationDisplayName());
   if (has_icon) {
-    auto* image = new QLabel(form);
-    image->setObjectName(QStringLiteral("Image"));
-    image->setGeometry(h_margin, v_margin, kIconSize, kIconSize);
-    image->setPixmap(form->style()->standardIcon(kIcons[type]).pixmap(kIconSize, kIconSize));
+    form->SetCaption(kTitles[type]);
+    auto* image = form->Add<ui::TImage>("Image", {h_margin, v_margin, kIconSize, kIconSize});
+    image->SetIcon(kIcons[type]);
   }
-  auto* message = new QLabel(text, form);
-  message->setObjectName(QStringLiteral("Message"));
-  message->setTextFormat(Qt::PlainText);
-  message->setWordWrap(true);
-  message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  message->setGeometry(block_width - text_rect.width() + h_margin, v_margin, text_rect.width(),
-                       text_rect.height());
+  // The label reaches into the spacing below the text: a toolkit that sets the lines further
+  // apart than the font's height (Qt adds the font's leading) would otherwise cut the last one.
+  auto* message = form->Add<ui::TLabel>("Message", {block_width - text_width + h_margin, v_margin,
+                                                    text_width, text_height + v_spacing});
+  message->SetAlignment(align::kLeft | align::kTop);
+  message->SetCaption(LiteralCaption(text));
 
   using namespace dialog_button;
   const std::uint16_t default_button = Has(buttons, kOk)      ? kOk
@@ -200,34 +241,23 @@ std::unique_ptr<TMessageForm> CreateMessageDialog(std::string_view msg, DialogTy
                                                             : 0;
   int left = (client_width - row_width) / 2;
   const int top = block_height + v_margin + v_spacing;
-  QPushButton* first = nullptr;
+  ui::TButton* focus = nullptr;
   for (int bit = 0; bit <= kHelpBit; ++bit) {
     const auto mask = static_cast<std::uint16_t>(1u << bit);
     if (!Has(buttons, mask)) continue;
     const ButtonKind& kind = kButtons[bit];
-    auto* button = new QPushButton(FromCp1251(kind.caption), form);
-    button->setObjectName(QString::fromLatin1(kind.name));
-    button->setAutoDefault(false);
-    button->setGeometry(left, top, button_width, button_height);
-    button->setProperty("modalResult", kind.result);
-    if (kind.result != modal_result::kNone) {
-      const int result = kind.result;
-      QObject::connect(button, &QPushButton::clicked, form,
-                       [form, result] { form->SetModalResult(result); });
-    }
-    if (mask == default_button) form->SetDefaultButton(button);
-    if (mask == cancel_button) form->SetCancelButton(button);
-    if (first == nullptr) first = button;
+    auto* button = form->Add<ui::TButton>(kind.name, {left, top, button_width, button_height});
+    button->SetCaption(kind.caption);
+    button->SetTabStop(true);
+    // Help has no help file to open here; it answers nothing and leaves the dialog open.
+    button->SetModalResult(kind.result);
+    if (mask == default_button) button->SetDefault(true);
+    if (mask == cancel_button) button->SetCancel(true);
+    // The default button has the focus, so Enter answers it; without one the first has it.
+    if (mask == default_button || focus == nullptr) focus = button;
     left += button_width + button_spacing;
   }
-  // The default button has the focus, so Enter answers it.
-  if (QPushButton* focus = form->findChild<QPushButton*>(
-          default_button != 0 ? QString::fromLatin1(kButtons[std::countr_zero(default_button)].name)
-                              : QString())) {
-    focus->setFocus();
-  } else if (first != nullptr) {
-    first->setFocus();
-  }
+  if (focus != nullptr) form->SetActiveControl(focus);
 
   form->StartCountdown(countdown, timeout_result);
   AdjustFormFonts(form, false);
@@ -244,21 +274,21 @@ int MessageDialog(std::string_view msg, DialogType dlg_type, std::uint16_t butto
 bool IsStandardDpi() {
   static int dpi = 0;
   if (dpi == 0) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return true;  // asked again once there is a screen
-    dpi = static_cast<int>(std::lround(screen->logicalDotsPerInchX()));
+    if (!HasToolkit()) return true;  // asked again once there is a screen
+    dpi = Toolkit().ScreenDpi();
   }
   return dpi == 96;
 }
 
-void AdjustFormFonts(QWidget* control, bool shrink_non_edits) {
+void AdjustFormFonts(ui::TWinControl* control, bool shrink_non_edits) {
   if (IsStandardDpi()) return;
-  AdjustFont(control, false);
-  for (QObject* object : control->children()) {
-    auto* child = qobject_cast<QWidget*>(object);
-    if (child == nullptr || child->isWindow()) continue;
-    AdjustFont(child, shrink_non_edits && !IsEditControl(child));
-    if (qobject_cast<QLabel*>(child) == nullptr) AdjustFormFonts(child, shrink_non_edits);
+  AdjustFont(control);
+  for (int i = 0; i < control->ControlCount(); ++i) {
+    ui::TControl* child = control->Control(i);
+    AdjustFont(child);
+    if (auto* windowed = dynamic_cast<ui::TWinControl*>(child)) {
+      AdjustFormFonts(windowed, shrink_non_edits);
+    }
   }
 }
 

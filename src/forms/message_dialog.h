@@ -7,23 +7,19 @@
 //       == modal_result::kOk) { ... }
 #pragma once
 
-#include <QPointer>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 
 #include "blank/confirm.h"
-#include "forms/form.h"
-
-class QTimer;
+#include "forms/ui/form.h"
+#include "forms/ui/timer.h"
 
 namespace transit {
 
-class TMessageForm : public TForm {
-  Q_OBJECT
-
+class TMessageForm : public ui::TForm {
  public:
-  explicit TMessageForm(QWidget* parent = nullptr);
+  TMessageForm();
   ~TMessageForm() override;
 
   // Starts the countdown: after `countdown` ticks the dialog closes with `timeout_result`.
@@ -32,16 +28,17 @@ class TMessageForm : public TForm {
   // One tick of the countdown (the timer's event).
   void Tick();
 
-  QTimer* Timer() const { return timer_; }
+  const ui::TTimer* Timer() const { return timer_.get(); }
   int Countdown = 0;
   std::uint16_t TimeoutResult = 0;
 
  private:
-  QTimer* timer_;
+  std::unique_ptr<ui::TTimer> timer_;
 };
 
 // Builds the dialog without showing it; the caller owns it. The message is CP1251; CR LF
-// breaks lines.
+// breaks lines. The custom type's window has no caption of its own: the window system shows the
+// application's name.
 std::unique_ptr<TMessageForm> CreateMessageDialog(std::string_view msg, DialogType dlg_type,
                                                   std::uint16_t buttons, int countdown,
                                                   std::uint16_t timeout_result);
@@ -51,10 +48,15 @@ int MessageDialog(std::string_view msg, DialogType dlg_type, std::uint16_t butto
 // The countdown's tick in milliseconds (1000); tests shorten it.
 void SetMessageDialogTickInterval(int milliseconds);
 
-// At a resolution other than 96 dpi: "MS Sans Serif" becomes "Arial" in the control and all
-// its children, and with shrink_non_edits every child that is not an edit control and whose
-// font is above 9 points loses 2 points. Fonts sized in pixels keep their size.
-void AdjustFormFonts(QWidget* control, bool shrink_non_edits);
+// The lines of a message as the dialog shows them: CR LF, CR or LF end a line, tabs are
+// expanded, and a line wider than `max_width` pixels in `font` is broken between words.
+std::vector<std::string> WrapMessage(std::string_view msg, const tFont& font, int max_width);
+
+// At a resolution other than 96 dpi: "MS Sans Serif" becomes "Arial" in the control and in
+// every control below it that has a font of its own. A font here is a pixel height drawn as
+// designed whatever the resolution, so the 2 points that shrink_non_edits takes from a font
+// grown with the resolution are not taken: it changes no size.
+void AdjustFormFonts(ui::TWinControl* control, bool shrink_non_edits);
 // The screen's horizontal resolution is 96 dpi; read once per process.
 bool IsStandardDpi();
 

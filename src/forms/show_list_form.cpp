@@ -1,18 +1,9 @@
 #include "forms/show_list_form.h"
 
-#include <QApplication>
-#include <QFontMetrics>
-#include <QKeyEvent>
-#include <QListWidget>
-#include <QMouseEvent>
-#include <QResizeEvent>
 #include <algorithm>
 #include <memory>
-#include <vector>
 
 #include "blank/confirm.h"
-#include "forms/controls.h"
-#include "forms/qt/qt_text.h"
 
 namespace transit {
 
@@ -22,262 +13,179 @@ constexpr int kDesignWidth = 269;
 constexpr int kDesignHeight = 207;
 constexpr int kItemHeight = 16;
 constexpr int kFontPixels = 13;
-// The popup has no border of its own; the widest item gets 10 pixels beside it.
+// The popup's own border is the one-pixel line of its frame panel, drawn inside the popup; the
+// widest item gets 10 pixels beside it.
 constexpr int kBorderWidth = 0;
 
-QListWidget* MakeList(QWidget* parent, const char* name) {
-  auto* list = new QListWidget(parent);
-  list->setObjectName(QString::fromLatin1(name));
-  QFont font(QStringLiteral("Courier New"));
-  font.setStyleHint(QFont::TypeWriter);
-  font.setPixelSize(kFontPixels);
-  list->setFont(font);
-  list->setFrameStyle(QFrame::Box | QFrame::Plain);
-  list->setLineWidth(1);
-  list->setUniformItemSizes(true);
-  list->setSelectionMode(QAbstractItemView::SingleSelection);
-  QPalette palette = list->palette();
-  palette.setColor(QPalette::Base, Qt::white);
-  palette.setColor(QPalette::Text, Qt::black);
-  list->setPalette(palette);
+template <class T>
+T* MakeList(ui::TWinControl* parent, std::string_view name) {
+  auto* list = parent->Add<T>(name, {1, 1, kDesignWidth - 2, kDesignHeight - 2});
+  list->SetFont(tFont{tFont::tFamily::kMono, kFontPixels});
+  list->SetBorderless(true);
+  // Black on the toolkit's list background (white); a colour of the list's own would also tint
+  // the outline of the check boxes.
+  list->SetTextColor(colors::kBlack);
+  list->SetTabStop(true);
   return list;
 }
 
-QListWidgetItem* AddRow(QListWidget* list, const std::string& text, int height) {
-  auto* item = new QListWidgetItem(FromCp1251(text), list);
-  item->setSizeHint(QSize(0, height));
-  return item;
+// The popup's origin in screen coordinates.
+tPoint Origin(const ui::TControl* edit, int y, int x) {
+  return edit != nullptr ? edit->ClientToScreen({x, y}) : tPoint{x, y};
 }
 
 // Sizes and places the popup for its rows; it only shrinks to stay inside the bounds.
-void Place(TShowListForm& form, const QListWidget* list, QWidget* edit, int y, int x, int width,
-           int height, QWidget* bounds) {
-  const QPoint origin = edit != nullptr ? edit->mapToGlobal(QPoint(x, y)) : QPoint(x, y);
-  int top = origin.y();
-  int left = origin.x();
-  int w = form.width();
+void Place(TShowListForm& form, const ui::TListBox& list, const ui::TControl* edit, int y, int x,
+           int width, int height, const ui::TControl* bounds) {
+  const tPoint origin = Origin(edit, y, x);
+  int top = origin.Y;
+  int left = origin.X;
+  int w = form.Width();
   if (width >= 0) {
     w = width;
   } else if (width == -2 && edit != nullptr) {
-    w = edit->width();
+    w = edit->Width();
   }
-  const int count = list->count();
+  const int count = list.ItemCount();
   const int rows = count > 2 ? count + 1 : 3;
   int h = form.ItemHeight() * rows;
   if (edit != nullptr && (height == -3 || height == -4)) top -= h + 2;
   if (width == -1) {
-    const QFontMetrics metrics(list->font());
+    const tFont font = list.Font();
     int widest = 0;
     for (int i = 0; i < count; ++i) {
-      widest = std::max(widest, metrics.horizontalAdvance(list->item(i)->text()));
+      widest = std::max(widest, Toolkit().TextExtent(font, list.Item(i)).X);
     }
     w = widest + 2 * kBorderWidth + 10;
   }
 
-  const QRect area = bounds != nullptr ? QRect(bounds->mapToGlobal(QPoint(0, 0)), bounds->size())
-                                       : QRect(QPoint(0, 0), ScreenRect().size());
-  if (top < area.top()) {
-    h -= area.top() - top;
-    top = area.top();
+  const tRect area = bounds != nullptr ? bounds->ScreenBounds() : ui::ScreenRect();
+  if (top < area.Top) {
+    h -= area.Top - top;
+    top = area.Top;
   }
-  if (left < area.left()) {
-    w -= area.left() - left;
-    left = area.left();
+  if (left < area.Left) {
+    w -= area.Left - left;
+    left = area.Left;
   }
-  const int bottom = area.y() + area.height();
-  const int right = area.x() + area.width();
-  if (top + h > bottom) h -= top + h - bottom;
-  if (left + w > right) w -= left + w - right;
-  form.setGeometry(left, top, std::max(w, 0), std::max(h, 0));
-}
-
-// Keys the operator typed before a list was on the screen were meant for the form, not for the
-// list. While the list opens they are taken from the window system's queue and held; once the
-// list has closed and the code that opened it has finished (a Tab moves the focus on after its
-// lookup), the form gets them through the same route as typed keys, at its focused control.
-class HeldKeys : public QObject {
- public:
-  explicit HeldKeys(QWidget* form) : form_(form) {}
-
-  // Takes what the window system has already received.
-  void Collect() {
-    qApp->installEventFilter(this);
-    QGuiApplication::sync();
-    qApp->removeEventFilter(this);
-  }
-
-  // Hands the held keys to the form once the event loop runs again.
-  void Release() {
-    if (keys_.empty() || form_ == nullptr) return;
-    QMetaObject::invokeMethod(
-        form_,
-        [form = form_, keys = std::move(keys_)] {
-          for (const Key& key : keys) {
-            if (form == nullptr || !form->isVisible()) return;
-            QWidget* target = form->focusWidget() != nullptr ? form->focusWidget() : form.data();
-            QKeyEvent event(key.type, key.key, key.modifiers, key.text, key.repeat);
-            QCoreApplication::sendEvent(target, &event);
-          }
-        },
-        Qt::QueuedConnection);
-    keys_.clear();
-  }
-
- protected:
-  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-    const QEvent::Type type = event->type();
-    if (type == QEvent::ShortcutOverride) {
-      event->accept();  // no shortcut acts on a held key
-      return true;
-    }
-    if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
-    // Taken where it is first seen (the window), so it goes no further.
-    const auto* key = static_cast<const QKeyEvent*>(event);
-    keys_.push_back({type, key->key(), key->modifiers(), key->text(), key->isAutoRepeat()});
-    return true;
-  }
-
- private:
-  struct Key {
-    QEvent::Type type;
-    int key;
-    Qt::KeyboardModifiers modifiers;
-    QString text;
-    bool repeat;
-  };
-  QPointer<QWidget> form_;
-  std::vector<Key> keys_;
-};
-
-// Shows the popup modally with the keys typed before it held back for its owner.
-int ShowHoldingTypeAhead(TShowListForm& popup, QWidget* owner) {
-  HeldKeys held(owner);
-  held.Collect();
-  const int result = popup.ShowModal();
-  held.Release();
-  return result;
+  if (top + h > area.Bottom()) h -= top + h - area.Bottom();
+  if (left + w > area.Right()) w -= left + w - area.Right();
+  form.SetPopupBounds({left, top, std::max(w, 0), std::max(h, 0)});
 }
 
 }  // namespace
 
-TShowListForm::TShowListForm(QWidget* owner) : TForm(owner, Qt::Window | Qt::FramelessWindowHint) {
-  setObjectName(QStringLiteral("ShowListForm"));
+TShowListForm::TShowListForm() : ui::TForm("ShowListForm", {0, 0, kDesignWidth, kDesignHeight}) {
+  SetWindowStyle(true, false, false);
   SetKeyPreview(true);
-  resize(kDesignWidth, kDesignHeight);
-  lb_items_ = MakeList(this, "lbItems");
-  clb_items_ = MakeList(this, "clbItems");
-  clb_items_->hide();
-  // lbItems' tab stops are not set: the rows hold no tabs and Qt's list does not expand them.
-  const int screen_width = ScreenRect().width();
+  frame_ = Add<ui::TPanel>("pnlFrame", ClientRect());
+  frame_->SetSingleBorder(true);
+  lb_items_ = MakeList<ui::TListBox>(frame_, "lbItems");
+  clb_items_ = MakeList<ui::TCheckListBox>(frame_, "clbItems");
+  clb_items_->SetVisible(false);
+  // lbItems' tab stops are not set: the rows hold no tabs.
+  lb_items_->OnMouse = [this](const tMouseEvent& event) { return ListMouse(event); };
+  const int screen_width = ui::ScreenRect().Width;
   if (screen_width < 1024) {
-    ScaleControls(this, screen_width, 1024);
-    item_height_ = MulDiv(kItemHeight, screen_width, 1024);
+    ui::ScaleControls(this, screen_width, 1024);
+    item_height_ = ui::MulDiv(kItemHeight, screen_width, 1024);
   }
+  lb_items_->SetItemHeight(item_height_);
+  clb_items_->SetItemHeight(item_height_);
 }
 
-void TShowListForm::resizeEvent(QResizeEvent* event) {
-  // The lists fill the form; a layout would impose the lists' minimum height on the popup.
-  lb_items_->setGeometry(rect());
-  clb_items_->setGeometry(rect());
-  TForm::resizeEvent(event);
+void TShowListForm::SetPopupBounds(const tRect& bounds) {
+  SetBounds(bounds);
+  frame_->SetBounds(ClientRect());
+  const tRect inside{1, 1, std::max(bounds.Width - 2, 0), std::max(bounds.Height - 2, 0)};
+  lb_items_->SetBounds(inside);
+  clb_items_->SetBounds(inside);
 }
 
 void TShowListForm::UseCheckList() {
-  lb_items_->hide();
-  clb_items_->show();
+  lb_items_->SetVisible(false);
+  clb_items_->SetVisible(true);
 }
 
-QListWidget* TShowListForm::VisibleList() const {
-  if (!lb_items_->isHidden()) return lb_items_;
-  if (!clb_items_->isHidden()) return clb_items_;
+ui::TListBox* TShowListForm::VisibleList() const {
+  if (lb_items_->Visible()) return lb_items_;
+  if (clb_items_->Visible()) return clb_items_;
   return nullptr;
 }
 
 int TShowListForm::GetChosenIndex() const {
-  const QListWidget* list = VisibleList();
-  if (list == nullptr) return -1;
-  const QList<QListWidgetItem*> selected = list->selectedItems();
-  return selected.isEmpty() ? -1 : list->row(selected.first());
+  const ui::TListBox* list = VisibleList();
+  return list != nullptr ? list->ItemIndex() : -1;
 }
 
 void TShowListForm::SelectFirstWhenNone() {
-  QListWidget* list = VisibleList();
-  if (list != nullptr && list->count() > 0 && list->selectedItems().isEmpty()) {
-    list->setCurrentRow(0);
-  }
+  ui::TListBox* list = VisibleList();
+  if (list != nullptr && list->ItemCount() > 0 && list->ItemIndex() < 0) list->SetItemIndex(0);
 }
 
-void TShowListForm::showEvent(QShowEvent* event) {
-  TForm::showEvent(event);
+void TShowListForm::FormShow() {
   SelectFirstWhenNone();
-  if (QListWidget* list = VisibleList()) list->setFocus(Qt::ActiveWindowFocusReason);
+  if (ui::TListBox* list = VisibleList()) SetActiveControl(list, tFocusReason::kActiveWindow);
 }
 
-void TShowListForm::changeEvent(QEvent* event) {
-  TForm::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isActiveWindow()) SelectFirstWhenNone();
+void TShowListForm::FormActivate() {
+  SelectFirstWhenNone();
 }
 
-bool TShowListForm::FormKeyDown(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
+void TShowListForm::FormKeyDown(tKeyEvent& event) {
+  switch (event.Key) {
+    case PT_VK_RETURN:
       ChosenIndex = GetChosenIndex();
       SetModalResult(ChosenIndex >= 0 ? modal_result::kOk : modal_result::kCancel);
-      return true;
-    case Qt::Key_Escape:
+      event.Handled = true;
+      break;
+    case PT_VK_ESCAPE:
       SetModalResult(modal_result::kCancel);
-      return true;
+      event.Handled = true;
+      break;
     default:
-      return false;
+      break;
   }
 }
 
-bool TShowListForm::eventFilter(QObject* watched, QEvent* event) {
-  // The form's application-wide filter also sees the mouse on the pick list.
-  if (lb_items_ != nullptr && watched == lb_items_->viewport() &&
-      event->type() == QEvent::MouseButtonPress) {
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() == Qt::LeftButton) {
-      if (QListWidgetItem* item = lb_items_->itemAt(mouse->position().toPoint())) {
-        lb_items_->setCurrentItem(item);
-      }
-      ChosenIndex = GetChosenIndex();
-      SetModalResult(modal_result::kOk);
-    }
-    return true;
-  }
-  return TForm::eventFilter(watched, event);
+// A left button pressed on a row of the pick list chooses it; nothing else reaches the list.
+bool TShowListForm::ListMouse(const tMouseEvent& event) {
+  if (event.Kind != tMouseEvent::tKind::kPress) return true;
+  if ((event.Shift & PT_SHIFT_LEFT_BUTTON) == 0) return true;
+  const int row = lb_items_->ItemAt({event.X, event.Y});
+  if (row >= 0) lb_items_->SetItemIndex(row);
+  ChosenIndex = GetChosenIndex();
+  SetModalResult(modal_result::kOk);
+  return true;
 }
 
-int ShowPickList(QWidget* edit, int y, int x, int width, int height,
-                 const std::vector<std::string>& items, int item_index, QWidget* bounds) {
-  const auto form = std::make_unique<TShowListForm>(edit != nullptr ? edit->window() : nullptr);
-  QListWidget* list = form->lbItems();
-  for (const std::string& text : items) AddRow(list, text, form->ItemHeight());
+int ShowPickList(ui::TControl* edit, int y, int x, int width, int height,
+                 const std::vector<std::string>& items, int item_index, ui::TControl* bounds) {
+  const auto form = std::make_unique<TShowListForm>();
+  ui::TListBox& list = *form->lbItems();
+  list.SetItems(items);
   Place(*form, list, edit, y, x, width, height, bounds);
-  if (item_index >= 0 && item_index < list->count()) list->setCurrentRow(item_index);
-  const int result = ShowHoldingTypeAhead(*form, edit != nullptr ? edit->window() : nullptr);
+  if (item_index >= 0 && item_index < list.ItemCount()) list.SetItemIndex(item_index);
+  const int result = form->ShowModal();
   return result == modal_result::kOk ? form->ChosenIndex : -1;
 }
 
-bool ShowCheckList(QWidget* edit, int y, int x, int width, int height,
-                   std::vector<TCheckItem>& items, QWidget* bounds) {
-  const auto form = std::make_unique<TShowListForm>(edit != nullptr ? edit->window() : nullptr);
+bool ShowCheckList(ui::TControl* edit, int y, int x, int width, int height,
+                   std::vector<TCheckItem>& items, ui::TControl* bounds) {
+  const auto form = std::make_unique<TShowListForm>();
   form->UseCheckList();
-  QListWidget* list = form->clbItems();
-  for (const TCheckItem& entry : items) {
-    QListWidgetItem* item = AddRow(list, entry.text, form->ItemHeight());
-    item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    item->setCheckState(entry.value == 1 ? Qt::Checked : Qt::Unchecked);
+  ui::TCheckListBox& list = *form->clbItems();
+  std::vector<std::string> texts;
+  texts.reserve(items.size());
+  for (const TCheckItem& entry : items) texts.push_back(entry.text);
+  list.SetItems(texts);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    list.SetChecked(static_cast<int>(i), items[i].value == 1);
   }
   Place(*form, list, edit, y, x, width, height, bounds);
-  if (ShowHoldingTypeAhead(*form, edit != nullptr ? edit->window() : nullptr) !=
-      modal_result::kOk) {
-    return false;
-  }
+  if (form->ShowModal() != modal_result::kOk) return false;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    items[i].value = list->item(static_cast<int>(i))->checkState() == Qt::Checked ? 1 : 0;
+    items[i].value = list.Checked(static_cast<int>(i)) ? 1 : 0;
   }
   return true;
 }

@@ -1,15 +1,15 @@
 // TShowListForm: a borderless popup next to an edit that offers a list to choose from, as a
 // single-choice pick list or as a check list. One popup is created per use and shown modally.
 //
-//   const int chosen = ShowPickList(edit, edit->height(), 0, -2, -1, names, -1, nullptr);
+//   const int chosen = ShowPickList(edit, edit->Height(), 0, -2, -1, names, -1, nullptr);
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "forms/form.h"
-
-class QListWidget;
+#include "forms/ui/controls.h"
+#include "forms/ui/form.h"
+#include "forms/ui/panels.h"
 
 namespace transit {
 
@@ -19,36 +19,39 @@ struct TCheckItem {
   int value = 0;
 };
 
-class TShowListForm : public TForm {
-  Q_OBJECT
-
+class TShowListForm : public ui::TForm {
  public:
-  explicit TShowListForm(QWidget* owner = nullptr);
+  TShowListForm();
 
-  QListWidget* lbItems() const { return lb_items_; }
-  QListWidget* clbItems() const { return clb_items_; }
+  ui::TListBox* lbItems() const { return lb_items_; }
+  ui::TCheckListBox* clbItems() const { return clb_items_; }
+  // The rows' height at the screen's scale.
   int ItemHeight() const { return item_height_; }
-  // Switches to the check list: lbItems hidden, clbItems fills the form.
+  // Switches to the check list: lbItems hidden, clbItems shown.
   void UseCheckList();
   // The selected index of the visible list, or -1.
   int GetChosenIndex() const;
+  // Places the popup in screen coordinates; the lists fill it inside its one-pixel border.
+  void SetPopupBounds(const tRect& bounds);
 
   // The index chosen by Enter or by the mouse.
   int ChosenIndex = -1;
 
  protected:
-  bool FormKeyDown(QKeyEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void changeEvent(QEvent* event) override;
+  void FormKeyDown(tKeyEvent& event) override;
+  void FormShow() override;
+  void FormActivate() override;
 
  private:
-  QListWidget* VisibleList() const;
+  // The list that is shown, or nullptr.
+  ui::TListBox* VisibleList() const;
   void SelectFirstWhenNone();
+  bool ListMouse(const tMouseEvent& event);
 
-  QListWidget* lb_items_ = nullptr;
-  QListWidget* clb_items_ = nullptr;
+  // The black line around the popup; the lists lie inside it.
+  ui::TPanel* frame_ = nullptr;
+  ui::TListBox* lb_items_ = nullptr;
+  ui::TCheckListBox* clb_items_ = nullptr;
   int item_height_ = 16;
 };
 
@@ -58,11 +61,11 @@ class TShowListForm : public TForm {
 // item, -2 as wide as edit. height: the rows always decide; -3 and -4 (with edit) place the
 // popup above (x, y) with its bottom 2 pixels above. item_index: preselected when valid.
 // bounds: the control whose client area the popup stays inside, nullptr for the screen.
-int ShowPickList(QWidget* edit, int y, int x, int width, int height,
-                 const std::vector<std::string>& items, int item_index, QWidget* bounds);
+int ShowPickList(ui::TControl* edit, int y, int x, int width, int height,
+                 const std::vector<std::string>& items, int item_index, ui::TControl* bounds);
 // Shows a check list; on confirmation writes 1 (checked) or 0 into every item's value and
 // answers true. On cancel the values are left as they were.
-bool ShowCheckList(QWidget* edit, int y, int x, int width, int height,
-                   std::vector<TCheckItem>& items, QWidget* bounds);
+bool ShowCheckList(ui::TControl* edit, int y, int x, int width, int height,
+                   std::vector<TCheckItem>& items, ui::TControl* bounds);
 
 }  // namespace transit

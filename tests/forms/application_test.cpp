@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "forms/form.h"
 #include "forms/message_dialog.h"
-#include "forms/show_list_form.h"
 
 namespace transit {
 namespace {

@@ -3,24 +3,26 @@
 
 #include "base/cp1251.h"
 #include "blank/confirm.h"
+#include "driver.h"
 #include "forms/message_dialog.h"
-#include "forms/qt/qt_text.h"
 #include "test_app.h"
 
 namespace transit {
 namespace {
 
+using test::Driver;
+
 TEST(ConfirmHookTest, ConfirmShowsTheMessageDialog) {
   InstallMessageDialogHook();
-  QString asked;
-  test::WhenModal([&](QWidget* modal) {
-    asked = modal->windowTitle();
-    test::Key(modal, Qt::Key_Return);
+  std::string asked;
+  test::WhenModal([&](QWidget*) {
+    asked = Driver().Text(0, "MessageForm");
+    Driver().Press(0, PT_VK_RETURN);
   });
   EXPECT_EQ(Confirm("Аннулировать заказ?"_cp, DialogType::kWarning,
                     dialog_button::kOk | dialog_button::kCancel, 10, modal_result::kCancel),
             modal_result::kOk);
-  EXPECT_EQ(ToCp1251(asked), "ВНИМАНИЕ !"_cp);
+  EXPECT_EQ(asked, "ВНИМАНИЕ !"_cp);
 
   SetMessageDialogTickInterval(5);
   EXPECT_EQ(Confirm("?", DialogType::kWarning, dialog_button::kYes | dialog_button::kNo, 2,

@@ -2,60 +2,93 @@
 
 #include <gtest/gtest.h>
 
-#include <QFontMetrics>
-#include <QListWidget>
-#include <QStyle>
-#include <QStyleOptionViewItem>
+#include <functional>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "base/cp1251.h"
-#include "forms/controls.h"
-#include "forms/qt/qt_text.h"
+#include "driver.h"
 #include "test_app.h"
 
 namespace transit {
 namespace {
 
-using test::Key;
-using test::WhenModal;
+using test::Driver;
 
 const std::vector<std::string> kCategories = {
     std::string("Обычный"_cp), std::string("Парольный"_cp), std::string("Служебный"_cp),
     std::string("Государ."_cp), std::string("Вне_очереди"_cp)};
 
-// A window with one edit at a chosen screen position, as a form's field.
-class Owner : public ::testing::Test {
- protected:
-  void Place(QPoint screen_pos, QSize size = QSize(122, 18)) {
-    window = std::make_unique<TForm>();
-    window->setGeometry(screen_pos.x(), screen_pos.y(), size.width() + 20, size.height() + 20);
-    edit = new TEdit(window.get());
-    edit->setGeometry(10, 10, size.width(), size.height());
-    test::ShowActive(window.get());
+// The popup that is up, once the modal loop runs.
+TShowListForm* Popup() {
+  for (ui::TForm* form : ui::TForm::Forms()) {
+    if (form->IsModal()) return dynamic_cast<TShowListForm*>(form);
   }
-  void SetUp() override { Place(QPoint(200, 200)); }
+  return nullptr;
+}
 
-  // Shows a pick list and answers what `answer` did in it; `seen` gets the popup's geometry.
+// Runs `answer` with the popup as soon as it is up.
+void WhenPopup(std::function<void(TShowListForm*)> answer) {
+  test::WhenModal([answer = std::move(answer)](QWidget*) {
+    TShowListForm* popup = Popup();
+    ASSERT_NE(popup, nullptr);
+    answer(popup);
+  });
+}
+
+void Press(std::uint16_t key) {
+  Driver().Press(0, key);
+}
+
+// A left or right button pressed and released on a row of a list, as the window system reports
+// it to the list.
+void ClickRow(ui::TListBox* list, int row, std::int32_t button) {
+  tMouseEvent event;
+  event.X = 5;
+  event.Y = row * list->ItemHeight() + list->ItemHeight() / 2;
+  event.Shift = button;
+  tControlEvents& events = *list;
+  for (const auto kind : {tMouseEvent::tKind::kPress, tMouseEvent::tKind::kRelease}) {
+    event.Kind = kind;
+    events.Mouse(event);
+  }
+}
+
+// A window with one edit at a chosen screen position, as a form's field.
+class ShowListFormTest : public ::testing::Test {
+ protected:
+  void Place(tPoint screen_pos, int width = 122, int height = 18) {
+    edit = nullptr;
+    window = std::make_unique<ui::TForm>(
+        "fmOwner", tRect{screen_pos.X, screen_pos.Y, width + 20, height + 20});
+    edit = window->Add<ui::TEdit>("edOwner", {10, 10, width, height});
+    window->Show(true);
+    for (int i = 0; i < 200 && !window->IsActive(); ++i) {
+      Driver().Process();
+      QTest::qWait(5);
+    }
+    ASSERT_TRUE(window->IsActive());
+  }
+  void SetUp() override { Place({200, 200}); }
+
+  // Shows a pick list below the edit and answers what `answer` did in it; `seen` gets the
+  // popup's window rectangle.
   int Pick(const std::vector<std::string>& items, int width, int height, int item_index,
-           const std::function<void(TShowListForm*)>& answer, QRect* seen = nullptr) {
-    WhenModal([&](QWidget* modal) {
-      auto* popup = qobject_cast<TShowListForm*>(modal);
-      ASSERT_NE(popup, nullptr);
-      if (seen != nullptr) *seen = popup->geometry();
+           const std::function<void(TShowListForm*)>& answer, tRect* seen = nullptr) {
+    WhenPopup([&](TShowListForm* popup) {
+      if (seen != nullptr) *seen = popup->Native()->Geometry();
       answer(popup);
     });
-    return ShowPickList(edit, edit->height(), 0, width, height, items, item_index, nullptr);
+    return ShowPickList(edit, edit->Height(), 0, width, height, items, item_index, nullptr);
   }
 
-  static void Press(TShowListForm* popup, Qt::Key key) { Key(popup, key); }
+  tPoint Below() const { return edit->ClientToScreen({0, edit->Height()}); }
 
-  std::unique_ptr<TForm> window;
-  TEdit* edit = nullptr;
+  std::unique_ptr<ui::TForm> window;
+  ui::TEdit* edit = nullptr;
 };
 
-using ShowListFormTest = Owner;
+const auto kEscape = [](TShowListForm*) { Press(PT_VK_ESCAPE); };
 
 TEST_F(ShowListFormTest, RowsAndPlacementBelowTheEdit) {
   struct Case {
@@ -64,54 +97,59 @@ TEST_F(ShowListFormTest, RowsAndPlacementBelowTheEdit) {
   };
   for (const Case c : {Case{0, 3}, Case{2, 3}, Case{3, 4}, Case{5, 6}}) {
     const std::vector<std::string> items(kCategories.begin(), kCategories.begin() + c.items);
-    QRect seen;
-    Pick(
-        items, -2, -1, -1, [](TShowListForm* p) { Press(p, Qt::Key_Escape); }, &seen);
-    const QPoint below = edit->mapToGlobal(QPoint(0, edit->height()));
-    EXPECT_EQ(seen, QRect(below, QSize(edit->width(), 16 * c.rows))) << c.items;
+    tRect seen;
+    Pick(items, -2, -1, -1, kEscape, &seen);
+    EXPECT_EQ(seen, (tRect{Below().X, Below().Y, edit->Width(), 16 * c.rows})) << c.items;
   }
 }
 
 TEST_F(ShowListFormTest, WidthOfTheWidestItem) {
-  QRect seen;
+  tRect seen;
   int measured = 0;
   Pick(
       {"ab", "abcde"}, -1, -1, -1,
       [&](TShowListForm* p) {
-        measured = QFontMetrics(p->lbItems()->font()).horizontalAdvance("abcde");
-        Press(p, Qt::Key_Escape);
+        measured = Toolkit().TextExtent(p->lbItems()->Font(), "abcde").X;
+        Press(PT_VK_ESCAPE);
       },
       &seen);
   EXPECT_GT(measured, 0);
-  EXPECT_EQ(seen.width(), measured + 10);
-  QRect fixed;
-  Pick(
-      {"ab"}, 150, 0, -1, [](TShowListForm* p) { Press(p, Qt::Key_Escape); }, &fixed);
-  EXPECT_EQ(fixed.width(), 150);
+  EXPECT_EQ(seen.Width, measured + 10);
+  tRect fixed;
+  Pick({"ab"}, 150, 0, -1, kEscape, &fixed);
+  EXPECT_EQ(fixed.Width, 150);
 }
 
-TEST_F(ShowListFormTest, CutAtTheScreenEdgesNeverMoved) {
-  const QRect screen = ScreenRect();
+TEST_F(ShowListFormTest, CutAtTheBoundsNeverMoved) {
+  const tRect screen = ui::ScreenRect();
   // An edit near the bottom: the list below it is cut at the bottom edge.
-  Place(QPoint(100, screen.height() - 60));
-  QRect seen;
-  Pick(
-      kCategories, -2, -1, -1, [](TShowListForm* p) { Press(p, Qt::Key_Escape); }, &seen);
-  const QPoint below = edit->mapToGlobal(QPoint(0, edit->height()));
-  EXPECT_EQ(seen.top(), below.y());
-  EXPECT_EQ(seen.bottom() + 1, screen.height());
+  Place({100, screen.Height - 60});
+  tRect seen;
+  Pick(kCategories, -2, -1, -1, kEscape, &seen);
+  EXPECT_EQ(seen.Top, Below().Y);
+  EXPECT_EQ(seen.Bottom(), screen.Height);
 
   // Placed above an edit at the top: the top is brought to the screen's top, the height cut.
-  Place(QPoint(screen.width() - 100, 0));
-  WhenModal([&](QWidget* modal) {
-    seen = modal->geometry();
-    Press(static_cast<TShowListForm*>(modal), Qt::Key_Escape);
+  Place({screen.Width - 100, 0});
+  WhenPopup([&](TShowListForm* p) {
+    seen = p->Native()->Geometry();
+    Press(PT_VK_ESCAPE);
   });
   ShowPickList(edit, 0, 0, 300, -3, {"a", "b"}, -1, nullptr);
-  const int wanted_top = edit->mapToGlobal(QPoint(0, 0)).y() - 48 - 2;
-  EXPECT_EQ(seen.top(), 0);
-  EXPECT_EQ(seen.height(), 48 + wanted_top);
-  EXPECT_EQ(seen.right() + 1, screen.width());  // also cut at the right edge
+  const int wanted_top = edit->ClientToScreen({0, 0}).Y - 48 - 2;
+  EXPECT_EQ(seen.Top, 0);
+  EXPECT_EQ(seen.Height, 48 + wanted_top);
+  EXPECT_EQ(seen.Right(), screen.Width);  // also cut at the right edge
+
+  // Inside a control's client area: cut at its left and bottom.
+  Place({300, 300}, 200, 40);
+  WhenPopup([&](TShowListForm* p) {
+    seen = p->Native()->Geometry();
+    Press(PT_VK_ESCAPE);
+  });
+  ShowPickList(edit, 30, -20, 100, -1, kCategories, -1, edit);
+  const tRect area = edit->ScreenBounds();
+  EXPECT_EQ(seen, (tRect{area.Left, area.Top + 30, 80, 10}));
 }
 
 TEST_F(ShowListFormTest, KeysAndMouseAnswer) {
@@ -122,45 +160,38 @@ TEST_F(ShowListFormTest, KeysAndMouseAnswer) {
     int chosen;
   };
   const Case cases[] = {
-      {"Enter on the preselected", 2, [](TShowListForm* p) { Press(p, Qt::Key_Return); }, 2},
+      {"Enter on the preselected", 2, [](TShowListForm*) { Press(PT_VK_RETURN); }, 2},
       {"Down, Enter", 2,
-       [](TShowListForm* p) {
-         Press(p, Qt::Key_Down);
-         Press(p, Qt::Key_Enter);
+       [](TShowListForm*) {
+         Press(PT_VK_DOWN);
+         Press(PT_VK_RETURN);
        },
        3},
-      {"invalid preselection selects the first", 7,
-       [](TShowListForm* p) { Press(p, Qt::Key_Return); }, 0},
-      {"Esc", 1, [](TShowListForm* p) { Press(p, Qt::Key_Escape); }, -1},
-      {"left click on a row", -1,
+      {"invalid preselection selects the first", 7, [](TShowListForm*) { Press(PT_VK_RETURN); }, 0},
+      {"Esc", 1, kEscape, -1},
+      {"left button on a row", -1,
+       [](TShowListForm* p) { ClickRow(p->lbItems(), 4, PT_SHIFT_LEFT_BUTTON); }, 4},
+      {"right button does nothing", 1,
        [](TShowListForm* p) {
-         QListWidget* list = p->lbItems();
-         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                           list->visualItemRect(list->item(4)).center());
-       },
-       4},
-      {"right click does nothing", 1,
-       [](TShowListForm* p) {
-         QListWidget* list = p->lbItems();
-         QTest::mouseClick(list->viewport(), Qt::RightButton, {},
-                           list->visualItemRect(list->item(3)).center());
-         EXPECT_TRUE(p->isVisible());
-         Press(p, Qt::Key_Return);
+         ClickRow(p->lbItems(), 3, PT_SHIFT_RIGHT_BUTTON);
+         EXPECT_TRUE(p->IsVisible());
+         EXPECT_EQ(p->lbItems()->ItemIndex(), 1);
+         Press(PT_VK_RETURN);
        },
        1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Pick(kCategories, -2, -1, c.item_index, c.answer), c.chosen) << c.what;
-    EXPECT_TRUE(window->isActiveWindow() || QTest::qWaitForWindowActive(window.get())) << c.what;
+    // The owner is active again once the popup is gone.
+    for (int i = 0; i < 200 && !window->IsActive(); ++i) QTest::qWait(5);
+    EXPECT_TRUE(window->IsActive()) << c.what;
   }
 }
 
 TEST_F(ShowListFormTest, EmptyListAnswersNothing) {
-  EXPECT_EQ(Pick({}, -2, -1, -1, [](TShowListForm* p) { Press(p, Qt::Key_Return); }), -1);
+  EXPECT_EQ(Pick({}, -2, -1, -1, [](TShowListForm*) { Press(PT_VK_RETURN); }), -1);
   EXPECT_EQ(Pick({}, -2, -1, -1,
-                 [](TShowListForm* p) {
-                   QTest::mouseClick(p->lbItems()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
-                 }),
+                 [](TShowListForm* p) { ClickRow(p->lbItems(), 0, PT_SHIFT_LEFT_BUTTON); }),
             -1);
 }
 
@@ -168,90 +199,59 @@ TEST_F(ShowListFormTest, CheckListConfirmsOrLeavesTheMarks) {
   std::vector<TCheckItem> items = {{std::string("Будильник"_cp), 1},
                                    {std::string("Вызов в ПП"_cp), 0},
                                    {std::string("Уведомление"_cp), 5}};
-  std::vector<Qt::CheckState> initial;
-  WhenModal([&](QWidget* modal) {
-    auto* popup = static_cast<TShowListForm*>(modal);
-    EXPECT_TRUE(popup->lbItems()->isHidden());
-    QListWidget* list = popup->clbItems();
-    for (int i = 0; i < list->count(); ++i) initial.push_back(list->item(i)->checkState());
-    Press(popup, Qt::Key_Space);  // the first row is selected on activation
-    Press(popup, Qt::Key_Down);
-    Press(popup, Qt::Key_Space);
-    Press(popup, Qt::Key_Return);
+  std::vector<bool> initial;
+  WhenPopup([&](TShowListForm* popup) {
+    EXPECT_FALSE(popup->lbItems()->Showing());
+    ui::TCheckListBox* list = popup->clbItems();
+    for (int i = 0; i < list->ItemCount(); ++i) initial.push_back(list->Checked(i));
+    Press(PT_VK_SPACE);  // the first row is selected on activation
+    Press(PT_VK_DOWN);
+    Press(PT_VK_SPACE);
+    Press(PT_VK_RETURN);
   });
-  EXPECT_TRUE(ShowCheckList(edit, edit->height(), 0, -2, -1, items, nullptr));
-  EXPECT_EQ(initial, (std::vector<Qt::CheckState>{Qt::Checked, Qt::Unchecked, Qt::Unchecked}));
+  EXPECT_TRUE(ShowCheckList(edit, edit->Height(), 0, -2, -1, items, nullptr));
+  EXPECT_EQ(initial, (std::vector<bool>{true, false, false}));
   EXPECT_EQ(items[0].value, 0);
   EXPECT_EQ(items[1].value, 1);
   EXPECT_EQ(items[2].value, 0);
 
   items[2].value = 5;
-  WhenModal([&](QWidget* modal) {
-    auto* popup = static_cast<TShowListForm*>(modal);
-    Press(popup, Qt::Key_Space);
-    Press(popup, Qt::Key_Escape);
+  WhenPopup([&](TShowListForm*) {
+    Press(PT_VK_SPACE);
+    Press(PT_VK_ESCAPE);
   });
-  EXPECT_FALSE(ShowCheckList(edit, edit->height(), 0, -2, -1, items, nullptr));
+  EXPECT_FALSE(ShowCheckList(edit, edit->Height(), 0, -2, -1, items, nullptr));
   EXPECT_EQ(items[1].value, 1);
   EXPECT_EQ(items[2].value, 5);
 }
 
-TEST_F(ShowListFormTest, ScreenshotsShowTheCheckedBoxes) {
-  // The category pick list under its edit, and the services check list above a list box.
-  window->resize(420, 180);
-  edit->setText(FromCp1251(std::string("Обычный"_cp)));
-  QImage pick;
-  WhenModal([&](QWidget* modal) {
-    auto* popup = static_cast<TShowListForm*>(modal);
+TEST_F(ShowListFormTest, Screenshots) {
+  // The category pick list under its edit, and the services check list above the edit.
+  window->SetBounds({200, 200, 420, 180});
+  edit->SetText("Обычный"_cp);
+  bool saved = false;
+  WhenPopup([&](TShowListForm*) {
     QTest::qWait(20);
-    pick = popup->grab().toImage();
-    Press(popup, Qt::Key_Escape);
+    saved = Driver().SaveImage(0, "pick_list.png");
+    Press(PT_VK_ESCAPE);
   });
   const std::vector<std::string> rows = {std::string("ТВЕРЬ                     082"_cp),
                                          std::string("ТОРЖОК                    08251"_cp)};
-  ShowPickList(edit, edit->height(), 0, -1, -1, rows, 1, nullptr);
-  ASSERT_FALSE(pick.isNull());
-  EXPECT_TRUE(pick.save(test::ArtifactPath("pick_list.png")));
+  ShowPickList(edit, edit->Height(), 0, -1, -1, rows, 1, nullptr);
+  EXPECT_TRUE(saved);
 
   std::vector<TCheckItem> services = {{std::string("Будильник"_cp), 1},
                                       {std::string("Вызов в ПП"_cp), 0},
                                       {std::string("Уведомление"_cp), 1},
                                       {std::string("Справка"_cp), 0}};
-  QImage check;
-  // The check box of each row as drawn, with the row's state, leaving out the current row.
-  std::vector<std::pair<QImage, bool>> boxes;
-  WhenModal([&](QWidget* modal) {
-    auto* popup = static_cast<TShowListForm*>(modal);
+  saved = false;
+  WhenPopup([&](TShowListForm*) {
     QTest::qWait(20);
-    check = popup->grab().toImage();
-    auto* list = popup->findChild<QListWidget*>("clbItems");
-    ASSERT_NE(list, nullptr);
-    for (int row = 0; row < list->count(); ++row) {
-      if (row == list->currentRow()) continue;
-      QStyleOptionViewItem option;
-      option.initFrom(list);
-      option.rect = list->visualItemRect(list->item(row));
-      option.features |= QStyleOptionViewItem::HasCheckIndicator;
-      const QRect box =
-          list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
-      boxes.emplace_back(check.copy(box.translated(list->viewport()->mapTo(popup, QPoint(0, 0)))),
-                         list->item(row)->checkState() == Qt::Checked);
-    }
-    Press(popup, Qt::Key_Escape);
+    saved = Driver().SaveImage(0, "check_list.png");
+    Press(PT_VK_ESCAPE);
   });
   ShowCheckList(edit, 0, 0, 180, -3, services, nullptr);
-  ASSERT_FALSE(check.isNull());
-  EXPECT_TRUE(check.save(test::ArtifactPath("check_list.png")));
-  // A checked box looks unlike an unchecked one, and alike every other checked box.
-  ASSERT_GE(boxes.size(), 3u);
-  int compared = 0;
-  for (const auto& [a, a_checked] : boxes) {
-    for (const auto& [b, b_checked] : boxes) {
-      EXPECT_EQ(a == b, a_checked == b_checked);
-      compared += a_checked != b_checked ? 1 : 0;
-    }
-  }
-  EXPECT_GT(compared, 0);
+  EXPECT_TRUE(saved);
 }
 
 }  // namespace

@@ -2,81 +2,75 @@
 // adjusted for the resolution.
 #include <gtest/gtest.h>
 
-#include <QLabel>
-#include <QListWidget>
-#include <QPushButton>
 #include <memory>
 
 #include "base/cp1251.h"
-#include "forms/controls.h"
 #include "forms/message_dialog.h"
 #include "forms/show_list_form.h"
+#include "forms/ui/panels.h"
 #include "test_app.h"
 
 namespace transit {
 namespace {
 
 TEST(SmallScreenTest, ScreenIsAsConfigured) {
-  EXPECT_EQ(ScreenRect().width(), 800);
+  EXPECT_EQ(ui::ScreenRect().Width, 800);
   EXPECT_FALSE(IsStandardDpi());
 }
 
 TEST(SmallScreenTest, DialogFontShrinksWithTheScreenAndBecomesArial) {
-  const std::unique_ptr<TMessageForm> form(
+  const auto form =
       CreateMessageDialog("Архивировать бланк?"_cp, DialogType::kWarning,
-                          dialog_button::kOk | dialog_button::kCancel, 10, modal_result::kCancel));
-  const auto* message = form->findChild<QLabel*>("Message");
-  const auto* ok = form->findChild<QPushButton*>("OK");
+                          dialog_button::kOk | dialog_button::kCancel, 10, modal_result::kCancel);
+  const ui::TControl* message = form->FindControl("Message");
+  const ui::TControl* ok = form->FindControl("OK");
   ASSERT_NE(message, nullptr);
   ASSERT_NE(ok, nullptr);
-  for (const QWidget* w : {static_cast<const QWidget*>(form.get()),
-                           static_cast<const QWidget*>(message), static_cast<const QWidget*>(ok)}) {
-    EXPECT_EQ(w->font().family(), "Arial") << w->objectName().toStdString();
-    EXPECT_EQ(w->font().pointSize(), 9) << w->objectName().toStdString();  // 11 × 800 / 1024
-    EXPECT_TRUE(w->font().bold());
+  for (const ui::TControl* control : {static_cast<const ui::TControl*>(form.get()), message, ok}) {
+    const tFont font = control->Font();
+    EXPECT_EQ(font.Family, tFont::tFamily::kArial) << control->Name();
+    // 11 × 800 / 1024 = 8.59, so 9 points: 15 pixels at 120 dpi.
+    EXPECT_EQ(font.Pixels, 15) << control->Name();
+    EXPECT_TRUE(font.Bold) << control->Name();
   }
 }
 
-TEST(SmallScreenTest, AdjustFormFontsShrinksAllButEdits) {
-  QWidget form;
-  form.setFont(QFont("MS Sans Serif", 12));
-  auto* panel = new QWidget(&form);
-  auto* label = new QLabel("label", panel);
-  auto* edit = new TEdit(panel);
-  auto* small = new QLabel("small", &form);
-  small->setFont(QFont("ms sans serif", 9));
-  auto* other = new QLabel("other", &form);
-  other->setFont(QFont("Courier New", 12));
+TEST(SmallScreenTest, AdjustFormFontsRenamesTheSansFaceBelowTheControl) {
+  ui::TForm form("fmFonts");
+  form.SetFont(ui::SansFont(16));
+  auto* panel = form.Add<ui::TPanel>("pnlInner", {0, 0, 100, 100});
+  auto* label = panel->Add<ui::TLabel>("lblInner", {0, 0, 50, 20});
+  label->SetFont(ui::SansFont(13, true));
+  auto* edit = panel->Add<ui::TEdit>("edInner", {0, 20, 50, 20});
+  auto* mono = form.Add<ui::TLabel>("lblMono", {0, 50, 50, 20});
+  mono->SetFont(tFont{tFont::tFamily::kMono, 16});
   AdjustFormFonts(&form, true);
-  EXPECT_EQ(form.font().family(), "Arial");
-  EXPECT_EQ(form.font().pointSize(), 12);
-  EXPECT_EQ(panel->font().pointSize(), 10);
-  EXPECT_EQ(label->font().family(), "Arial");
-  EXPECT_EQ(label->font().pointSize(), 8);  // shrunk with its panel and once more itself
-  EXPECT_EQ(edit->font().pointSize(), 10);  // an edit keeps the size it inherits
-  EXPECT_EQ(small->font().family(), "Arial");
-  EXPECT_EQ(small->font().pointSize(), 9);  // 9 points or less stay
-  EXPECT_EQ(other->font().family(), "Courier New");
-  EXPECT_EQ(other->font().pointSize(), 10);
+  // Pixel heights are drawn as designed at any resolution: nothing is shrunk.
+  EXPECT_EQ(form.Font(), (tFont{tFont::tFamily::kArial, 16}));
+  EXPECT_EQ(label->Font(), (tFont{tFont::tFamily::kArial, 13, true}));
+  EXPECT_EQ(edit->Font(), (tFont{tFont::tFamily::kArial, 16}));  // its panel's, from the form
+  EXPECT_FALSE(panel->HasOwnFont());
+  EXPECT_EQ(mono->Font(), (tFont{tFont::tFamily::kMono, 16}));
 }
 
 TEST(SmallScreenTest, PickListScalesToTheScreen) {
-  TForm owner;
-  owner.setGeometry(100, 100, 200, 60);
-  auto* edit = new TEdit(&owner);
-  edit->setGeometry(10, 10, 122, 18);
-  test::ShowActive(&owner);
-  QRect seen;
+  ui::TForm owner("fmOwner", {100, 100, 200, 60});
+  auto* edit = owner.Add<ui::TEdit>("edOwner", {10, 10, 122, 18});
+  owner.Show(true);
+  tRect seen;
   int pixels = 0;
   test::WhenModal([&](QWidget* modal) {
-    auto* popup = static_cast<TShowListForm*>(modal);
-    seen = popup->geometry();
-    pixels = popup->lbItems()->font().pixelSize();
-    test::Key(popup, Qt::Key_Escape);
+    for (ui::TForm* form : ui::TForm::Forms()) {
+      if (auto* popup = dynamic_cast<TShowListForm*>(form)) {
+        seen = popup->Native()->Geometry();
+        pixels = popup->lbItems()->Font().Pixels;
+      }
+    }
+    test::Key(modal, Qt::Key_Escape);
   });
-  ShowPickList(edit, edit->height(), 0, -2, -1, {"a", "b"}, -1, nullptr);
-  EXPECT_EQ(seen.height(), 3 * 13);  // 16 × 800 / 1024 = 12.5, rounded
-  EXPECT_EQ(pixels, 10);
+  ShowPickList(edit, edit->Height(), 0, -2, -1, {"a", "b"}, -1, nullptr);
+  EXPECT_EQ(seen.Height, 3 * 13);  // 16 × 800 / 1024 = 12.5, rounded
+  EXPECT_EQ(pixels, 10);           // 13 × 800 / 1024 = 10.2
 }
 
 }  // namespace
