@@ -10,11 +10,6 @@
 #include "base/format.h"
 #include "blank/blank.h"
 #include "blank/history.h"
-<<<<<<< HEAD
-=======
-#include "forms/controls.h"
-#include "forms/history_lines.h"
->>>>>>> issue-26-dlg
 #include "forms/message_dialog.h"
 #include "forms/show_list_form.h"
 #include "forms/ui/controls.h"

@@ -8,7 +8,6 @@
 #include "blank/confirm.h"
 #include "forms/application.h"
 #include "forms/message_dialog.h"
-#include "forms/qt/qt_toolkit.h"
 #include "forms/transit_form.h"
 
 namespace transit {
@@ -31,8 +30,6 @@ class tQtFormClass : public tFormClass {
 
 bool tQtFormClass::StartApplication() {
   if (!StartFormsApplication()) return false;
-  // The forms are drawn with Qt widgets.
-  InstallQtToolkit();
   InstallMessageDialogHook();
   return true;
 }
