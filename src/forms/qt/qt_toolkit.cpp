@@ -595,6 +595,10 @@ class QtControl final : public QObject, public tNativeControl {
   void SetShape(const std::vector<tRect>& rects) override {
     QRegion region;
     for (const tRect& r : rects) region += QRect(r.Left, r.Top, r.Width, r.Height);
+    // A shaped window has no frame: its client area is the whole window.
+    if (!region.isEmpty() && !(widget_->windowFlags() & Qt::FramelessWindowHint)) {
+      widget_->setWindowFlags(widget_->windowFlags() | Qt::FramelessWindowHint);
+    }
     if (region.isEmpty()) {
       widget_->clearMask();
     } else {
