@@ -132,7 +132,7 @@ ui::TListBox* TfmTransitMTF::MakeListBox(ui::TWinControl* parent, std::string_vi
     if (list->ItemCount() > 0) list->SetItemIndex(0);
   };
   list->OnExit = [this, list] {
-    if (!IsActive()) {
+    if (!FocusInThisForm()) {
       list_in_other_window_ = list;
       return;
     }
@@ -840,6 +840,16 @@ void TfmTransitMTF::ClearModifiedFlags() {
     if (auto* edit = dynamic_cast<ui::TEdit*>(control)) edit->SetModified(false);
   }
   mm_notes_->SetModified(false);
+}
+
+bool TfmTransitMTF::FocusInThisForm() const {
+  const tNativeControl* focused = Toolkit().FocusedControl();
+  if (focused == nullptr) return false;
+  if (focused == Native()) return true;
+  for (const ui::TControl* control : AllControls()) {
+    if (control->Native() == focused) return true;
+  }
+  return false;
 }
 
 void TfmTransitMTF::CaretToEnd(ui::TEdit* edit) {

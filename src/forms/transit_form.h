@@ -111,6 +111,8 @@ class TfmTransitMTF : public TfmCustomMTF {
 
   // Every edit and the memo count as unchanged.
   void ClearModifiedFlags();
+  // Whether the focus is (now) on a control of this form, not in another window.
+  bool FocusInThisForm() const;
   // The caret at the end of the edit's text, nothing selected.
   static void CaretToEnd(ui::TEdit* edit);
 
