@@ -8,6 +8,7 @@
 #include "blank/confirm.h"
 #include "forms/application.h"
 #include "forms/message_dialog.h"
+#include "forms/qt/qt_toolkit.h"
 #include "forms/transit_form.h"
 
 namespace transit {
@@ -30,6 +31,8 @@ class tQtFormClass : public tFormClass {
 
 bool tQtFormClass::StartApplication() {
   if (!StartFormsApplication()) return false;
+  // The forms' controls are drawn by Qt from here until the application is released.
+  InstallQtToolkit();
   InstallMessageDialogHook();
   return true;
 }
@@ -59,6 +62,7 @@ std::unique_ptr<tSharedForm> tQtFormClass::CreateForm() {
 void tQtFormClass::ReleaseApplication() {
   // The dialog must not outlive the application it is shown in.
   SetConfirmHook(nullptr);
+  RemoveQtToolkit();
   StopFormsApplication();
 }
 

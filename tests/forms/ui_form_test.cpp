@@ -4,7 +4,11 @@
 // driver, as the operator types them.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QImage>
+#include <QMenu>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <memory>
@@ -84,6 +88,7 @@ class KeyForm : public ui::TForm {
     }
   }
   void FormDeactivate() override { ++deactivations; }
+  void FormContextMenu(tPoint screen) override { menu_points.push_back(screen); }
 
   ui::TEdit* edHeader;
   ui::TEdit* edFirst;
@@ -95,6 +100,7 @@ class KeyForm : public ui::TForm {
   std::vector<ExitCall> calls;
   std::vector<std::uint16_t> previewed;
   int deactivations = 0;
+  std::vector<tPoint> menu_points;
 };
 
 class UiFormTest : public ::testing::Test {
@@ -495,6 +501,76 @@ TEST_F(UiFormTest, AnotherFormOfThePluginDeactivatesButItsModalDialogDoesNot) {
   other.Show(true);
   EXPECT_TRUE(QTest::qWaitForWindowActive(WidgetOf(other.Native())));
   EXPECT_EQ(form->deactivations, 1);
+}
+
+TEST_F(UiFormTest, ListsHistoryAndTheContextMenu) {
+  ui::TPanel* page = form->pcPages->Page(0);
+  auto* list = page->Add<ui::TListBox>("lbxItems", {150, 100, 120, 80});
+  list->SetItemHeight(16);
+  list->SetItems({"one", "two", std::string("три"_cp)});
+  int changes = 0;
+  list->OnChange = [&] { ++changes; };
+  list->SetItemIndex(2);
+  EXPECT_EQ(list->ItemIndex(), 2);
+  EXPECT_GE(changes, 1);
+  list->SetItemIndex(7);
+  EXPECT_EQ(list->ItemIndex(), -1);
+  Driver().Process();
+  EXPECT_EQ(list->ItemAt({5, 20}), 1);
+  EXPECT_EQ(list->ItemAt({5, 70}), -1);
+  list->DeleteItem(0);
+  list->DeleteItem(9);
+  EXPECT_EQ(list->Items(), (std::vector<std::string>{"two", std::string("три"_cp)}));
+
+  auto* checks = page->Add<ui::TCheckListBox>("clbItems", {150, 190, 120, 50});
+  checks->SetItems({"a", "b"});
+  checks->SetChecked(1, true);
+  EXPECT_FALSE(checks->Checked(0));
+  EXPECT_TRUE(checks->Checked(1));
+
+  auto* history = page->Add<ui::THistoryView>("edHistory", {280, 100, 110, 100});
+  const tTextLine date{tTextRun{std::string("16 декабря 2026"_cp), true, colors::kNavy}};
+  const tTextLine entry{tTextRun{"    10:15:30 ", false, colors::kBlack},
+                        tTextRun{std::string("Создан"_cp), false, colors::kBlack}};
+  history->SetLines({date});
+  history->AppendLines({entry});
+  EXPECT_EQ(history->Text(), std::string("16 декабря 2026\n    10:15:30 Создан"_cp));
+
+  // A right click where no control has a menu of its own asks the form for its menu.
+  QWidget* header = WidgetOf(form->FindControl("pnlHeader")->Native());
+  QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(300, 20),
+                          header->mapToGlobal(QPoint(300, 20)));
+  QApplication::sendEvent(header, &click);
+  ASSERT_EQ(form->menu_points.size(), 1u);
+  EXPECT_EQ(form->menu_points[0], form->FindControl("pnlHeader")->ClientToScreen({300, 20}));
+}
+
+TEST_F(UiFormTest, PopupMenuShowsTheVisibleItemsAndClicksTheChosenOne) {
+  ui::TPopupMenu menu;
+  std::vector<std::string> clicked;
+  int popups = 0;
+  menu.OnPopup = [&] { ++popups; };
+  for (const char* name : {"miOff", "N1", "miOn", "miHidden"}) {
+    ui::TMenuItem* item = std::string_view(name) == "N1" ? menu.AddSeparator(name)
+                                                         : menu.Add(name, name, {PT_VK_DELETE, 0});
+    item->OnClick = [&clicked, name] { clicked.push_back(name); };
+  }
+  menu.Find("miOff")->SetEnabled(false);
+  menu.Find("miHidden")->SetVisible(false);
+  QStringList shown;
+  QTimer::singleShot(50, [&] {
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+    for (QAction* action : static_cast<QMenu*>(popup)->actions()) shown << action->text();
+    QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Return);
+  });
+  const ui::TMenuItem* chosen = menu.Popup({200, 200});
+  EXPECT_EQ(popups, 1);
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_EQ(chosen->Name(), "miOn");
+  EXPECT_EQ(clicked, std::vector<std::string>{"miOn"});
+  EXPECT_EQ(shown, (QStringList{"miOff\tDel", "", "miOn\tDel"}));
 }
 
 TEST(UiControlsTest, TabSetPageAreaTimerAndScaling) {

@@ -1037,19 +1037,25 @@ void QtToolkit::OnFocusChanged(QWidget* old_widget, QWidget* now) {
   if (old_form != nullptr && old_form != new_form) old_form->Events()->FocusChanged(from, nullptr);
 }
 
+namespace {
+
+// The installed Qt toolkit; it goes with the application, whose focus notification it hears.
+QtToolkit* g_toolkit = nullptr;
+
+}  // namespace
+
 QtToolkit& InstallQtToolkit() {
-  static QtToolkit* toolkit = nullptr;
-  if (toolkit == nullptr) {
-    toolkit = new QtToolkit;
-    // Goes with the application, whose focus notification it listens to.
-    QObject::connect(qApp, &QObject::destroyed, [] {
-      SetToolkit(nullptr);
-      toolkit = nullptr;
-    });
-    toolkit->setParent(qApp);
+  if (g_toolkit == nullptr) {
+    g_toolkit = new QtToolkit;
+    QObject::connect(g_toolkit, &QObject::destroyed, [] { g_toolkit = nullptr; });
+    g_toolkit->setParent(qApp);
   }
-  SetToolkit(toolkit);
-  return *toolkit;
+  SetToolkit(g_toolkit);
+  return *g_toolkit;
+}
+
+void RemoveQtToolkit() {
+  delete g_toolkit;  // uninstalls itself
 }
 
 }  // namespace transit

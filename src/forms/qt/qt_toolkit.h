@@ -37,8 +37,11 @@ class QtToolkit final : public QObject, public tToolkit {
 };
 
 // The Qt toolkit, created on first use and installed as the forms' toolkit. Needs a
-// QApplication.
+// QApplication; goes with it at the latest.
 QtToolkit& InstallQtToolkit();
+// Uninstalls and destroys the Qt toolkit, when there is one. Every control it made is gone by
+// then.
+void RemoveQtToolkit();
 
 // The widget behind a native control of the Qt toolkit (nullptr for none or another toolkit's).
 QWidget* WidgetOf(tNativeControl* control);

@@ -9,7 +9,9 @@ namespace transit::ui {
 
 // ---- TLabel
 
-TLabel::TLabel(const tCreate& create) : TControl(create, tControlKind::kLabel) {}
+TLabel::TLabel(const tCreate& create) : TControl(create, tControlKind::kLabel) {
+  Native()->SetAlignment(alignment_);
+}
 
 void TLabel::SetText(std::string_view text) {
   caption_ = text;

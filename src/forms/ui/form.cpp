@@ -171,7 +171,12 @@ void TForm::CommitEdits() {
 // ---- Focus
 
 void TForm::SetActiveControl(TControl* control, tFocusReason reason) {
-  if (control == nullptr || control == this) return;
+  // A hidden or disabled control cannot take the focus; the form may be hidden itself, and then
+  // the control gets the focus when the form is shown.
+  if (control == nullptr || control == this || !Owns(control) || !control->VisibleInForm() ||
+      !control->EnabledInTree()) {
+    return;
+  }
   active_ = control;
   control->Native()->SetFocus(reason);
 }

@@ -57,6 +57,8 @@ class TForm : public TWinControl {
   // ---- Focus and tab order
   // The control that has the focus in this form (also while the form is not active).
   TControl* ActiveControl() const { return active_; }
+  // Gives a control of this form the focus; a hidden or disabled one is refused. While the form
+  // is hidden, the control gets the focus when it is shown.
   void SetActiveControl(TControl* control, tFocusReason reason = tFocusReason::kOther);
   // The next tab stop that can take the focus after `current` in the form's tab order
   // (depth first, each parent's children in their tab order), wrapping around at the ends;
