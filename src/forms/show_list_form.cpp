@@ -73,6 +73,16 @@ void Place(TShowListForm& form, const ui::TListBox& list, const ui::TControl* ed
   form.SetPopupBounds({left, top, std::max(w, 0), std::max(h, 0)});
 }
 
+// Shows the popup modally with the keys typed before it held back for the form of `edit`.
+int ShowHoldingTypeAhead(TShowListForm& popup, const ui::TControl* edit) {
+  const ui::TForm* owner = edit != nullptr ? edit->Form() : nullptr;
+  const std::unique_ptr<tHeldKeys> held =
+      owner != nullptr ? Toolkit().HoldTypeAhead(owner->Native()) : nullptr;
+  const int result = popup.ShowModal();
+  if (held != nullptr) held->Release();
+  return result;
+}
+
 }  // namespace
 
 TShowListForm::TShowListForm() : ui::TForm("ShowListForm", {0, 0, kDesignWidth, kDesignHeight}) {
@@ -166,7 +176,7 @@ int ShowPickList(ui::TControl* edit, int y, int x, int width, int height,
   list.SetItems(items);
   Place(*form, list, edit, y, x, width, height, bounds);
   if (item_index >= 0 && item_index < list.ItemCount()) list.SetItemIndex(item_index);
-  const int result = form->ShowModal();
+  const int result = ShowHoldingTypeAhead(*form, edit);
   return result == modal_result::kOk ? form->ChosenIndex : -1;
 }
 
@@ -183,7 +193,7 @@ bool ShowCheckList(ui::TControl* edit, int y, int x, int width, int height,
     list.SetChecked(static_cast<int>(i), items[i].value == 1);
   }
   Place(*form, list, edit, y, x, width, height, bounds);
-  if (form->ShowModal() != modal_result::kOk) return false;
+  if (ShowHoldingTypeAhead(*form, edit) != modal_result::kOk) return false;
   for (std::size_t i = 0; i < items.size(); ++i) {
     items[i].value = list.Checked(static_cast<int>(i)) ? 1 : 0;
   }

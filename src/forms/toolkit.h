@@ -321,6 +321,14 @@ struct tMenuRow {
   bool Separator = false;
 };
 
+// Keys held back from the window system (tToolkit::HoldTypeAhead).
+class tHeldKeys {
+ public:
+  virtual ~tHeldKeys() = default;
+  // Hands the held keys to the form's focused control once the event loop runs again.
+  virtual void Release() = 0;
+};
+
 class tToolkit {
  public:
   virtual ~tToolkit() = default;
@@ -344,6 +352,10 @@ class tToolkit {
   virtual bool KeyDownNow(std::uint16_t key) const = 0;
   // The control that has the focus, among the ones this toolkit created; nullptr for none.
   virtual tNativeControl* FocusedControl() const = 0;
+  // Keys the operator typed before a window opens are meant for the form below it (a Tab typed
+  // past a lookup that opens a pick list). Takes the keys the window system has already received
+  // and holds them from the new window; nullptr when the toolkit cannot hold them.
+  virtual std::unique_ptr<tHeldKeys> HoldTypeAhead(tNativeControl* /*form*/) { return nullptr; }
   // During a form's tControlEvents::Deactivated: the form of this toolkit that takes the
   // activation, or nullptr (a window of the host, a menu, no window).
   virtual tNativeControl* ActivationTaker() const { return nullptr; }

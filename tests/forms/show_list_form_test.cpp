@@ -171,6 +171,9 @@ TEST_F(ShowListFormTest, KeysAndMouseAnswer) {
       {"Esc", 1, kEscape, -1},
       {"left button on a row", -1,
        [](TShowListForm* p) { ClickRow(p->lbItems(), 4, PT_SHIFT_LEFT_BUTTON); }, 4},
+      // The middle of six rows' height, less the frame, is in the third row.
+      {"a click through the window system", -1,
+       [](TShowListForm*) { Driver().Click(0, "lbItems"); }, 2},
       {"right button does nothing", 1,
        [](TShowListForm* p) {
          ClickRow(p->lbItems(), 3, PT_SHIFT_RIGHT_BUTTON);

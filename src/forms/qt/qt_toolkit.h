@@ -28,6 +28,8 @@ class QtToolkit final : public QObject, public tToolkit {
   tPoint TextExtent(const tFont& font, std::string_view text) const override;
   bool KeyDownNow(std::uint16_t key) const override;
   tNativeControl* FocusedControl() const override;
+  // In type_ahead.cpp.
+  std::unique_ptr<tHeldKeys> HoldTypeAhead(tNativeControl* form) override;
   tNativeControl* ActivationTaker() const override;
   std::string ClipboardText() const override;
   void SetClipboardText(std::string_view text) override;
