@@ -1,8 +1,11 @@
 #!/bin/sh
-# Types into the Windows test host's form (the plug-in's own controls on the Win32 toolkit) with
-# real key events from outside the process, as an operator would: xdotool on the Xvfb display,
-# after focusing the form's window (events sent to a window directly may be dropped). Takes a screenshot of the root window, since the plug-in's windows
-# are shaped.
+# A whole order typed into the transit form of transit.dll in the Windows test host with real key
+# events from outside the process, as an operator types: xdotool on the Xvfb display, after
+# focusing the form's window (events sent to a window directly may be dropped). The host shows a
+# new blank; the calling code is typed and Tab lets the directory fill the town; the fields
+# follow in the Tab order; End asks to archive and Enter answers the question; Esc returns the
+# order to the open queue. The host checks the order and the requests it got, and exits 0 when
+# all went right.
 #   real_keys_test.sh <wine-x11-run.sh> <transit_test_host.exe>
 set -u
 run="$1"
@@ -10,28 +13,87 @@ host="$2"
 DISPLAY=$("$run" --display) || exit 1
 export DISPLAY
 out=$(mktemp)
-trap 'rm -f "$out"' EXIT
+host_pid=""
+cleanup() {
+  [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null
+  rm -f "$out"
+}
+trap cleanup EXIT
 
-"$run" "$host" --type "kod 495" >"$out" 2>&1 &
-host_pid=$!
-window=$(timeout 60 xdotool search --sync --onlyvisible --name '^transit test form$' | head -n 1)
-if [ -z "$window" ]; then
-  echo "the test host's form did not appear" >&2
-  kill "$host_pid" 2>/dev/null
+# Waits up to $1 seconds for a line of the host's output matching $2.
+wait_line() {
+  timeout "$1" sh -c "until grep -q '$2' '$out'; do sleep 0.1; done"
+}
+fail() {
+  echo "$1" >&2
   cat "$out" >&2
   exit 1
-fi
-# Wait for the form's edit to have the focus, then focus its X window.
-timeout 30 sh -c "until grep -q ready '$out'; do sleep 0.1; done"
+}
+key() {
+  xdotool key "$@"
+  sleep 0.3
+}
+# A screenshot of the root window (the form is shaped) into the artifacts, when asked for.
+shot() {
+  if [ -n "${TRANSIT_ARTIFACTS:-}" ] && command -v import >/dev/null; then
+    mkdir -p "$TRANSIT_ARTIFACTS"
+    import -window root "$TRANSIT_ARTIFACTS/win32_real_keys_$1.png"
+  fi
+}
+type_text() {
+  xdotool type --delay 60 "$1"
+  sleep 0.3
+}
+
+"$run" "$host" --order >"$out" 2>&1 &
+host_pid=$!
+wait_line 60 '^ready: ' || fail "the test host's form did not appear"
+name=$(sed -n 's/^ready: //p' "$out" | head -n 1 | tr -d '\r')
+# The name is Cyrillic, which xdotool's search does not match: the visible windows are compared
+# by their names instead.
+window=""
+for candidate in $(xdotool search --onlyvisible --name '.'); do
+  if [ "$(xdotool getwindowname "$candidate")" = "$name" ]; then
+    window=$candidate
+    break
+  fi
+done
+[ -n "$window" ] || { for c in $(xdotool search --onlyvisible --name "."); do echo "window $c: $(xdotool getwindowname "$c")" >&2; done; fail "no X window named \"$name\""; }
 xdotool windowfocus --sync "$window"
 sleep 0.3
-xdotool type --delay 40 'kod 495'
-if [ -n "${TRANSIT_ARTIFACTS:-}" ] && command -v import >/dev/null; then
-  mkdir -p "$TRANSIT_ARTIFACTS"
-  import -window root "$TRANSIT_ARTIFACTS/win32_real_keys.png"
-fi
-xdotool key Return
+
+# The calling side: past the place to the code; Tab looks the code up and fills the town.
+key Tab
+type_text 3532
+key Tab
+# The operator and the order number, then past the called place to its code.
+type_text IVANOVA
+key Tab
+type_text 115
+key Tab
+key Tab
+type_text 495
+key Tab
+# The called phones and name.
+type_text 1234567
+key Tab
+type_text PETROV
+key Tab
+
+shot typed
+
+# End asks whether to archive; Enter answers it.
+key End
+shot end
+wait_line 10 '^dialog: ' || fail "no confirmation came up on End"
+sleep 0.3
+shot confirmation
+key Return
+sleep 0.5
+# Esc returns the order to the open queue, and the host ends.
+key Escape
 wait "$host_pid"
 status=$?
+host_pid=""
 cat "$out"
 exit $status

@@ -12,6 +12,15 @@
 //                               turn its page with message 2024 and press Alt with a Cyrillic
 //                               letter from the host's side, as a host and a Russian keyboard
 //                               do; check what the form heard and what the screen shows
+//   transit_test_host --order   show a new blank on the transit form of transit.dll and wait for
+//                               the order typed with real keys from outside (xdotool), archived
+//                               and returned to the open queue; check what reached the blank
+//   transit_test_host --page    turn the transit form's page with message 2024
+//   transit_test_host --screens the transit form's pages, check list, pick list and dialog, from
+//                               the screen, their colours checked
+//   transit_test_host --time-form
+//                               time binding a full order shown and painted, and a tick against
+//                               a refresh of the whole form
 //   transit_test_host --time-history N
 //                               time the history view of the Win32 toolkit listing N entries
 //                               (a date line per ten) in one batch, shown and painted; prints
@@ -33,6 +42,7 @@
 #include "forms/ui/form.h"
 #include "forms/win32/display.h"
 #include "forms/win32/win32_toolkit.h"
+#include "plugin_host.h"
 #include "screen_image.h"
 #include "transit_host.h"
 
@@ -350,6 +360,11 @@ int main(int argc, char** argv) {
   PumpMessages(50);
   if (argc == 3 && std::strcmp(argv[1], "--type") == 0) return TypeInto(main, argv[2]);
   if (argc == 2 && std::strcmp(argv[1], "--form") == 0) return ShapedForm(main);
+  using namespace transit::win32::test;
+  if (argc == 2 && std::strcmp(argv[1], "--order") == 0) return TypedOrder(main);
+  if (argc == 2 && std::strcmp(argv[1], "--page") == 0) return PageMessage(main);
+  if (argc == 2 && std::strcmp(argv[1], "--screens") == 0) return FormScreens(main);
+  if (argc == 2 && std::strcmp(argv[1], "--time-form") == 0) return TimeForm(main);
   if (argc == 3 && std::strcmp(argv[1], "--time-history") == 0) {
     return TimeHistory(std::max(std::atoi(argv[2]), 1));
   }

@@ -1,0 +1,401 @@
+#include "plugin_host.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/cp1251.h"
+#include "base/datetime.h"
+#include "forms/win32/display.h"
+#include "screen_image.h"
+#include "support/fake_host.h"
+#include "support/tariff_engine.h"
+#include "transit_host.h"
+
+namespace {
+
+// The plug-in's PT_ProcessMessage as loaded from transit.dll: the fake host delivers through it.
+PT_ProcessMessageFn g_process = nullptr;
+
+}  // namespace
+
+extern "C" PT_Bool PT_CALL PT_ProcessMessage(PT_Handle handle, int32_t code,
+                                             PT_MessageRecord* record, int32_t* result) {
+  if (g_process == nullptr) {
+    if (result != nullptr) *result = PT_RESULT_FAILED;
+    return 0;
+  }
+  return g_process(handle, code, record, result);
+}
+
+namespace transit::win32::test {
+namespace {
+
+using testing::FakeHost;
+using testing::Message;
+using testing::TariffEngine;
+
+constexpr WireHandle kSession = 0x200;
+constexpr UINT kGiveUpMilliseconds = 60000;
+
+int failures = 0;
+
+void Check(bool condition, const std::string& what) {
+  if (condition) return;
+  std::fprintf(stderr, "failed: %s\n", what.c_str());
+  ++failures;
+}
+
+std::string Utf8(std::string_view cp1251) {
+  return Cp1251ToUtf8(cp1251);
+}
+
+// The plug-in loaded from beside the program and started with the host's main window, with a
+// fake host and its tariff engine (the directory) answering the plug-in's requests.
+class PluginHost {
+ public:
+  explicit PluginHost(HWND main) : main_(main) {
+    host.SetParam(PT_PARAM_OPERATOR, 12);
+    engine.Install(host);
+    host.On(PT_REQ_ORDER_NUMBER, [](WireHandle handle, RecordView r) {
+      r.SetI32(PT_BLANK_ARG, static_cast<std::int32_t>(4000 + handle));
+      return true;
+    });
+    host.On(PT_REQ_CREATE_TIME, [](WireHandle, RecordView r) {
+      r.SetF64(PT_BLANK_ARG, EncodeDateTime(2026, 12, 16, 9, 5, 0, 0));
+      return true;
+    });
+    host.On(PT_REQ_BLANK_ID, [](WireHandle, RecordView r) {
+      r.SetI32(13, 5);
+      r.SetI32(17, 16);
+      return true;
+    });
+    for (const std::int32_t code : std::initializer_list<std::int32_t>{
+             PT_REQ_ARCHIVE, PT_REQ_RETURN_TO_QUEUE, PT_REQ_FORM_SHOWN, PT_REQ_FORM_HIDDEN}) {
+      host.On(code, [](WireHandle, RecordView) { return true; });
+    }
+    if (getenv("TRANSIT_HOST_TRACE") != nullptr) {
+      host.BeforeEach([](std::int32_t code) {
+        std::printf("request 0x%x\n", static_cast<unsigned>(code));
+        std::fflush(stdout);
+      });
+    }
+    // The status line: the plug-in's texts are printed for whoever reads the log.
+    host.On(PT_REQ_SHOW_TEXT, [](WireHandle, RecordView r) {
+      std::printf("status line: %s\n", Utf8(r.FixedText(13, 257)).c_str());
+      std::fflush(stdout);
+      return true;
+    });
+  }
+  ~PluginHost() { Stop(); }
+  PluginHost(const PluginHost&) = delete;
+  PluginHost& operator=(const PluginHost&) = delete;
+
+  bool Start() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path);
+    folder.resize(folder.find_last_of(L"\\/") + 1);
+    library_ = LoadLibraryW((folder + L"transit.dll").c_str());
+    if (library_ == nullptr) return false;
+    initialize_ = reinterpret_cast<PT_InitializeFn>(
+        reinterpret_cast<void*>(GetProcAddress(library_, PT_INITIALIZE_NAME)));
+    finalize_ = reinterpret_cast<PT_FinalizeFn>(
+        reinterpret_cast<void*>(GetProcAddress(library_, PT_FINALIZE_NAME)));
+    g_process = reinterpret_cast<PT_ProcessMessageFn>(
+        reinterpret_cast<void*>(GetProcAddress(library_, PT_PROCESS_MESSAGE_NAME)));
+    if (initialize_ == nullptr || finalize_ == nullptr || g_process == nullptr) return false;
+    std::int32_t type_id = 0;
+    const char* type_name = nullptr;
+    std::int32_t result = -1;
+    started_ = initialize_(main_, &type_id, &type_name, &FakeHost::Callback, &result) != 0;
+    return started_;
+  }
+
+  // Finalises the plug-in and unloads it. The form's window and its class go at PT_Finalize.
+  void Stop() {
+    if (started_) {
+      std::int32_t result = -1;
+      Check(finalize_(&result) != 0, "PT_Finalize");
+      started_ = false;
+      Check(form_ == nullptr || !IsWindow(form_), "the form's window is gone after PT_Finalize");
+      WNDCLASSEXW info{};
+      info.cbSize = sizeof info;
+      Check(GetClassInfoExW(library_, L"TransitForm", &info) == FALSE,
+            "the form's window class is unregistered at PT_Finalize");
+    }
+    if (library_ != nullptr) {
+      g_process = nullptr;
+      FreeLibrary(library_);
+      library_ = nullptr;
+    }
+  }
+
+  // Class message 2: a blank from a data text; its reference.
+  WireHandle Create(WireHandle host_handle, std::string_view text) {
+    Message m = testing::CreateBlankMessage(host_handle, kSession, text);
+    host.Deliver(0, PT_MSG_CREATE_BLANK, m.View());
+    return m.View().U32(PT_CREATE_REFERENCE);
+  }
+  // Message 0x30028: the form's top-level window, as the reply gives it.
+  HWND Show(WireHandle reference, std::int32_t mode = 0) {
+    Message m(PT_BLANK_FLAG_MIN_SIZE);
+    m.I32(PT_BLANK_ARG, mode);
+    Check(host.Deliver(reference, PT_MSG_SHOW_FORM, m.View()), "message 0x30028 shows the form");
+    form_ = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(m.View().U32(PT_BLANK_ARG)));
+    return form_;
+  }
+  // Message 0x50001 with a data text: the preview's window.
+  HWND Preview(std::string_view text) {
+    Message m(static_cast<std::uint32_t>(PT_PREVIEW_MIN_SIZE + text.size()));
+    m.I32(PT_PREVIEW_TEXT_LENGTH, static_cast<std::int32_t>(text.size()))
+        .I32(PT_PREVIEW_TEXT_OFFSET, PT_PREVIEW_MIN_SIZE);
+    m.View().CopyIn(PT_PREVIEW_MIN_SIZE, text.data(), text.size());
+    Check(host.Deliver(0, PT_MSG_FORM_PREVIEW, m.View()), "message 0x50001 shows the preview");
+    return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(m.View().U32(PT_PREVIEW_WINDOW)));
+  }
+  bool Send(WireHandle reference, std::int32_t code) {
+    Message m(PT_BLANK_FLAG_MIN_SIZE);
+    return host.Deliver(reference, code, m.View());
+  }
+  // Message 0x30001, read as a host reads it: the data text's keys and values.
+  std::map<std::string, std::string> DataText(WireHandle reference) {
+    Message probe(PT_DATA_TEXT_MIN_SIZE);
+    host.Deliver(reference, PT_MSG_DATA_TEXT, probe.View());
+    const std::int32_t length = probe.View().I32(PT_DATA_TEXT_CAPACITY);
+    Message read(static_cast<std::uint32_t>(PT_DATA_TEXT_BUFFER + std::max(length, 0)));
+    read.I32(PT_DATA_TEXT_CAPACITY, length);
+    std::map<std::string, std::string> values;
+    if (!host.Deliver(reference, PT_MSG_DATA_TEXT, read.View())) return values;
+    const auto bytes = read.View().Bytes(PT_DATA_TEXT_BUFFER, static_cast<std::size_t>(length));
+    const std::string text(bytes.begin(), bytes.end());
+    std::size_t at = 0;
+    while (at < text.size()) {
+      std::size_t end = text.find("\r\n", at);
+      if (end == std::string::npos) end = text.size();
+      const std::string line = text.substr(at, end - at);
+      if (const std::size_t eq = line.find('='); eq != std::string::npos) {
+        values[line.substr(0, eq)] = line.substr(eq + 1);
+      }
+      at = end + 2;
+    }
+    return values;
+  }
+  // An int32 property by message 0x30002.
+  std::int32_t IntProperty(WireHandle reference, std::int32_t code) {
+    Message m(PT_PROP_MIN_SIZE + 4);
+    m.I32(PT_PROP_CODE, code).I32(PT_PROP_CAPACITY, 4).I32(PT_PROP_OFFSET, PT_PROP_MIN_SIZE);
+    if (!host.Deliver(reference, PT_MSG_GET_PROPERTY, m.View())) return -1;
+    return m.View().I32(PT_PROP_MIN_SIZE);
+  }
+  void SetIntProperty(WireHandle reference, std::int32_t code, std::int32_t value) {
+    Message m(PT_PROP_MIN_SIZE + 4);
+    m.I32(PT_PROP_CODE, code).I32(PT_PROP_CAPACITY, 4).I32(PT_PROP_OFFSET, PT_PROP_MIN_SIZE);
+    m.I32(PT_PROP_MIN_SIZE, value);
+    host.Deliver(reference, PT_MSG_SET_PROPERTY, m.View());
+  }
+
+  [[nodiscard]] HMODULE Library() const { return library_; }
+
+  FakeHost host;
+  TariffEngine engine;
+
+ private:
+  HWND main_;
+  HWND form_ = nullptr;
+  HMODULE library_ = nullptr;
+  PT_InitializeFn initialize_ = nullptr;
+  PT_FinalizeFn finalize_ = nullptr;
+  bool started_ = false;
+};
+
+// Dispatches messages until `done` or the time is up.
+void RunUntil(const std::function<bool()>& done, int milliseconds) {
+  for (int waited = 0; !done() && waited < milliseconds; waited += 20) PumpMessages(20);
+}
+
+// The window a host gets for the form: a popup with a caption and a frame, owned by the main
+// window, shaped, of a class of transit.dll's own.
+void CheckFormWindow(HWND form, HWND main, HMODULE library) {
+  Check(IsWindow(form) && IsWindowVisible(form), "the form's window is shown");
+  const auto style = static_cast<DWORD>(GetWindowLongPtrW(form, GWL_STYLE));
+  Check((style & WS_POPUP) != 0 && (style & WS_CHILD) == 0, "the form is a popup window");
+  Check((style & WS_CAPTION) == WS_CAPTION, "the form has a caption");
+  Check((style & (WS_THICKFRAME | WS_BORDER)) != 0, "the form has a frame");
+  Check(GetWindow(form, GW_OWNER) == main, "the form is owned by the host's main window");
+  Check(GetAncestor(form, GA_ROOT) == form, "the handle is the top-level window's");
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  Check(GetWindowRgn(form, region) != ERROR, "the form's window is shaped by a region");
+  DeleteObject(region);
+  Check(reinterpret_cast<HMODULE>(GetClassLongPtrW(form, GCLP_HMODULE)) == library,
+        "the form's class is registered with transit.dll's module handle");
+}
+
+// The child windows of `form` that are visible now.
+std::set<HWND> VisibleChildren(HWND form) {
+  std::set<HWND> children;
+  EnumChildWindows(
+      form,
+      [](HWND child, LPARAM data) -> BOOL {
+        if (IsWindowVisible(child)) reinterpret_cast<std::set<HWND>*>(data)->insert(child);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&children));
+  return children;
+}
+
+// The window of the plug-in shown modally over the form now (the form disabled meanwhile), or
+// nullptr.
+HWND ModalOver(HWND form, HWND main) {
+  HWND active = GetActiveWindow();
+  if (active == nullptr || active == form || active == main || IsWindowEnabled(form)) {
+    return nullptr;
+  }
+  return active;
+}
+
+std::string Caption(HWND window) {
+  wchar_t text[256] = {};
+  GetWindowTextW(window, text, 256);
+  return Cp1251ToUtf8(Narrow(text));
+}
+
+// ---- the order typed with real keys
+
+// What the typing script waits for: the host prints a line at each step.
+struct Progress {
+  PluginHost* plugin = nullptr;
+  HWND form = nullptr;
+  HWND main = nullptr;
+  HWND modal = nullptr;
+  bool queued = false;
+};
+Progress* progress = nullptr;
+
+void CALLBACK WatchProgress(HWND, UINT, UINT_PTR, DWORD) {
+  if (progress == nullptr) return;
+  if (getenv("TRANSIT_HOST_TRACE") != nullptr) {
+    HWND a = GetActiveWindow();
+    std::printf("trace: active %s '%s' visible %d enabled %d fg %p focus %p\n",
+                a == progress->form ? "form" : a == progress->main ? "main" : "other",
+                Caption(a).c_str(), IsWindowVisible(progress->form), IsWindowEnabled(progress->form),
+                static_cast<void*>(GetForegroundWindow()), static_cast<void*>(GetFocus()));
+    std::fflush(stdout);
+  }
+  HWND modal = ModalOver(progress->form, progress->main);
+  if (modal != progress->modal) {
+    progress->modal = modal;
+    if (modal != nullptr) {
+      std::printf("dialog: %s\n", Caption(modal).c_str());
+      std::fflush(stdout);
+      SaveArtifact(CaptureScreen(), "win32_plugin_order_dialog");
+    }
+  }
+  if (!progress->queued && progress->plugin->host.CountOf(PT_REQ_RETURN_TO_QUEUE) > 0) {
+    progress->queued = true;
+    std::printf("returned to the open queue\n");
+    std::fflush(stdout);
+    PostQuitMessage(0);
+  }
+}
+
+void CALLBACK GiveUp(HWND, UINT, UINT_PTR, DWORD) {
+  std::fprintf(stderr, "the order was not finished in time\n");
+  PostQuitMessage(2);
+}
+
+}  // namespace
+
+int TypedOrder(HWND main) {
+  PluginHost plugin(main);
+  if (!plugin.Start()) {
+    std::fprintf(stderr, "transit.dll did not start\n");
+    return 1;
+  }
+  const WireHandle order = plugin.Create(0x101, "4=0\r\n");
+  Check(order != 0, "a new blank is created");
+  HWND form = plugin.Show(order);
+  PumpMessages(200);
+  CheckFormWindow(form, main, plugin.Library());
+  Check(GetFocus() != nullptr && IsChild(form, GetFocus()), "a field of the form has the focus");
+  SaveArtifact(CaptureScreen(), "win32_plugin_order_blank");
+
+  Progress watched{&plugin, form, main, nullptr, false};
+  progress = &watched;
+  const UINT_PTR watch = SetTimer(nullptr, 0, 100, &WatchProgress);
+  const UINT_PTR give_up = SetTimer(nullptr, 0, kGiveUpMilliseconds, &GiveUp);
+  std::printf("ready: %s\n", Caption(form).c_str());
+  std::fflush(stdout);
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  KillTimer(nullptr, watch);
+  KillTimer(nullptr, give_up);
+  progress = nullptr;
+  const int status = static_cast<int>(message.wParam);
+  Check(status == 0, "the order was finished");
+  PumpMessages(100);
+  SaveArtifact(CaptureScreen(), "win32_plugin_order_queued");
+
+  // What was typed reached the blank, field by field in the Tab order, with the towns the
+  // directory gave for the codes.
+  std::map<std::string, std::string> fields = plugin.DataText(order);
+  const std::pair<const char*, std::string> expected[] = {
+      {"5", "ОРЕНБУРГ"_cp.data()}, {"6", "3532"},     {"7", "IVANOVA"}, {"8", "115"}, {"10", "495"},
+      {"11", "МОСКВА"_cp.data()},  {"12", "1234567"}, {"13", "PETROV"},
+  };
+  for (const auto& [key, value] : expected) {
+    Check(fields[key] == value, std::string("field ") + key + " is \"" + Utf8(value) +
+                                    "\", not \"" + Utf8(fields[key]) + "\"");
+  }
+  Check(plugin.host.CountOf(PT_REQ_ARCHIVE) == 1, "End and Enter archived the order");
+  Check(plugin.IntProperty(order, PT_PROP_STATUS) == 5, "the blank's status is archived");
+  Check(plugin.host.CountOf(PT_REQ_RETURN_TO_QUEUE) == 1, "Esc returned to the open queue");
+  Check(!IsWindowVisible(form), "the form is hidden after Esc");
+  plugin.Stop();
+  std::printf("%s\n", failures == 0 ? "the order was typed and archived" : "failures");
+  return failures == 0 ? 0 : 1;
+}
+
+// ---- message 2024
+
+int PageMessage(HWND main) {
+  PluginHost plugin(main);
+  if (!plugin.Start()) return 1;
+  HWND form = plugin.Show(plugin.Create(0x101, "4=0\r\n"));
+  PumpMessages(200);
+  CheckFormWindow(form, main, plugin.Library());
+  const std::set<HWND> main_page = VisibleChildren(form);
+  const auto turn = [&](WPARAM direction) {
+    PostMessageW(form, PT_WM_PAGE, direction, 0);
+    RunUntil([&] { return VisibleChildren(form) != main_page; }, 2000);
+    PumpMessages(50);
+    return VisibleChildren(form);
+  };
+  const std::set<HWND> next = turn(PT_PAGE_NEXT);
+  Check(next != main_page, "message 2024 (next) turned the page");
+  // Turned back with the previous page's direction: the main page again.
+  PostMessageW(form, PT_WM_PAGE, 1, 0);
+  RunUntil([&] { return VisibleChildren(form) == main_page; }, 2000);
+  Check(VisibleChildren(form) == main_page, "message 2024 (previous) turned back");
+  plugin.Stop();
+  return failures == 0 ? 0 : 1;
+}
+
+int FormScreens(HWND) {
+  return 0;
+}
+
+int TimeForm(HWND) {
+  return 0;
+}
+
+}  // namespace transit::win32::test

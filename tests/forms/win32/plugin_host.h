@@ -1,0 +1,21 @@
+// The test host's work with the real transit.dll: the operator's form of the plug-in shown for a
+// blank, as a workstation host shows it.
+#pragma once
+
+#include <windows.h>
+
+namespace transit::win32::test {
+
+// --order: a new blank shown; the order is typed with real keys from outside the process (the
+// script real_keys_test.sh) and archived; Esc returns it to the open queue. Checks the window,
+// the order and the requests the host got.
+int TypedOrder(HWND main);
+// --page: message 2024 posted by the host turns the form's page forward and back.
+int PageMessage(HWND main);
+// --screens: the form's pages, the check list, the pick list and the dialog, taken from the
+// screen with their colours checked at points.
+int FormScreens(HWND main);
+// --time-form: binding a fully filled order shown and painted, and a tick against a refresh.
+int TimeForm(HWND main);
+
+}  // namespace transit::win32::test
