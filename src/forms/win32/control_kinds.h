@@ -31,6 +31,9 @@ class FormWindow final : public Win32Control {
   // A form that a modal window disabled for a while still counts as enabled, as the operator
   // will find it so.
   bool IsEnabled() const override;
+  // The child to focus when the hidden form is activated: focusing it now would activate the
+  // hidden window (the system activates the top-level window of the window it focuses).
+  void FocusOnActivation(HWND child) { last_focus_ = child; }
   std::string Text() const override { return NativeText(); }
   std::uintptr_t NativeHandle() override { return reinterpret_cast<std::uintptr_t>(hwnd_); }
   void Show(bool activate) override;

@@ -230,6 +230,14 @@ void Win32Control::SetTabStop(bool tab_stop) {
 
 void Win32Control::SetFocus(tFocusReason reason) {
   if (hwnd_ == nullptr) return;
+  // A control of a hidden form (a dialog being made) takes the focus once the form is active.
+  HWND root = GetAncestor(hwnd_, GA_ROOT);
+  if (root != hwnd_ && !IsWindowVisible(root)) {
+    if (auto* form = dynamic_cast<FormWindow*>(ControlOfWindow(root))) {
+      form->FocusOnActivation(hwnd_);
+      return;
+    }
+  }
   detail::pending_reason = reason;
   ::SetFocus(hwnd_);
   detail::pending_reason = tFocusReason::kOther;

@@ -80,12 +80,6 @@ class PluginHost {
              PT_REQ_ARCHIVE, PT_REQ_RETURN_TO_QUEUE, PT_REQ_FORM_SHOWN, PT_REQ_FORM_HIDDEN}) {
       host.On(code, [](WireHandle, RecordView) { return true; });
     }
-    if (getenv("TRANSIT_HOST_TRACE") != nullptr) {
-      host.BeforeEach([](std::int32_t code) {
-        std::printf("request 0x%x\n", static_cast<unsigned>(code));
-        std::fflush(stdout);
-      });
-    }
     // The status line: the plug-in's texts are printed for whoever reads the log.
     host.On(PT_REQ_SHOW_TEXT, [](WireHandle, RecordView r) {
       std::printf("status line: %s\n", Utf8(r.FixedText(13, 257)).c_str());
@@ -268,39 +262,47 @@ std::string Caption(HWND window) {
 
 // ---- the order typed with real keys
 
-// What the typing script waits for: the host prints a line at each step.
+// What the typing script waits for: the host prints a line at each step. Once the order is back
+// in the open queue, the host takes it again and shows it, as a host does when the operator
+// picks it from the queue; once it is archived, the host ends.
 struct Progress {
   PluginHost* plugin = nullptr;
+  WireHandle order = 0;
   HWND form = nullptr;
   HWND main = nullptr;
   HWND modal = nullptr;
   bool queued = false;
+  bool archived = false;
 };
 Progress* progress = nullptr;
 
+void Say(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
 void CALLBACK WatchProgress(HWND, UINT, UINT_PTR, DWORD) {
   if (progress == nullptr) return;
-  if (getenv("TRANSIT_HOST_TRACE") != nullptr) {
-    HWND a = GetActiveWindow();
-    std::printf("trace: active %s '%s' visible %d enabled %d fg %p focus %p\n",
-                a == progress->form ? "form" : a == progress->main ? "main" : "other",
-                Caption(a).c_str(), IsWindowVisible(progress->form), IsWindowEnabled(progress->form),
-                static_cast<void*>(GetForegroundWindow()), static_cast<void*>(GetFocus()));
-    std::fflush(stdout);
-  }
-  HWND modal = ModalOver(progress->form, progress->main);
-  if (modal != progress->modal) {
-    progress->modal = modal;
+  Progress& p = *progress;
+  HWND modal = ModalOver(p.form, p.main);
+  if (modal != p.modal) {
+    p.modal = modal;
     if (modal != nullptr) {
-      std::printf("dialog: %s\n", Caption(modal).c_str());
-      std::fflush(stdout);
+      Say("dialog: " + Caption(modal));
       SaveArtifact(CaptureScreen(), "win32_plugin_order_dialog");
     }
   }
-  if (!progress->queued && progress->plugin->host.CountOf(PT_REQ_RETURN_TO_QUEUE) > 0) {
-    progress->queued = true;
-    std::printf("returned to the open queue\n");
-    std::fflush(stdout);
+  if (!p.queued && p.plugin->host.CountOf(PT_REQ_RETURN_TO_QUEUE) > 0) {
+    p.queued = true;
+    Check(!IsWindowVisible(p.form), "the form is hidden once the order is back in the queue");
+    Say("returned to the open queue");
+    PumpMessages(100);
+    Check(p.plugin->Show(p.order) == p.form, "the same window shows the order again");
+    Say("shown again");
+  }
+  if (!p.archived && p.modal == nullptr && p.plugin->host.CountOf(PT_REQ_ARCHIVE) > 0) {
+    p.archived = true;
+    Say("archived");
     PostQuitMessage(0);
   }
 }
@@ -326,7 +328,7 @@ int TypedOrder(HWND main) {
   Check(GetFocus() != nullptr && IsChild(form, GetFocus()), "a field of the form has the focus");
   SaveArtifact(CaptureScreen(), "win32_plugin_order_blank");
 
-  Progress watched{&plugin, form, main, nullptr, false};
+  Progress watched{&plugin, order, form, main, nullptr, false, false};
   progress = &watched;
   const UINT_PTR watch = SetTimer(nullptr, 0, 100, &WatchProgress);
   const UINT_PTR give_up = SetTimer(nullptr, 0, kGiveUpMilliseconds, &GiveUp);
@@ -343,7 +345,7 @@ int TypedOrder(HWND main) {
   const int status = static_cast<int>(message.wParam);
   Check(status == 0, "the order was finished");
   PumpMessages(100);
-  SaveArtifact(CaptureScreen(), "win32_plugin_order_queued");
+  SaveArtifact(CaptureScreen(), "win32_plugin_order_archived");
 
   // What was typed reached the blank, field by field in the Tab order, with the towns the
   // directory gave for the codes.
@@ -359,7 +361,6 @@ int TypedOrder(HWND main) {
   Check(plugin.host.CountOf(PT_REQ_ARCHIVE) == 1, "End and Enter archived the order");
   Check(plugin.IntProperty(order, PT_PROP_STATUS) == 5, "the blank's status is archived");
   Check(plugin.host.CountOf(PT_REQ_RETURN_TO_QUEUE) == 1, "Esc returned to the open queue");
-  Check(!IsWindowVisible(form), "the form is hidden after Esc");
   plugin.Stop();
   std::printf("%s\n", failures == 0 ? "the order was typed and archived" : "failures");
   return failures == 0 ? 0 : 1;

@@ -3,9 +3,9 @@
 # events from outside the process, as an operator types: xdotool on the Xvfb display, after
 # focusing the form's window (events sent to a window directly may be dropped). The host shows a
 # new blank; the calling code is typed and Tab lets the directory fill the town; the fields
-# follow in the Tab order; End asks to archive and Enter answers the question; Esc returns the
-# order to the open queue. The host checks the order and the requests it got, and exits 0 when
-# all went right.
+# follow in the Tab order; Esc returns the order to the open queue, from which the host shows it
+# again; End asks to archive and Enter answers the question. The host checks the order and the
+# requests it got, and exits 0 when all went right.
 #   real_keys_test.sh <wine-x11-run.sh> <transit_test_host.exe>
 set -u
 run="$1"
@@ -82,16 +82,17 @@ key Tab
 
 shot typed
 
-# End asks whether to archive; Enter answers it.
+# Esc returns the order to the open queue; the host takes it from there and shows it again.
+key Escape
+wait_line 10 '^shown again' || fail "the order did not come back from the open queue"
+xdotool windowfocus --sync "$window"
+sleep 0.3
+# End asks whether to archive; Enter answers it, and the host ends.
 key End
-shot end
 wait_line 10 '^dialog: ' || fail "no confirmation came up on End"
 sleep 0.3
 shot confirmation
 key Return
-sleep 0.5
-# Esc returns the order to the open queue, and the host ends.
-key Escape
 wait "$host_pid"
 status=$?
 host_pid=""

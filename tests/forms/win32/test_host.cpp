@@ -4,10 +4,6 @@
 //
 //   transit_test_host           start the plug-in with the main window, let the loop run, take a
 //                               screenshot, stop it and unload it; exit 0 when all went right
-//   transit_test_host --type T  show a form of the plug-in's controls with a focused upper-case
-//                               edit and wait for real keys typed from outside (xdotool); on
-//                               Enter print what was typed (UTF-8) and exit 0 when it is T in
-//                               upper case
 //   transit_test_host --form    show a shaped form of the Win32 toolkit owned by the main window,
 //                               turn its page with message 2024 and press Alt with a Cyrillic
 //                               letter from the host's side, as a host and a Russian keyboard
@@ -38,8 +34,6 @@
 #include <vector>
 
 #include "base/cp1251.h"
-#include "forms/ui/controls.h"
-#include "forms/ui/form.h"
 #include "forms/win32/display.h"
 #include "forms/win32/win32_toolkit.h"
 #include "plugin_host.h"
@@ -54,8 +48,6 @@ using transit::win32::test::PumpMessages;
 using transit::win32::test::SaveArtifact;
 
 constexpr wchar_t kMainTitle[] = L"transit test host";
-constexpr UINT_PTR kGiveUpTimer = 1;
-constexpr UINT kGiveUpMilliseconds = 60000;
 
 int failures = 0;
 
@@ -72,12 +64,6 @@ PT_Bool PT_CALL Refuse(int32_t, PT_Handle, int32_t, PT_MessageRecord*, int32_t* 
 
 LRESULT CALLBACK MainProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case WM_TIMER:
-      if (wparam == kGiveUpTimer) {
-        std::fprintf(stderr, "no keys arrived in time\n");
-        PostQuitMessage(2);
-      }
-      return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
@@ -102,59 +88,6 @@ HWND CreateMainWindow() {
 // Dispatches messages until `done` or the time is up.
 void RunUntil(const std::function<bool()>& done, int milliseconds) {
   for (int waited = 0; !done() && waited < milliseconds; waited += 20) PumpMessages(20);
-}
-
-int RunLoop() {
-  MSG message;
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-  return static_cast<int>(message.wParam);
-}
-
-// A form of the plug-in's own controls with one upper-case edit, owned by the main window; Enter
-// (seen by the form's key preview) ends the typing.
-class TypingForm : public transit::ui::TForm {
- public:
-  explicit TypingForm(HWND main) : TForm("fmTyping", {40, 60, 320, 60}) {
-    SetCaption("transit test form");
-    SetOwnerHandle(reinterpret_cast<std::uintptr_t>(main));
-    SetKeyPreview(true);
-    edit = Add<transit::ui::TEdit>("edTyped", {10, 10, 300, 24});
-    edit->SetUpperCase(true);
-  }
-  void FormKeyDown(transit::tKeyEvent& event) override {
-    if (event.Key != PT_VK_RETURN) return;
-    entered = true;
-    event.Key = 0;
-    PostQuitMessage(0);
-  }
-  transit::ui::TEdit* edit;
-  bool entered = false;
-};
-
-int TypeInto(HWND main, const std::string& expected) {
-  transit::win32::InstallWin32Toolkit();
-  int status = 0;
-  std::string typed;
-  bool entered = false;
-  {
-    TypingForm form(main);
-    form.Show(true);
-    form.edit->SetFocus();
-    SetTimer(main, kGiveUpTimer, kGiveUpMilliseconds, nullptr);
-    std::printf("ready\n");
-    std::fflush(stdout);
-    status = RunLoop();
-    typed = form.edit->Text();
-    entered = form.entered;
-  }
-  transit::win32::DestroyWin32Toolkit();
-  std::printf("typed: %s\n", transit::Cp1251ToUtf8(typed).c_str());
-  const std::string wanted = transit::UpperCase(transit::Utf8ToCp1251(expected));
-  if (status != 0 || !entered) return 2;
-  return typed == wanted ? 0 : 1;
 }
 
 // ---- what a host does to the form's window
@@ -358,7 +291,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   PumpMessages(50);
-  if (argc == 3 && std::strcmp(argv[1], "--type") == 0) return TypeInto(main, argv[2]);
   if (argc == 2 && std::strcmp(argv[1], "--form") == 0) return ShapedForm(main);
   using namespace transit::win32::test;
   if (argc == 2 && std::strcmp(argv[1], "--order") == 0) return TypedOrder(main);
