@@ -12,6 +12,7 @@
 
 #include "base/cp1251.h"
 #include "base/datetime.h"
+#include "blank/history.h"
 #include "forms/win32/display.h"
 #include "screen_image.h"
 #include "support/fake_host.h"
@@ -391,8 +392,220 @@ int PageMessage(HWND main) {
   return failures == 0 ? 0 : 1;
 }
 
-int FormScreens(HWND) {
-  return 0;
+// ---- screenshots
+
+namespace {
+
+// A key pressed and released through the system's input queue, as the keyboard does.
+void Press(WORD key) {
+  INPUT inputs[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    inputs[i].type = INPUT_KEYBOARD;
+    inputs[i].ki.wVk = key;
+    inputs[i].ki.dwFlags = i == 1 ? KEYEVENTF_KEYUP : 0;
+  }
+  SendInput(2, inputs, sizeof inputs[0]);
+}
+
+// Alt held with a letter of a Russian layout, as the system delivers it to the focused window:
+// Alt's key-down, handled before the letter's key is struck, the letter as a system character,
+// Alt's key-up. (The X server's keyboard has no Cyrillic letters.)
+void PressAltWith(wchar_t letter) {
+  const auto alt_scan = static_cast<LPARAM>(MapVirtualKeyW(VK_MENU, MAPVK_VK_TO_VSC)) << 16;
+  const LPARAM alt_held = 1 | alt_scan | (LPARAM{1} << 29);
+  PostMessageW(GetFocus(), WM_SYSKEYDOWN, VK_MENU, alt_held);
+  PumpMessages(50);
+  PostMessageW(GetFocus(), WM_SYSCHAR, letter, alt_held);
+  PumpMessages(50);
+  PostMessageW(GetFocus(), WM_KEYUP, VK_MENU, 1 | alt_scan | (LPARAM{3} << 30));
+}
+
+RECT ScreenRectOf(HWND window, bool client) {
+  RECT r{};
+  if (client) {
+    GetClientRect(window, &r);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
+  } else {
+    GetWindowRect(window, &r);
+  }
+  return r;
+}
+
+// The share of the pixels of a screen rectangle that have `colour`.
+double ColourShare(const ScreenImage& screen, const RECT& part, COLORREF colour) {
+  const ScreenImage cut = Crop(screen, part);
+  if (cut.pixels.empty()) return 0;
+  std::size_t hits = 0;
+  for (int y = 0; y < cut.height; ++y) {
+    for (int x = 0; x < cut.width; ++x) hits += cut.At(x, y) == colour ? 1 : 0;
+  }
+  return static_cast<double>(hits) / static_cast<double>(cut.pixels.size());
+}
+
+void CheckShare(const ScreenImage& screen, const RECT& part, COLORREF colour, double at_least,
+                const std::string& what) {
+  const double share = ColourShare(screen, part, colour);
+  char text[64];
+  std::snprintf(text, sizeof text, " (%.3f of the pixels)", share);
+  Check(share >= at_least, what + text);
+}
+
+// Saves the screen around `window` (its frame and the shadow below and right of it), and around
+// `beside` too when given (the form under a modal window).
+ScreenImage Shot(HWND window, const std::string& name, HWND beside = nullptr) {
+  const ScreenImage screen = CaptureScreen();
+  RECT around = ScreenRectOf(window, false);
+  if (beside != nullptr) {
+    const RECT other = ScreenRectOf(beside, false);
+    UnionRect(&around, &around, &other);
+  }
+  around.left -= 8;
+  around.top -= 8;
+  around.right += 16;
+  around.bottom += 16;
+  SaveArtifact(Crop(screen, around), name);
+  return screen;
+}
+
+// Runs `action` with the modal window as soon as one is up over `form`, from the loop the modal
+// window runs.
+struct ModalWatch {
+  HWND form = nullptr;
+  HWND main = nullptr;
+  std::function<void(HWND)> action;
+  bool done = false;
+};
+ModalWatch* modal_watch = nullptr;
+
+void CALLBACK WatchModal(HWND, UINT, UINT_PTR timer, DWORD) {
+  if (modal_watch == nullptr || modal_watch->done) return;
+  HWND modal = ModalOver(modal_watch->form, modal_watch->main);
+  if (modal == nullptr) return;
+  KillTimer(nullptr, timer);
+  modal_watch->done = true;
+  PumpMessages(200);
+  modal_watch->action(modal);
+}
+
+// Presses `key` at the form and runs `action` with the modal window it brings up; false when none
+// came up.
+bool WithModal(HWND form, HWND main, WORD key, std::function<void(HWND)> action) {
+  ModalWatch watch{form, main, std::move(action), false};
+  modal_watch = &watch;
+  SetTimer(nullptr, 0, 50, &WatchModal);
+  Press(key);
+  RunUntil([&] { return watch.done && ModalOver(form, main) == nullptr; }, 5000);
+  modal_watch = nullptr;
+  PumpMessages(100);
+  return watch.done;
+}
+
+constexpr COLORREF kBody = RGB(0xFF, 0xFF, 0xE0);
+constexpr COLORREF kNavy = RGB(0, 0, 0x80);
+
+}  // namespace
+
+int FormScreens(HWND main) {
+  PluginHost plugin(main);
+  plugin.engine.points.push_back({"3842", "Кемерово,Белово,Юрга"_cp.data(), {}, 4, 33, 80});
+  if (!plugin.Start()) return 1;
+  const COLORREF behind = GetSysColor(COLOR_APPWORKSPACE);  // the main window's client area
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  const COLORREF white = GetSysColor(COLOR_WINDOW);
+
+  // A typical order: its three pages.
+  std::string order_text(
+      "4=1\r\n5=ТВЕРЬ\r\n6=4822\r\n7=ИВАНОВА\r\n8=115\r\n10=495\r\n11=МОСКВА\r\n"
+      "12=4951234567,4957654321\r\n13=ПЕТРОВ\r\n15=ПРИМ\r\n16=СРОЧ,УВЕД\r\n17.Count=2\r\n"
+      "17.0=Позвонить после 18:00\r\n17.1=Абонент предупреждён о стоимости\r\n14=600\r\n"_cp);
+  tBlankHistory history;
+  history.AddEntry("Создан оператором 12"_cp, EncodeDateTime(2026, 12, 15, 17, 2, 0, 0));
+  history.AddEntry("Отложен"_cp, EncodeDateTime(2026, 12, 15, 17, 5, 0, 0));
+  history.AddEntry("Взят оператором 12"_cp, EncodeDateTime(2026, 12, 16, 9, 30, 0, 0));
+  history.AddEntry("Разговор 2:05"_cp, EncodeDateTime(2026, 12, 16, 10, 2, 0, 0));
+  std::vector<std::string> lines;
+  history.SaveToLines(lines);
+  order_text += "H.Count=" + std::to_string(lines.size()) + "\r\n";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    order_text += "H." + std::to_string(i) + "=" + lines[i] + "\r\n";
+  }
+  HWND form = plugin.Show(plugin.Create(0x101, order_text));
+  PumpMessages(300);
+  CheckFormWindow(form, main, plugin.Library());
+  const RECT client = ScreenRectOf(form, true);
+  const int width = client.right - client.left;
+  const int height = client.bottom - client.top;
+  ScreenImage screen = Shot(form, "win32_transit_main");
+  const auto colour_at = [&](int x, int y, COLORREF colour, const char* what) {
+    const std::string wrong = CheckColour(screen, client.left + x, client.top + y, colour);
+    Check(wrong.empty(), std::string(what) + ": " + wrong);
+  };
+  CheckShare(screen, client, kBody, 0.4, "the main page is drawn in the body's colour");
+  colour_at(width / 2, height - 2, RGB(0, 0, 0), "the bottom shadow");
+  colour_at(width - 2, height / 2, RGB(0, 0, 0), "the right shadow");
+  colour_at(width - 2, 2, behind, "the region cuts the corner above the right shadow");
+  colour_at(2, height - 2, behind, "the region cuts the corner left of the bottom shadow");
+
+  PostMessageW(form, PT_WM_PAGE, PT_PAGE_NEXT, 0);
+  PumpMessages(300);
+  screen = Shot(form, "win32_transit_additional");
+  CheckShare(screen, client, kBody, 0.15, "the additional page is drawn in the body's colour");
+  CheckShare(screen, client, white, 0.3, "the notes are on the window colour");
+  PostMessageW(form, PT_WM_PAGE, PT_PAGE_NEXT, 0);
+  PumpMessages(300);
+  screen = Shot(form, "win32_transit_history");
+  CheckShare(screen, client, kNavy, 0.0005, "the history's date lines are navy");
+  PostMessageW(form, PT_WM_PAGE, PT_PAGE_NEXT, 0);  // back to the main page
+  PumpMessages(200);
+
+  // The check list of services over its list box: Alt+у, then the space bar.
+  PressAltWith(0x0443);
+  PumpMessages(200);
+  Check(Caption(GetParent(GetFocus())) == Utf8("&Услуги"_cp), "Alt+у focused the services");
+  Check(WithModal(form, main, VK_SPACE,
+                  [&](HWND modal) {
+                    const ScreenImage shot = Shot(modal, "win32_transit_check_list", form);
+                    CheckShare(shot, ScreenRectOf(modal, true), white, 0.3,
+                               "the check list's rows are on the window colour");
+                    Press(VK_ESCAPE);
+                  }),
+        "the space bar opened the check list");
+
+  // The pick list of a code with three names, on a new blank (the order before sent back to the
+  // queue with Esc): the code, then Tab.
+  Press(VK_ESCAPE);
+  PumpMessages(200);
+  Check(!IsWindowVisible(form), "Esc hid the form");
+  HWND blank = plugin.Show(plugin.Create(0x102, "4=0\r\n"));
+  Check(blank == form, "the same window shows the next blank");
+  PumpMessages(200);
+  Press(VK_TAB);
+  for (const WORD digit : {'3', '8', '4', '2'}) Press(digit);
+  PumpMessages(100);
+  Check(WithModal(form, main, VK_TAB,
+                  [&](HWND modal) {
+                    const ScreenImage shot = Shot(modal, "win32_transit_pick_list", form);
+                    CheckShare(shot, ScreenRectOf(modal, true), white, 0.3,
+                               "the pick list's rows are on the window colour");
+                    Press(VK_ESCAPE);
+                  }),
+        "Tab after a code of three names opened the pick list");
+
+  // The dialog asking whether to archive; Esc answers no.
+  Check(WithModal(form, main, VK_END,
+                  [&](HWND modal) {
+                    const ScreenImage shot = Shot(modal, "win32_transit_dialog", form);
+                    CheckShare(shot, ScreenRectOf(modal, true), face, 0.5,
+                               "the dialog is drawn in the face colour");
+                    CheckShare(shot, ScreenRectOf(form, true), kBody, 0.2,
+                               "the form stays shown behind its dialog");
+                    Press(VK_ESCAPE);
+                  }),
+        "End asked whether to archive");
+  Check(plugin.host.CountOf(PT_REQ_ARCHIVE) == 0, "Esc on the question archives nothing");
+  Check(IsWindowVisible(form), "the form is still shown");
+  plugin.Stop();
+  return failures == 0 ? 0 : 1;
 }
 
 int TimeForm(HWND) {
