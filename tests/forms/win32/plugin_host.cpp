@@ -16,6 +16,7 @@
 #include "forms/win32/display.h"
 #include "screen_image.h"
 #include "support/fake_host.h"
+#include "support/switch_host.h"
 #include "support/tariff_engine.h"
 #include "transit_host.h"
 
@@ -500,20 +501,8 @@ bool WithModal(HWND form, HWND main, WORD key, std::function<void(HWND)> action)
   return watch.done;
 }
 
-constexpr COLORREF kBody = RGB(0xFF, 0xFF, 0xE0);
-constexpr COLORREF kNavy = RGB(0, 0, 0x80);
-
-}  // namespace
-
-int FormScreens(HWND main) {
-  PluginHost plugin(main);
-  plugin.engine.points.push_back({"3842", "Кемерово,Белово,Юрга"_cp.data(), {}, 4, 33, 80});
-  if (!plugin.Start()) return 1;
-  const COLORREF behind = GetSysColor(COLOR_APPWORKSPACE);  // the main window's client area
-  const COLORREF face = GetSysColor(COLOR_BTNFACE);
-  const COLORREF white = GetSysColor(COLOR_WINDOW);
-
-  // A typical order: its three pages.
+// An order with every field the form shows filled in, and a history of four entries.
+std::string FullOrderText() {
   std::string order_text(
       "4=1\r\n5=ТВЕРЬ\r\n6=4822\r\n7=ИВАНОВА\r\n8=115\r\n10=495\r\n11=МОСКВА\r\n"
       "12=4951234567,4957654321\r\n13=ПЕТРОВ\r\n15=ПРИМ\r\n16=СРОЧ,УВЕД\r\n17.Count=2\r\n"
@@ -529,7 +518,24 @@ int FormScreens(HWND main) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     order_text += "H." + std::to_string(i) + "=" + lines[i] + "\r\n";
   }
-  HWND form = plugin.Show(plugin.Create(0x101, order_text));
+  return order_text;
+}
+
+constexpr COLORREF kBody = RGB(0xFF, 0xFF, 0xE0);
+constexpr COLORREF kNavy = RGB(0, 0, 0x80);
+
+}  // namespace
+
+int FormScreens(HWND main) {
+  PluginHost plugin(main);
+  plugin.engine.points.push_back({"3842", "Кемерово,Белово,Юрга"_cp.data(), {}, 4, 33, 80});
+  if (!plugin.Start()) return 1;
+  const COLORREF behind = GetSysColor(COLOR_APPWORKSPACE);  // the main window's client area
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  const COLORREF white = GetSysColor(COLOR_WINDOW);
+
+  // A typical order: its three pages.
+  HWND form = plugin.Show(plugin.Create(0x101, FullOrderText()));
   PumpMessages(300);
   CheckFormWindow(form, main, plugin.Library());
   const RECT client = ScreenRectOf(form, true);
@@ -608,8 +614,99 @@ int FormScreens(HWND main) {
   return failures == 0 ? 0 : 1;
 }
 
-int TimeForm(HWND) {
-  return 0;
+// ---- timing
+
+namespace {
+
+double Milliseconds(const LARGE_INTEGER& start) {
+  LARGE_INTEGER now;
+  LARGE_INTEGER frequency;
+  QueryPerformanceCounter(&now);
+  QueryPerformanceFrequency(&frequency);
+  return 1000.0 * static_cast<double>(now.QuadPart - start.QuadPart) /
+         static_cast<double>(frequency.QuadPart);
+}
+
+// The median time of `runs` runs of `step`, each followed by painting the whole form; `before`
+// runs untimed before each step.
+double Median(HWND form, int runs, const std::function<void(int)>& step,
+              const std::function<void()>& before = {}) {
+  std::vector<double> times;
+  for (int run = 0; run < runs; ++run) {
+    if (before) before();
+    PumpMessages(5);
+    LARGE_INTEGER start;
+    QueryPerformanceCounter(&start);
+    step(run);
+    RedrawWindow(form, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    times.push_back(Milliseconds(start));
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+}  // namespace
+
+int TimeForm(HWND main) {
+  constexpr WireHandle kHandle = 0x101;
+  PluginHost plugin(main);
+  testing::Switch sw;
+  sw.Install(plugin.host);
+  if (!plugin.Start()) return 1;
+  const WireHandle first = plugin.Create(kHandle, FullOrderText());
+  const WireHandle second = plugin.Create(0x102, FullOrderText());
+  HWND form = plugin.Show(first);
+  PumpMessages(300);
+
+  // Binding: a full order shown on the hidden form (as the operator takes one from the queue),
+  // and the other full order bound while the form shows one, each shown and painted.
+  const auto hide = [&] {
+    Message m(PT_BLANK_FLAG_MIN_SIZE);
+    plugin.host.Deliver(0, PT_MSG_FORM_HIDE, m.View());
+  };
+  const double bind_hidden = Median(
+      form, 21, [&](int run) { plugin.Show(run % 2 == 0 ? second : first); }, hide);
+  plugin.Show(first);
+  const double bind_shown =
+      Median(form, 21, [&](int run) { plugin.Show(run % 2 == 0 ? second : first); });
+
+  // A talk in progress on the first order: a tick updates the talk labels; a refresh rebinds
+  // every field of the form.
+  plugin.Show(first);
+  sw.conns[kHandle] = 0x900;
+  sw.conn_state = PT_CONN_STATE_TALKING;
+  PumpMessages(100);
+  int seconds = 0;
+  // The system's own share: a popup window of the same size with 40 edits, shown from hidden
+  // and painted.
+  RECT outer = ScreenRectOf(form, false);
+  HWND plain = CreateWindowExW(0, L"STATIC", L"plain", WS_POPUP | WS_CAPTION | WS_THICKFRAME,
+                               outer.left, outer.top, outer.right - outer.left,
+                               outer.bottom - outer.top, main, nullptr, nullptr, nullptr);
+  for (int i = 0; i < 40; ++i) {
+    CreateWindowExW(0, L"EDIT", L"1234567", WS_CHILD | WS_VISIBLE | WS_BORDER, 10 + (i % 2) * 200,
+                    10 + (i / 2) * 22, 180, 20, plain, nullptr, nullptr, nullptr);
+  }
+  const double plain_show = Median(
+      plain, 21, [&](int) { ShowWindow(plain, SW_SHOW); }, [&] { ShowWindow(plain, SW_HIDE); });
+  DestroyWindow(plain);
+
+  const double tick = Median(form, 61, [&](int) {
+    plugin.SetIntProperty(first, PT_PROP_TALK_SECONDS, ++seconds);
+    plugin.Send(first, PT_MSG_TICK);
+  });
+  const double refresh = Median(form, 61, [&](int) { plugin.Send(first, PT_MSG_NOTIFY_CHANGED); });
+  std::printf(
+      "bind a full order on the hidden form, shown and painted: %.2f ms\n"
+      "bind a full order on the form showing another one, and paint: %.2f ms\n"
+      "a plain popup with 40 edits shown from hidden and painted: %.2f ms\n"
+      "tick (talk labels) and paint: %.3f ms; RefreshView and paint: %.3f ms; ratio 1/%.0f\n"
+      "(medians: 21, 21, 21, 61 and 61 runs)\n",
+      bind_hidden, bind_shown, plain_show, tick, refresh, tick > 0 ? refresh / tick : 0.0);
+  sw.conns.clear();
+  sw.conn_state = 0;
+  plugin.Stop();
+  return failures == 0 ? 0 : 1;
 }
 
 }  // namespace transit::win32::test
