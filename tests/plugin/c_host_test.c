@@ -143,8 +143,10 @@ static void Entry(struct Plugin* plugin, const char* name, void* out, size_t siz
 
 static void Load(struct Plugin* plugin) {
   StartPhase("load");
-  /* The application's folder: the DLL beside this program, never one in the current folder. */
-  plugin->library = LoadLibraryExW(L"transit.dll", NULL, LOAD_LIBRARY_SEARCH_APPLICATION_DIR);
+  /* The application's folder: the DLL beside this program, never one in the current folder;
+   * the DLL's own imports (the forms' USER32 and GDI32) come from the system folder. */
+  plugin->library = LoadLibraryExW(
+      L"transit.dll", NULL, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
   CheckCondition(plugin->library != NULL);
   Entry(plugin, PT_INITIALIZE_NAME, &plugin->initialize, sizeof plugin->initialize);
   Entry(plugin, PT_PROCESS_MESSAGE_NAME, &plugin->process, sizeof plugin->process);

@@ -5,8 +5,8 @@
 # - the export table: PT_Initialize, PT_ProcessMessage and PT_Finalize by these plain names, and
 #   nothing else;
 # - the imports: system DLLs only (no C or C++ runtime, no winpthreads beside the DLL); the
-#   forms' USER32, GDI32 and COMCTL32 among them (required when the DLL has the Win32 forms), but
-#   never the RichEdit library, which the forms load at run time;
+#   forms' USER32 and GDI32 among them (required when the DLL has the Win32 forms), COMCTL32
+#   allowed, but never the RichEdit library, which the forms load at run time;
 # - x86: each export is stdcall, the callee popping its arguments (ret $0x14, $0x10, $0x4).
 cmake_minimum_required(VERSION 3.25)
 foreach(var OBJDUMP DLL MACHINE)
@@ -75,7 +75,7 @@ if(NOT imports)
 endif()
 if(FORM_CLASS STREQUAL "Win32")
   string(TOLOWER "${imports}" lower_imports)
-  foreach(dll user32.dll gdi32.dll comctl32.dll)
+  foreach(dll user32.dll gdi32.dll)
     if(NOT dll IN_LIST lower_imports)
       string(APPEND failures "does not import ${dll}: the Win32 forms are missing\n")
     endif()

@@ -1,6 +1,6 @@
 #include "forms/win32/keys.h"
 
-#include <commctrl.h>
+#include "forms/win32/subclass.h"
 
 #include "forms/win32/window.h"
 
@@ -27,8 +27,8 @@ bool IsKeyMessage(UINT message) {
 LRESULT CALLBACK KeyRouteProcedure(HWND control, UINT message, WPARAM wparam, LPARAM lparam,
                                    UINT_PTR, DWORD_PTR data) {
   if (message == WM_NCDESTROY) {
-    RemoveWindowSubclass(control, &KeyRouteProcedure, kKeyRouteId);
-    return DefSubclassProc(control, message, wparam, lparam);
+    RemoveSubclass(control, &KeyRouteProcedure, kKeyRouteId);
+    return DefSubclass(control, message, wparam, lparam);
   }
   return GuardedCall(
       "control keys",
@@ -39,7 +39,7 @@ LRESULT CALLBACK KeyRouteProcedure(HWND control, UINT message, WPARAM wparam, LP
             sink->PreviewKeyMessage(control, message, key, lparam)) {
           return LRESULT{0};
         }
-        return DefSubclassProc(control, message, key, lparam);
+        return DefSubclass(control, message, key, lparam);
       },
       0);
 }
@@ -52,12 +52,12 @@ BOOL CALLBACK RouteChild(HWND child, LPARAM sink) {
 }  // namespace
 
 bool RouteKeys(HWND control, KeySink* sink) {
-  return SetWindowSubclass(control, &KeyRouteProcedure, kKeyRouteId,
-                           reinterpret_cast<DWORD_PTR>(sink)) != FALSE;
+  return SetSubclass(control, &KeyRouteProcedure, kKeyRouteId, reinterpret_cast<DWORD_PTR>(sink)) !=
+         FALSE;
 }
 
 void StopKeyRouting(HWND control) {
-  RemoveWindowSubclass(control, &KeyRouteProcedure, kKeyRouteId);
+  RemoveSubclass(control, &KeyRouteProcedure, kKeyRouteId);
 }
 
 void RouteKeysOfChildren(HWND parent, KeySink* sink) {

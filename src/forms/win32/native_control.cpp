@@ -9,6 +9,7 @@
 
 #include "forms/win32/control_kinds.h"
 #include "forms/win32/keys.h"
+#include "forms/win32/subclass.h"
 #include "forms/win32/win32_toolkit.h"
 
 namespace transit::win32 {
@@ -115,7 +116,7 @@ bool Win32Control::CreateWindowOf() {
   // A control takes its parent's font until it is given its own, as the forms expect.
   SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(PaintFont()), FALSE);
   if (!own_class_) {
-    SetWindowSubclass(hwnd_, &SubclassProcedure, 1, reinterpret_cast<DWORD_PTR>(this));
+    SetSubclass(hwnd_, &SubclassProcedure, 1, reinterpret_cast<DWORD_PTR>(this));
   }
   return true;
 }
@@ -213,7 +214,7 @@ void Win32Control::ReplaceWindow(HWND fresh) {
   Register(id_, this);
   SetPropW(hwnd_, kControlProperty, this);
   if (!own_class_) {
-    SetWindowSubclass(hwnd_, &SubclassProcedure, 1, reinterpret_cast<DWORD_PTR>(this));
+    SetSubclass(hwnd_, &SubclassProcedure, 1, reinterpret_cast<DWORD_PTR>(this));
   }
 }
 
@@ -380,9 +381,9 @@ LRESULT CALLBACK Win32Control::SubclassProcedure(HWND window, UINT message, WPAR
                                                  LPARAM lparam, UINT_PTR, DWORD_PTR data) {
   auto* control = reinterpret_cast<Win32Control*>(data);
   if (message == WM_NCDESTROY) {
-    RemoveWindowSubclass(window, &SubclassProcedure, 1);
+    RemoveSubclass(window, &SubclassProcedure, 1);
     if (control != nullptr) control->Detach();
-    return DefSubclassProc(window, message, wparam, lparam);
+    return DefSubclass(window, message, wparam, lparam);
   }
   return GuardedCall(
       "control",
@@ -390,7 +391,7 @@ LRESULT CALLBACK Win32Control::SubclassProcedure(HWND window, UINT message, WPAR
         if (auto answer = control->HandleMessage(window, message, wparam, lparam)) {
           return *answer;
         }
-        return DefSubclassProc(window, message, wparam, lparam);
+        return DefSubclass(window, message, wparam, lparam);
       },
       0);
 }
@@ -409,7 +410,7 @@ void Win32Control::Detach() {
   if (hwnd_ == nullptr) return;
   RemovePropW(hwnd_, kControlProperty);
   if (!own_class_) {
-    RemoveWindowSubclass(hwnd_, &SubclassProcedure, 1);
+    RemoveSubclass(hwnd_, &SubclassProcedure, 1);
   } else {
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
   }
@@ -419,7 +420,7 @@ void Win32Control::Detach() {
 
 LRESULT Win32Control::CallDefault(UINT message, WPARAM wparam, LPARAM lparam) {
   if (own_class_) return DefWindowProcW(hwnd_, message, wparam, lparam);
-  return DefSubclassProc(hwnd_, message, wparam, lparam);
+  return DefSubclass(hwnd_, message, wparam, lparam);
 }
 
 void Win32Control::DropQueuedCharacters() {

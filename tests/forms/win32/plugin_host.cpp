@@ -389,6 +389,13 @@ int PageMessage(HWND main) {
   PostMessageW(form, PT_WM_PAGE, 1, 0);
   RunUntil([&] { return VisibleChildren(form) == main_page; }, 2000);
   Check(VisibleChildren(form) == main_page, "message 2024 (previous) turned back");
+  // A preview is shown in the same top-level window.
+  Message hide(PT_BLANK_FLAG_MIN_SIZE);
+  plugin.host.Deliver(0, PT_MSG_FORM_HIDE, hide.View());
+  Check(plugin.Preview("4=0\r\n5=ТВЕРЬ\r\n"_cp) == form,
+        "message 0x50001 answers the form's window");
+  PumpMessages(100);
+  Check(IsWindowVisible(form), "the preview is shown");
   plugin.Stop();
   return failures == 0 ? 0 : 1;
 }

@@ -10,7 +10,8 @@ namespace transit::win32::test {
 // script real_keys_test.sh) and archived; Esc returns it to the open queue. Checks the window,
 // the order and the requests the host got.
 int TypedOrder(HWND main);
-// --page: message 2024 posted by the host turns the form's page forward and back.
+// --page: message 2024 posted by the host turns the form's page forward and back; a preview
+// (message 0x50001) shows in the same window.
 int PageMessage(HWND main);
 // --screens: the form's pages, the check list, the pick list and the dialog, taken from the
 // screen with their colours checked at points.
