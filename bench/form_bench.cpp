@@ -5,12 +5,14 @@
 
 #include <QApplication>
 #include <QTextEdit>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/cp1251.h"
 #include "base/datetime.h"
+#include "base/format.h"
 #include "blank/blank.h"
 #include "blank/history.h"
 #include "forms/custom_form.h"
@@ -146,6 +148,30 @@ void BM_TalkInfoOnATick(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_TalkInfoOnATick)->Unit(benchmark::kMicrosecond);
+
+// The history as rich text, for the comparison below: what a rich edit is given to show it.
+QString HistoryHtml(const tBlankHistory& history) {
+  QString html = QStringLiteral("<html><body style=\"white-space:pre\">");
+  double last_day = std::floor(Now());
+  TDateTime time = 0;
+  std::string text;
+  for (int i = 0; i < history.Count(); ++i) {
+    if (!history.GetEntry(i, time, text)) continue;
+    const double day = std::floor(time);
+    if (i == 0 || day != last_day) {
+      html += QStringLiteral("<p style=\"margin:0\"><b><font color=\"#000080\">");
+      html += QString::fromStdString(Cp1251ToUtf8(FormatDateTime("DD MMMM YYYY"_cp, time)));
+      html += QStringLiteral("</font></b></p>");
+      last_day = day;
+    }
+    html += QStringLiteral("<p style=\"margin:0\">");
+    html += QString::fromStdString(Cp1251ToUtf8(FormatDateTime("    HH:NN:SS "_cp, time) + text))
+                .toHtmlEscaped();
+    html += QStringLiteral("</p>");
+  }
+  html += QStringLiteral("</body></html>");
+  return html;
+}
 
 void BM_PlainRichEditSameText(benchmark::State& state) {
   tRMTBlank* blank = StartWithBlank(TextWithHistory(static_cast<int>(state.range(0))));

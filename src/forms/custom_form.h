@@ -11,62 +11,49 @@
 // the form checks that the blank it works on is still the one bound.
 #pragma once
 
-#include <QColor>
-#include <QFont>
-#include <QRegion>
-#include <QSize>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "blank/form.h"
-#include "forms/form.h"
 #include "forms/history_lines.h"
 #include "forms/source_glyph.h"
-
-class QAction;
-class QMenu;
-class QStackedWidget;
-class QPlainTextEdit;
+#include "forms/ui/form.h"
 
 namespace transit {
 
 class tBlankClass;
 class tBlankHistory;
 class tRMTBlank;
+
+namespace ui {
+class THistoryView;
 class TLabel;
+class TPageArea;
 class TPanel;
+class TPopupMenu;
 class TTabSet;
-
-// The Unicode character that draws a header glyph code (source_glyph::CodePoint); empty for none.
-QString SourceGlyphText(std::uint8_t code);
-// The plain letter that stands for a header glyph when no font draws it.
-QString SourceGlyphLetter(std::uint8_t code);
-// What the header shows for a glyph code in `font`: the glyph, or its letter (said in the log)
-// when the font and its fallbacks lack it.
-QString ShownSourceGlyph(std::uint8_t code, const QFont& font);
-
-// The history as the form shows it: a bold navy date line before the first entry and wherever
-// the day changes, then "    HH:NN:SS text" per entry.
-QString HistoryHtml(const tBlankHistory& history);
+}  // namespace ui
 
 // The window region of a form of outer size (width, height) with shadow panels of width
-// `shadow_right` and height `shadow_bottom`, given the caption height and the frame sizes.
-QRegion FormWindowShape(int width, int height, int shadow_right, int shadow_bottom, int caption = 0,
-                        int frame_x = 0, int frame_y = 0);
+// `shadow_right` and height `shadow_bottom`, given the caption height and the frame sizes: the
+// body and the body moved by the shadow's size, as rectangles.
+std::vector<tRect> FormWindowShape(int width, int height, int shadow_right, int shadow_bottom,
+                                   int caption = 0, int frame_x = 0, int frame_y = 0);
 
-class TfmCustomMTF : public TForm, public tBlankForm {
-  Q_OBJECT
-
+class TfmCustomMTF : public ui::TForm, public tBlankForm {
  public:
   // The designed sizes a blank kind's form may change, at 96 dpi.
   struct Layout {
-    QSize client{439, 522};  // with the shadows
+    int client_width = 439;  // with the shadows
+    int client_height = 522;
     int header_height = 51;
     int order_panel_width = 0;  // 0: what the type and the free space leave
     int free_space_width = 167;
-    QSize pages;  // empty: everything between the header and the tab set
+    int pages_width = 0;  // 0: everything between the header and the tab set
+    int pages_height = 0;
   };
 
   // Creates the form hidden, with its view blank made by `blank_class`.
@@ -95,7 +82,7 @@ class TfmCustomMTF : public TForm, public tBlankForm {
   // ---- operations of the blank kinds' forms
   virtual void AfterActivate() {}
   // Whether a text edit of the form was changed by the operator while a blank is bound.
-  bool IsEditModified(const QWidget* control) const;
+  bool IsEditModified(const ui::TControl* control) const;
   // Empties every text edit and list box of the form.
   virtual void ClearControls();
   virtual void ShowHistory(const tBlankHistory& history);
@@ -124,24 +111,26 @@ class TfmCustomMTF : public TForm, public tBlankForm {
   // ---- state worth seeing from outside
   tRMTBlank* ViewBlank() const { return view_blank_.get(); }
   std::uint8_t SourceGlyph() const { return source_glyph_; }
-  QColor SourceColor() const;
-  QMenu* BlankMenu() const { return blank_menu_; }
-  TTabSet* Pages() const { return tbs_pages_; }
-  QStackedWidget* PageControl() const { return pc_pages_; }
-  QPlainTextEdit* HistoryEdit() const { return ed_history_; }
+  tColor SourceColor() const;
+  ui::TPopupMenu* BlankMenu() const { return blank_menu_.get(); }
+  ui::TTabSet* Pages() const { return tbs_pages_; }
+  ui::TPageArea* PageControl() const { return pc_pages_; }
+  ui::THistoryView* HistoryEdit() const { return ed_history_; }
   // The pages that hold the blank kind's main and additional fields.
-  QWidget* MainFieldsPage() const { return ts_main_fields_; }
-  QWidget* AddFieldsPage() const { return ts_add_fields_; }
-  // The window region the form was given.
-  const QRegion& WindowShape() const { return shape_; }
+  ui::TPanel* MainFieldsPage() const { return ts_main_fields_; }
+  ui::TPanel* AddFieldsPage() const { return ts_add_fields_; }
 
  protected:
-  // Creates the window and the controls of `layout` only: the derived form adds its own
+  // Creates the window `name` and the controls of `layout` only: the derived form adds its own
   // controls and then calls FinishCreate.
-  TfmCustomMTF(const tBlankClass& blank_class, const Layout& layout);
+  TfmCustomMTF(std::string_view name, const tBlankClass& blank_class, const Layout& layout);
   // Scales the form to the screen, gives it its shape, fonts and place, and makes its native
   // window.
   void FinishCreate();
+  // Lets go of the blanks and hides the window without committing or announcing anything. A
+  // blank kind's form calls it first in its destructor, so that no exit handler of its own runs
+  // on a form partly destroyed; later calls do nothing.
+  void ReleaseBeforeDestroy();
 
   // Raised around view updates; never below 0.
   void BeginUpdate() { ++update_count_; }
@@ -164,28 +153,25 @@ class TfmCustomMTF : public TForm, public tBlankForm {
   }
   std::uint64_t BindingSerial() const { return serial_; }
 
-  TPanel* HeaderFreeSpace() const { return pnl_hdr_free_space_; }
-  TLabel* OrderNumberLabel() const { return lbl_n_order_; }
-  TPanel* MainPanel() const { return main_panel_; }
+  ui::TPanel* HeaderFreeSpace() const { return pnl_hdr_free_space_; }
+  ui::TLabel* OrderNumberLabel() const { return lbl_n_order_; }
+  ui::TPanel* MainPanel() const { return main_panel_; }
 
-  bool FormKeyDown(QKeyEvent* event) override;
-  bool FormKeyUp(QKeyEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
-  void contextMenuEvent(QContextMenuEvent* event) override;
-  bool nativeEvent(const QByteArray& type, void* message, qintptr* result) override;
+  void FormKeyDown(tKeyEvent& event) override;
+  void FormKeyUp(tKeyEvent& event) override;
+  void FormShow() override;
+  void FormHide() override;
+  void FormActivate() override;
+  void FormDeactivate() override;
+  void FormPageMessage(bool forward) override;
+  void FormContextMenu(tPoint screen) override;
 
  private:
   void CreateControls(const Layout& layout);
   void CreateMenu();
-  void FormShow();
-  void FormHide();
-  void FormActivate();
-  void FormDeactivate();
-  void OnFocusWindowChanged(QWindow* window);
   // Opens the popup menu at a screen point, when a blank is bound. From the keyboard a preview
   // gets it too, with what it offers (printing); the mouse opens it only where commands are.
-  void PopupBlankMenu(const QPoint& at, bool from_key);
+  void PopupBlankMenu(tPoint at, bool from_key);
   // Offers a key to the host; answers whether it handled it. `key` receives the host's code.
   bool OfferKey(std::uint16_t& key, std::int32_t shift);
   // One status command. `question` empty: no confirmation.
@@ -204,35 +190,33 @@ class TfmCustomMTF : public TForm, public tBlankForm {
   // FormHide is running: the form no longer counts as visible.
   bool hiding_ = false;
   bool destroying_ = false;
-  bool active_ = false;
   bool empty_preview_ = false;
   std::uint8_t source_glyph_ = source_glyph::kNone;
-  QRegion shape_;
 
-  TPanel* pnl_r_shadow_ = nullptr;
-  TPanel* pnl_b_shadow_ = nullptr;
-  TPanel* main_panel_ = nullptr;
-  TPanel* pnl_header_ = nullptr;
-  TLabel* lbl_source_ = nullptr;
-  TPanel* panel2_ = nullptr;
-  TLabel* lbl_date_ = nullptr;
-  TLabel* lbl_paym_type_ = nullptr;
-  TPanel* panel6_ = nullptr;
-  TPanel* panel7_ = nullptr;
-  TLabel* label17_ = nullptr;
-  TLabel* lbl_n_order_ = nullptr;
-  TPanel* pnl_hdr_free_space_ = nullptr;
-  TTabSet* tbs_pages_ = nullptr;
-  QStackedWidget* pc_pages_ = nullptr;
-  QWidget* ts_main_fields_ = nullptr;
-  QWidget* ts_add_fields_ = nullptr;
-  QWidget* ts_history_ = nullptr;
-  QPlainTextEdit* ed_history_ = nullptr;
+  ui::TPanel* pnl_r_shadow_ = nullptr;
+  ui::TPanel* pnl_b_shadow_ = nullptr;
+  ui::TPanel* main_panel_ = nullptr;
+  ui::TPanel* pnl_header_ = nullptr;
+  ui::TLabel* lbl_source_ = nullptr;
+  ui::TPanel* panel2_ = nullptr;
+  ui::TLabel* lbl_date_ = nullptr;
+  ui::TLabel* lbl_paym_type_ = nullptr;
+  ui::TPanel* panel6_ = nullptr;
+  ui::TPanel* panel7_ = nullptr;
+  ui::TLabel* label17_ = nullptr;
+  ui::TLabel* lbl_n_order_ = nullptr;
+  ui::TPanel* pnl_hdr_free_space_ = nullptr;
+  ui::TTabSet* tbs_pages_ = nullptr;
+  ui::TPageArea* pc_pages_ = nullptr;
+  ui::TPanel* ts_main_fields_ = nullptr;
+  ui::TPanel* ts_add_fields_ = nullptr;
+  ui::TPanel* ts_history_ = nullptr;
+  ui::THistoryView* ed_history_ = nullptr;
   // What the history view lists: whose history, in which binding, and how far.
   const tBlankHistory* history_shown_ = nullptr;
   std::uint64_t history_serial_ = 0;
   tHistoryListing history_listing_;
-  QMenu* blank_menu_ = nullptr;
+  std::unique_ptr<ui::TPopupMenu> blank_menu_;
 };
 
 }  // namespace transit

@@ -1,28 +1,24 @@
 #include "forms/edit_routines.h"
 
-#include <QColor>
-#include <QFrame>
-#include <QLineEdit>
-#include <QPalette>
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstdio>
 
 #include "base/cp1251.h"
-#include "forms/qt/qt_text.h"
+#include "forms/ui/controls.h"
+#include "forms/ui/panels.h"
 
 namespace transit {
 
 int PhonesFixedLength = 0;
 
-QFrame* AddEditUnderline(QLineEdit* edit) {
-  auto* line = new QFrame(edit->parentWidget());
-  line->setGeometry(edit->x(), edit->y() + edit->height() + 1, edit->width(), 1);
-  QPalette palette = line->palette();
-  palette.setColor(QPalette::Window, QColor(128, 128, 128));
-  line->setPalette(palette);
-  line->setAutoFillBackground(true);
-  line->show();
+ui::TPanel* AddEditUnderline(ui::TEdit* edit) {
+  ui::TWinControl* parent = edit->Parent();
+  if (parent == nullptr) return nullptr;
+  auto* line = parent->Add<ui::TPanel>(
+      {}, {edit->Left(), edit->Top() + edit->Height() + 1, edit->Width(), 1});
+  line->SetColor(colors::kGray);
   return line;
 }
 
@@ -65,12 +61,8 @@ int ParseDuration(std::string_view text) {
 
 namespace {
 
-std::string TrimmedText(const QLineEdit* edit) {
-  return std::string(Trim(ToCp1251(edit->text())));
-}
-
-int SelStart(const QLineEdit* edit) {
-  return edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+std::string TrimmedText(const ui::TEdit* edit) {
+  return std::string(Trim(edit->Text()));
 }
 
 bool IsPhoneChar(char ch) {
@@ -79,64 +71,72 @@ bool IsPhoneChar(char ch) {
          (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 192;
 }
 
+int Length(const std::string& text) {
+  return static_cast<int>(text.size());
+}
+
 }  // namespace
 
-void PhonesEnter(QLineEdit* edit) {
+void PhonesEnter(ui::TEdit* edit) {
   std::string text = TrimmedText(edit);
-  PhonesFixedLength = static_cast<int>(text.size());
+  PhonesFixedLength = Length(text);
   if (!text.empty()) {
     if (text.back() == ',') {
-      PhonesFixedLength = static_cast<int>(text.size()) - 1;
+      PhonesFixedLength = Length(text) - 1;
     } else {
       text += ',';
     }
   }
-  const QString shown = FromCp1251(text);
-  if (edit->text() != shown) edit->setText(shown);
-  edit->deselect();
-  edit->setCursorPosition(static_cast<int>(shown.size()));
+  if (edit->Text() != text) edit->SetText(text);
+  edit->SetSelection(Length(text), 0);
 }
 
-void PhonesKeyDown(QLineEdit* edit, int& key) {
-  if (key == 0 || !edit->isReadOnly()) return;
-  if (key == Qt::Key_Backspace && edit->cursorPosition() > PhonesFixedLength + 1) {
+void PhonesKeyDown(ui::TEdit* edit, std::uint16_t& key) {
+  if (key == 0 || !edit->ReadOnly()) return;
+  const int start = edit->SelStart();
+  const int caret = start + edit->SelLength();
+  // Only what was typed after the comma that closes the stored numbers may go.
+  const int first_free = PhonesFixedLength + 1;
+  if (key == PT_VK_BACK && caret > first_free) {
     const std::string before = TrimmedText(edit);
-    const bool was_modified = edit->isModified();
-    edit->setReadOnly(false);
-    edit->backspace();
-    edit->setReadOnly(true);
-    edit->setModified(was_modified || TrimmedText(edit) != before);
+    const bool was_modified = edit->Modified();
+    const int from = edit->SelLength() > 0 ? std::max(start, first_free) : caret - 1;
+    std::string text = edit->Text();
+    text.erase(static_cast<std::size_t>(from), static_cast<std::size_t>(caret - from));
+    edit->SetText(text);
+    edit->SetSelection(from, 0);
+    edit->SetModified(was_modified || TrimmedText(edit) != before);
   }
   key = 0;
 }
 
-void PhonesKeyPress(QLineEdit* edit, char& ch) {
-  if (ch == 0 || !edit->isReadOnly()) return;
-  const int start = SelStart(edit);
+void PhonesKeyPress(ui::TEdit* edit, char& ch) {
+  if (ch == 0 || !edit->ReadOnly()) return;
+  if (edit->UpperCase()) ch = UpperChar(ch);
+  const int start = edit->SelStart();
   const bool accepted = start == PhonesFixedLength ? ch == ' ' || ch == ','
                                                    : start > PhonesFixedLength && IsPhoneChar(ch);
   if (accepted) {
-    const QString text = edit->text();
-    const auto selected = edit->hasSelectedText() ? edit->selectedText().size() : 0;
-    edit->setText(text.left(start) + FromCp1251(std::string_view(&ch, 1)) +
-                  text.mid(start + selected, 100));
-    edit->setModified(true);
-    edit->setCursorPosition(start + 1);
+    std::string text = edit->Text();
+    const auto at = static_cast<std::size_t>(std::min(start, Length(text)));
+    text.replace(at, static_cast<std::size_t>(edit->SelLength()), 1, ch);
+    edit->SetText(text);
+    edit->SetModified(true);
+    edit->SetSelection(start + 1, 0);
   }
   ch = 0;
 }
 
-void PhonesExit(QLineEdit* edit) {
+void PhonesExit(ui::TEdit* edit) {
   std::string text = TrimmedText(edit);
   if (!text.empty() && text.back() == ',') text.pop_back();
-  const QString shown = FromCp1251(text);
-  if (shown != edit->text()) {
-    const bool modified = edit->isModified();
-    edit->setText(shown);
-    edit->setModified(modified);
+  if (text != edit->Text()) {
+    const bool modified = edit->Modified();
+    edit->SetText(text);
+    edit->SetModified(modified);
   }
-  PhonesFixedLength = static_cast<int>(edit->text().size());
-  edit->setCursorPosition(PhonesFixedLength);
+  PhonesFixedLength = Length(edit->Text());
+  edit->SetSelection(PhonesFixedLength, 0);
 }
 
 }  // namespace transit

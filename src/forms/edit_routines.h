@@ -2,17 +2,20 @@
 // duration text, and the append-only editing of the phones edit.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-class QFrame;
-class QLineEdit;
-
 namespace transit {
+
+namespace ui {
+class TEdit;
+class TPanel;
+}  // namespace ui
 
 // A one-pixel grey line one pixel below the edit, as wide as the edit, in the edit's parent.
 // It is placed once and does not follow later changes of the edit's bounds.
-QFrame* AddEditUnderline(QLineEdit* edit);
+ui::TPanel* AddEditUnderline(ui::TEdit* edit);
 
 // The ordered duration as shown: "%4dм.%2dс." with minutes and seconds, or with two empty
 // texts for a duration below 0 (none). CP1251.
@@ -25,14 +28,14 @@ int ParseDuration(std::string_view text);
 // after the stored ones: the first PhonesFixedLength characters are protected.
 extern int PhonesFixedLength;
 // On entry: a comma after the stored numbers, the caret at the end.
-void PhonesEnter(QLineEdit* edit);
+void PhonesEnter(ui::TEdit* edit);
 // Key-down of a read-only edit: Backspace deletes only what was typed after the protected
 // part; every key is taken (key := 0).
-void PhonesKeyDown(QLineEdit* edit, int& key);
+void PhonesKeyDown(ui::TEdit* edit, std::uint16_t& key);
 // Key-press of a read-only edit: phone characters are inserted after the protected part, a
 // blank or a comma right at its end; ch := 0 in every case.
-void PhonesKeyPress(QLineEdit* edit, char& ch);
+void PhonesKeyPress(ui::TEdit* edit, char& ch);
 // On exit: one trailing comma is removed, the modified flag kept.
-void PhonesExit(QLineEdit* edit);
+void PhonesExit(ui::TEdit* edit);
 
 }  // namespace transit

@@ -1,12 +1,5 @@
 #include "forms/transit_form.h"
 
-#include <QAction>
-#include <QFocusEvent>
-#include <QGroupBox>
-#include <QKeyEvent>
-#include <QListWidget>
-#include <QMenu>
-#include <QStackedWidget>
 #include <algorithm>
 #include <optional>
 
@@ -15,12 +8,12 @@
 #include "base/format.h"
 #include "base/lists.h"
 #include "base/numbers.h"
-#include "forms/controls.h"
 #include "forms/edit_routines.h"
-#include "forms/legacy_qt_lists.h"
-#include "forms/panels.h"
-#include "forms/qt/qt_text.h"
+#include "forms/show_list_form.h"
 #include "forms/transit_rules.h"
+#include "forms/ui/controls.h"
+#include "forms/ui/menu.h"
+#include "forms/ui/panels.h"
 #include "frame/host.h"
 #include "frame/registry.h"
 #include "frame/wrappers.h"
@@ -31,98 +24,69 @@ namespace transit {
 
 namespace {
 
-const QColor kGreyText(0x80, 0x80, 0x80);
+constexpr tColor kGreyText = colors::kGray;
 
 // The form's sizes where they differ from the base form's, at 96 dpi.
 TfmCustomMTF::Layout TransitLayout() {
-  return {QSize(444, 415), 42, 98, 180, QSize(426, 331)};
-}
-
-// The list boxes of the services and service notes: key-down, entering and leaving go to the
-// form.
-class TListBox : public QListWidget {
- public:
-  using QListWidget::QListWidget;
-
-  std::function<bool(QKeyEvent* event)> OnKeyDown;
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override {
-    if (OnKeyDown && OnKeyDown(event)) {
-      event->accept();
-      return;
-    }
-    QListWidget::keyPressEvent(event);
-  }
-  // Entering selects the first item, leaving removes the selection. A popup or another window
-  // taking the focus for a while does neither.
-  void focusInEvent(QFocusEvent* event) override {
-    QListWidget::focusInEvent(event);
-    if (IsWindowChange(event->reason())) return;
-    if (count() > 0) setCurrentRow(0);
-  }
-  void focusOutEvent(QFocusEvent* event) override {
-    QListWidget::focusOutEvent(event);
-    if (IsWindowChange(event->reason())) return;
-    clearSelection();
-    setCurrentItem(nullptr);
-  }
-
- private:
-  static bool IsWindowChange(Qt::FocusReason reason) {
-    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
-  }
-};
-
-std::string TextOf(const QLineEdit* edit) {
-  return ToCp1251(edit->text());
-}
-
-std::string TrimmedOf(const QLineEdit* edit) {
-  return std::string(Trim(TextOf(edit)));
+  return {444, 415, 42, 98, 180, 426, 331};
 }
 
 // The order time the two masked edits give.
-TDateTime OrderTimeOf(const TMaskEdit* date, const TMaskEdit* time) {
-  return transit::OrderTimeOf(ToCp1251(date->EditText()), ToCp1251(time->EditText()), Today(),
-                              TimeOf(Now()));
+TDateTime OrderTimeOf(const ui::TMaskEdit* date, const ui::TMaskEdit* time) {
+  return transit::OrderTimeOf(date->EditText(), time->EditText(), Today(), TimeOf(Now()));
 }
 
-std::string ListText(const QListWidget* list) {
-  std::vector<std::string> items;
-  items.reserve(static_cast<std::size_t>(list->count()));
-  for (int i = 0; i < list->count(); ++i) items.push_back(ToCp1251(list->item(i)->text()));
-  return JoinCommaList(items);
+std::string TrimmedOf(const ui::TEdit* edit) {
+  return std::string(Trim(edit->Text()));
 }
 
-void AddListItem(QListWidget* list, const QString& text) {
-  auto* item = new QListWidgetItem(text, list);
-  item->setSizeHint(QSize(0, 16));
+std::string ListText(const ui::TListBox* list) {
+  return JoinCommaList(list->Items());
+}
+
+// A caption as it is drawn: "&" marks the next character, "&&" is one ampersand.
+std::string ShownCaption(std::string_view caption) {
+  std::string shown;
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&' && i + 1 < caption.size()) ++i;
+    shown += caption[i];
+  }
+  return shown;
+}
+
+// A label at (left, top) as large as its caption in its font.
+ui::TLabel* MakeAutoLabel(ui::TWinControl* parent, std::string_view name, int left, int top,
+                          std::string_view caption, const std::optional<tFont>& font = {}) {
+  auto* label = parent->Add<ui::TLabel>(name, {left, top, 0, 0});
+  label->SetAlignment(align::kLeft | align::kTop);
+  if (font) label->SetFont(*font);
+  label->SetCaption(caption);
+  const tPoint size = Toolkit().TextExtent(label->Font(), ShownCaption(caption));
+  label->SetBounds({left, top, size.X, size.Y});
+  return label;
 }
 
 // The look of the form's fields: no border (a line is drawn under them), white, bold 16 px.
 template <typename Edit>
-Edit* MakeField(QWidget* parent, const char* name, const QRect& bounds) {
-  auto* edit = new Edit(parent);
-  edit->setObjectName(QLatin1String(name));
-  edit->setGeometry(bounds);
+Edit* MakeField(ui::TWinControl* parent, std::string_view name, const tRect& bounds) {
+  auto* edit = parent->Add<Edit>(name, bounds);
+  edit->SetTabStop(true);
   edit->SetBorderless(true);
-  edit->setFont(SansFont(16, true));
-  QPalette pal = edit->palette();
-  pal.setColor(QPalette::Base, Qt::white);
-  edit->setPalette(pal);
+  edit->SetFont(ui::SansFont(16, true));
+  edit->SetColor(colors::kWhite);
   return edit;
 }
 
-TEdit* MakeEdit(QWidget* parent, const char* name, int left, int top, int width, int height) {
-  TEdit* edit = MakeField<TEdit>(parent, name, QRect(left, top, width, height));
+ui::TEdit* MakeEdit(ui::TWinControl* parent, std::string_view name, int left, int top, int width,
+                    int height) {
+  auto* edit = MakeField<ui::TEdit>(parent, name, {left, top, width, height});
   edit->SetUpperCase(true);
   return edit;
 }
 
-TMaskEdit* MakeMaskEdit(QWidget* parent, const char* name, int left, int top, int width,
-                        std::string_view mask) {
-  auto* edit = MakeField<TMaskEdit>(parent, name, QRect(left, top, width, 20));
+ui::TMaskEdit* MakeMaskEdit(ui::TWinControl* parent, std::string_view name, int left, int top,
+                            int width, std::string_view mask) {
+  auto* edit = MakeField<ui::TMaskEdit>(parent, name, {left, top, width, 20});
   edit->SetEditMask(mask);
   return edit;
 }
@@ -132,237 +96,248 @@ TMaskEdit* MakeMaskEdit(QWidget* parent, const char* name, int left, int top, in
 // ---- creation
 
 TfmTransitMTF::TfmTransitMTF(const tBlankClass& blank_class)
-    : TfmCustomMTF(blank_class, TransitLayout()) {
-  setObjectName(QStringLiteral("fmTransitMTF"));
+    : TfmCustomMTF("fmTransitMTF", blank_class, TransitLayout()) {
   CreateFields();
-  n3_ = BlankMenu()->addSeparator();
-  n3_->setObjectName(QStringLiteral("N3"));
-  mi_print_ = BlankMenu()->addAction(FromCp1251("Печать"_cp));
-  mi_print_->setObjectName(QStringLiteral("miPrint"));
-  connect(mi_print_, &QAction::triggered, this, &TfmTransitMTF::DoPrint);
+  n3_ = BlankMenu()->AddSeparator("N3");
+  mi_print_ = BlankMenu()->Add("miPrint", "Печать"_cp);
+  mi_print_->OnClick = [this] { DoPrint(); };
   RegisterExitHandlers();
   FinishCreate();
 
   // A little left of the screen's centre: the host's lists take the right.
-  const QRect screen = ScreenRect();
-  move(screen.x() + 2 * screen.width() / 5 - width() / 2,
-       screen.y() + (screen.height() - height()) / 2);
+  const tRect screen = ui::ScreenRect();
+  SetBounds({screen.Left + 2 * screen.Width / 5 - Width() / 2,
+             screen.Top + (screen.Height - Height()) / 2, Width(), Height()});
 }
 
-QListWidget* TfmTransitMTF::MakeListBox(QWidget* parent, const char* name) {
-  auto* list = new TListBox(parent);
-  list->setObjectName(QLatin1String(name));
-  list->setFrameShape(QFrame::NoFrame);
-  list->setUniformItemSizes(true);
-  list->setFocusPolicy(Qt::StrongFocus);
-  list->OnKeyDown = [this, list](QKeyEvent* event) {
-    if (EditedBlank() == nullptr) return false;
-    ListBoxKeyDown(list, event);
-    return event->isAccepted();
+TfmTransitMTF::~TfmTransitMTF() {
+  ReleaseBeforeDestroy();
+}
+
+ui::TListBox* TfmTransitMTF::MakeListBox(ui::TWinControl* parent, std::string_view name) {
+  auto* list = parent->Add<ui::TListBox>(name, {3, 17, parent->Width() - 6, parent->Height() - 20});
+  list->SetBorderless(true);
+  list->SetItemHeight(16);
+  list->SetTabStop(true);
+  list->OnKeyDown = [this, list](std::uint16_t& key, std::int32_t shift) {
+    ListBoxKeyDown(list, key, shift);
+  };
+  // Entering selects the first item, leaving removes the selection. Another window taking the
+  // focus for a while (the check list, a dialog) does neither.
+  list->OnEnter = [this, list] {
+    if (list_in_other_window_ == list) {
+      list_in_other_window_ = nullptr;
+      return;
+    }
+    if (list->ItemCount() > 0) list->SetItemIndex(0);
+  };
+  list->OnExit = [this, list] {
+    if (!FocusInThisForm()) {
+      list_in_other_window_ = list;
+      return;
+    }
+    list->SetItemIndex(-1);
   };
   return list;
 }
 
 void TfmTransitMTF::CreateFields() {
-  const QColor page_color = MainPanel()->Color();
+  const std::optional<tColor> page_color = MainPanel()->Color();
 
   // The header: the order category in the free space.
-  TPanel* free_space = HeaderFreeSpace();
-  free_space->SetBevelInner(TBevel::kRaised);
-  free_space->SetBevelOuter(TBevel::kLowered);
+  ui::TPanel* free_space = HeaderFreeSpace();
+  free_space->SetBevelInner(ui::TBevel::kRaised);
+  free_space->SetBevelOuter(ui::TBevel::kLowered);
   ed_categ_type_ = MakeEdit(free_space, "edCategType", 54, 8, 122, 18);
-  ed_categ_type_->setFont(SansFont(13, true));
-  ed_categ_type_->setReadOnly(true);
-  ed_categ_type_->setFocusPolicy(Qt::ClickFocus);
-  ed_categ_type_->OnKeyDown = [this](int& key, Qt::KeyboardModifiers) { CategTypeKeyDown(key); };
-  TLabel* categ_label =
-      MakeLabel(free_space, "lblCategType", QRect(6, 8, 46, 18), Qt::AlignLeft | Qt::AlignVCenter);
-  categ_label->SetCaption(FromCp1251("&Катег."_cp));
+  ed_categ_type_->SetFont(ui::SansFont(13, true));
+  ed_categ_type_->SetReadOnly(true);
+  // Reached with its label's accelerator or the mouse, never with Tab.
+  ed_categ_type_->SetTabStop(false);
+  ed_categ_type_->OnKeyDown = [this](std::uint16_t& key, std::int32_t) { CategTypeKeyDown(key); };
+  auto* categ_label = free_space->Add<ui::TLabel>("lblCategType", {6, 8, 46, 18});
+  categ_label->SetAlignment(align::kLeft | align::kVCenter);
+  categ_label->SetCaption("&Катег."_cp);
   categ_label->SetFocusControl(ed_categ_type_);
-  SetTextColor(categ_label, Qt::black);
+  categ_label->SetTextColor(colors::kBlack, true);
   AddEditUnderline(ed_categ_type_);
 
   CreateMainPage();
   CreateAddPage();
-  for (TPanel* panel : MainFieldsPage()->findChildren<TPanel*>()) panel->SetColor(page_color);
-  for (TPanel* panel : AddFieldsPage()->findChildren<TPanel*>()) panel->SetColor(page_color);
+  if (page_color) {
+    for (ui::TPanel* page : {MainFieldsPage(), AddFieldsPage()}) {
+      for (ui::TControl* control : page->AllControls()) {
+        // The underlines are panels too, and keep their grey.
+        auto* panel = dynamic_cast<ui::TPanel*>(control);
+        if (panel != nullptr && !panel->Name().empty()) panel->SetColor(*page_color);
+      }
+    }
+  }
 }
 
 void TfmTransitMTF::CreateMainPage() {
-  QWidget* page = MainFieldsPage();
-  const int width = PageControl()->width();
-  const int height = PageControl()->height();
+  ui::TPanel* page = MainFieldsPage();
+  const int width = PageControl()->Width();
+  const int height = PageControl()->Height();
   constexpr int kCallingHeight = 70;
   constexpr int kServicesHeight = 89;
   constexpr int kPaymentHeight = 45;
   constexpr int kRuleHeight = 13;  // the line of hyphens at the top of a panel
-  const QString hyphens(160, QLatin1Char('-'));
+  const std::string hyphens(160, '-');
 
-  const auto caption = [](QWidget* panel, const char* name, const QString& text) {
-    TLabel* label = MakeLabel(panel, name, QRect(0, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop);
-    label->SetCaption(text);
-    label->setFont(SansFont(13, true));
-    SetTextColor(label, kGreyText);
-    label->adjustSize();
+  const auto caption = [](ui::TWinControl* panel, std::string_view name, const std::string& text) {
+    ui::TLabel* label = MakeAutoLabel(panel, name, 0, 0, text, ui::SansFont(13, true));
+    label->SetTextColor(kGreyText, true);
     return label;
   };
-  const auto label = [](QWidget* panel, const char* name, const QString& text, int left, int top,
-                        QWidget* focus) {
-    TLabel* l = MakeLabel(panel, name, QRect(left, top, 0, 0), Qt::AlignLeft | Qt::AlignTop);
-    l->SetCaption(text);
-    l->adjustSize();
+  const auto label = [](ui::TWinControl* panel, std::string_view name, std::string_view text,
+                        int left, int top, ui::TControl* focus) {
+    ui::TLabel* l = MakeAutoLabel(panel, name, left, top, text);
     l->SetFocusControl(focus);
-    SetTextColor(l, Qt::black);
+    l->SetTextColor(colors::kBlack, true);
     return l;
   };
 
   // Created in the order of the accelerator search: calling, payment, services, called.
-  TPanel* calling = MakePanel(page, "pnlCallingParty", QRect(0, 0, width, kCallingHeight));
-  TPanel* payment =
-      MakePanel(page, "pnlPayment", QRect(0, height - kPaymentHeight, width, kPaymentHeight));
-  TPanel* services =
-      MakePanel(page, "pnlServices",
-                QRect(0, height - kPaymentHeight - kServicesHeight, width, kServicesHeight));
-  TPanel* called = MakePanel(
-      page, "pnlCalledParty",
-      QRect(0, kCallingHeight, width, height - kCallingHeight - kServicesHeight - kPaymentHeight));
-  SetTabOrder(calling, 0);
-  SetTabOrder(called, 1);
-  SetTabOrder(services, 2);
-  SetTabOrder(payment, 3);
+  auto* calling = page->Add<ui::TPanel>("pnlCallingParty", {0, 0, width, kCallingHeight});
+  auto* payment =
+      page->Add<ui::TPanel>("pnlPayment", {0, height - kPaymentHeight, width, kPaymentHeight});
+  auto* services = page->Add<ui::TPanel>(
+      "pnlServices", {0, height - kPaymentHeight - kServicesHeight, width, kServicesHeight});
+  auto* called = page->Add<ui::TPanel>(
+      "pnlCalledParty",
+      {0, kCallingHeight, width, height - kCallingHeight - kServicesHeight - kPaymentHeight});
+  ui::SetTabOrder(calling, 0);
+  ui::SetTabOrder(called, 1);
+  ui::SetTabOrder(services, 2);
+  ui::SetTabOrder(payment, 3);
 
   // The calling point.
   caption(calling, "lblCallingCaption",
-          FromCp1251("--Вызывающий пункт"_cp) + QString(69, QLatin1Char('-')));
+          std::string("--Вызывающий пункт"_cp) + std::string(69, '-'));
   ed_source_place_ = MakeEdit(calling, "edSourcePlace", 84, 18, 214, 20);
   ed_source_code_ = MakeEdit(calling, "edSourceCode", 316, 18, 101, 20);
   ed_source_oper_ = MakeEdit(calling, "edSourceOper", 84, 42, 101, 20);
   ed_source_norder_ = MakeEdit(calling, "edSourceNOrder", 253, 42, 101, 20);
-  label(calling, "lblSourcePlace", FromCp1251("&1.Нас.пункт"_cp), 4, 20, nullptr);
-  label(calling, "lblSourceOper", FromCp1251("О&ператор"_cp), 4, 44, ed_source_oper_);
-  label(calling, "lblSourceNOrder", FromCp1251("&Заказ №"_cp), 192, 44, ed_source_norder_);
+  label(calling, "lblSourcePlace", "&1.Нас.пункт"_cp, 4, 20, nullptr);
+  label(calling, "lblSourceOper", "О&ператор"_cp, 4, 44, ed_source_oper_);
+  label(calling, "lblSourceNOrder", "&Заказ №"_cp, 192, 44, ed_source_norder_);
 
   // The talk held.
   caption(payment, "lblPaymentRule", hyphens);
-  lbl_talk_info_ = MakeLabel(payment, "lblTalkInfo", QRect(4, kRuleHeight + 4, 200, 18),
-                             Qt::AlignLeft | Qt::AlignVCenter);
-  lbl_talk_date_ = MakeLabel(payment, "lblTalkDate", QRect(208, kRuleHeight + 4, 180, 18),
-                             Qt::AlignLeft | Qt::AlignVCenter);
-  for (TLabel* l : {lbl_talk_info_, lbl_talk_date_}) {
-    l->setFont(SansFont(13, true));
-    SetTextColor(l, Qt::black);
+  lbl_talk_info_ = payment->Add<ui::TLabel>("lblTalkInfo", {4, kRuleHeight + 4, 200, 18});
+  lbl_talk_date_ = payment->Add<ui::TLabel>("lblTalkDate", {208, kRuleHeight + 4, 180, 18});
+  for (ui::TLabel* l : {lbl_talk_info_, lbl_talk_date_}) {
+    l->SetAlignment(align::kLeft | align::kVCenter);
+    l->SetFont(ui::SansFont(13, true));
+    l->SetTextColor(colors::kBlack, true);
   }
-  payment->setEnabled(false);
+  payment->SetEnabled(false);
 
   // Date, time, duration; service notes; services.
   caption(services, "lblServicesRule", hyphens);
   const int inner_height = kServicesHeight - kRuleHeight;
-  TPanel* column = MakePanel(services, "pnlOrderTime", QRect(0, kRuleHeight, 153, inner_height));
+  auto* column = services->Add<ui::TPanel>("pnlOrderTime", {0, kRuleHeight, 153, inner_height});
   me_order_date_ = MakeMaskEdit(column, "meOrderDate", 55, 5, 93, "!99/99/9999;1; "_cp);
   me_order_time_ = MakeMaskEdit(column, "meOrderTime", 63, 29, 83, "!90:00;1; "_cp);
   me_zak_dur_ = MakeMaskEdit(column, "meZakDur", 53, 53, 93, "!999м.99с.;1; "_cp);
-  label(column, "lblOrderDate", FromCp1251("&7.Дата"_cp), 2, 8, me_order_date_);
-  label(column, "lblOrderTime", FromCp1251("&8.Время"_cp), 2, 32, me_order_time_);
-  label(column, "lblZakDur", FromCp1251("&9.Длит."_cp), 2, 56, me_zak_dur_);
-  me_zak_dur_->OnEnter = [this] { me_zak_dur_->selectAll(); };
+  label(column, "lblOrderDate", "&7.Дата"_cp, 2, 8, me_order_date_);
+  label(column, "lblOrderTime", "&8.Время"_cp, 2, 32, me_order_time_);
+  label(column, "lblZakDur", "&9.Длит."_cp, 2, 56, me_zak_dur_);
+  me_zak_dur_->OnEnter = [this] { me_zak_dur_->SelectAll(); };
 
-  const auto group = [&](const char* name, std::string_view title, int left, int group_width) {
-    auto* box = new QGroupBox(FromCp1251(title), services);
-    box->setObjectName(QLatin1String(name));
-    box->setGeometry(left, kRuleHeight, group_width, inner_height);
+  const auto group = [&](std::string_view name, std::string_view title, int left, int group_width) {
+    auto* box = services->Add<ui::TGroupBox>(name, {left, kRuleHeight, group_width, inner_height});
+    box->SetCaption(title);
     return box;
   };
-  QGroupBox* notes_box = group("gbSLNotes", "&Отметки"_cp, 153, 110);
-  QGroupBox* services_box = group("gbServices", "&Услуги"_cp, 263, width - 263);
+  ui::TGroupBox* notes_box = group("gbSLNotes", "&Отметки"_cp, 153, 110);
+  ui::TGroupBox* services_box = group("gbServices", "&Услуги"_cp, 263, width - 263);
   lbx_sl_notes_ = MakeListBox(notes_box, "lbxSLNotes");
   lbx_services_ = MakeListBox(services_box, "lbxServices");
-  for (QGroupBox* box : {notes_box, services_box}) {
-    box->findChild<QListWidget*>()->setGeometry(3, 17, box->width() - 6, box->height() - 20);
-  }
 
   // The called party.
   caption(called, "lblCalledCaption",
-          FromCp1251("--Вызываемая сторона"_cp) + QString(69, QLatin1Char('-')));
+          std::string("--Вызываемая сторона"_cp) + std::string(69, '-'));
   ed_dest_place_ = MakeEdit(called, "edDestPlace", 84, 17, 215, 20);
   ed_dest_code_ = MakeEdit(called, "edDestCode", 316, 17, 101, 20);
   ed_dest_phones_ = MakeEdit(called, "edDestPhones", 84, 41, 321, 20);
-  ed_dest_name_ = MakeEdit(called, "edDestName", 84, 65, ed_dest_phones_->width(), 20);
+  ed_dest_name_ = MakeEdit(called, "edDestName", 84, 65, ed_dest_phones_->Width(), 20);
   ed_dest_oper_ = MakeEdit(called, "EDDESTOPER", 83, 89, 101, 20);
   ed_dest_norder_ = MakeEdit(called, "EDDESTNORDER", 252, 89, 101, 20);
-  label(called, "lblDestPlace", FromCp1251("&4.Нас.пункт"_cp), 4, 19, nullptr);
-  label(called, "lblDestPhones", FromCp1251("Телефон"_cp), 4, 43, ed_dest_phones_);
-  label(called, "lblDestName", FromCp1251("Фамилия"_cp), 4, 67, ed_dest_name_);
-  label(called, "lblDestOper", FromCp1251("О&ператор"_cp), 4, 91, ed_dest_oper_);
-  label(called, "lblDestNOrder", FromCp1251("&Заказ №"_cp), 191, 91, ed_dest_norder_);
+  label(called, "lblDestPlace", "&4.Нас.пункт"_cp, 4, 19, nullptr);
+  label(called, "lblDestPhones", "Телефон"_cp, 4, 43, ed_dest_phones_);
+  label(called, "lblDestName", "Фамилия"_cp, 4, 67, ed_dest_name_);
+  label(called, "lblDestOper", "О&ператор"_cp, 4, 91, ed_dest_oper_);
+  label(called, "lblDestNOrder", "&Заказ №"_cp, 191, 91, ed_dest_norder_);
   ed_dest_phones_->OnEnter = [this] { PhonesEnter(ed_dest_phones_); };
-  ed_dest_phones_->OnKeyDown = [this](int& key, Qt::KeyboardModifiers) {
+  ed_dest_phones_->OnKeyDown = [this](std::uint16_t& key, std::int32_t) {
     PhonesKeyDown(ed_dest_phones_, key);
   };
   ed_dest_phones_->OnKeyPress = [this](char& ch) { PhonesKeyPress(ed_dest_phones_, ch); };
 
   const auto fields = TransitTextFields();
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    text_edits_[i] = findChild<TEdit*>(QLatin1String(fields[i].Control));
+    text_edits_[i] = Find<ui::TEdit>(fields[i].Control);
     AddEditUnderline(text_edits_[i]);
   }
-  for (QLineEdit* edit : {me_order_date_, me_order_time_, me_zak_dur_}) AddEditUnderline(edit);
+  for (ui::TEdit* edit : {me_order_date_, me_order_time_, me_zak_dur_}) AddEditUnderline(edit);
 }
 
 void TfmTransitMTF::CreateAddPage() {
-  QWidget* page = AddFieldsPage();
-  const int width = PageControl()->width();
-  const int height = PageControl()->height();
-  MakePanel(page, "pnlAddFields", QRect(0, 0, width, 52));
-  TPanel* text = MakePanel(page, "pnlText", QRect(0, 52, width, height - 52));
-  auto* box = new QGroupBox(FromCp1251("&Заметки"_cp), text);
-  box->setObjectName(QStringLiteral("gbNotes"));
-  box->setGeometry(0, 0, text->width(), text->height());
-  mm_notes_ = new TMemo(box);
-  mm_notes_->setObjectName(QStringLiteral("mmNotes"));
-  mm_notes_->setGeometry(3, 17, box->width() - 6, box->height() - 20);
-  mm_notes_->setFrameShape(QFrame::NoFrame);
-  mm_notes_->setFont(SansFont(16));
+  ui::TPanel* page = AddFieldsPage();
+  const int width = PageControl()->Width();
+  const int height = PageControl()->Height();
+  page->Add<ui::TPanel>("pnlAddFields", {0, 0, width, 52});
+  auto* text = page->Add<ui::TPanel>("pnlText", {0, 52, width, height - 52});
+  auto* box = text->Add<ui::TGroupBox>("gbNotes", {0, 0, text->Width(), text->Height()});
+  box->SetCaption("&Заметки"_cp);
+  mm_notes_ = box->Add<ui::TMemo>("mmNotes", {3, 17, box->Width() - 6, box->Height() - 20});
+  mm_notes_->SetTabStop(true);
+  mm_notes_->SetBorderless(true);
+  mm_notes_->SetFont(ui::SansFont(16));
 }
 
 void TfmTransitMTF::RegisterExitHandlers() {
-  RegisterExitProc(ed_categ_type_, [this](QWidget*, bool, QWidget*&) { CategTypeExit(); });
+  RegisterExitProc(ed_categ_type_,
+                   [this](ui::TControl*, bool, ui::TControl*&) { CategTypeExit(); });
   const auto fields = TransitTextFields();
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    TEdit* edit = text_edits_[i];
+    ui::TEdit* edit = text_edits_[i];
     const tTransitTextField& field = fields[i];
     switch (field.Lookup) {
       case tFieldLookup::kNone:
-        RegisterExitProc(edit, [this, edit, &field](QWidget*, bool, QWidget*&) {
+        RegisterExitProc(edit, [this, edit, &field](ui::TControl*, bool, ui::TControl*&) {
           PlainFieldExit(edit, field.Set);
         });
         break;
       case tFieldLookup::kSourceCode:
-        RegisterExitProc(edit, [this](QWidget*, bool silent, QWidget*& focus_to) {
+        RegisterExitProc(edit, [this](ui::TControl*, bool silent, ui::TControl*& focus_to) {
           SourceCodeExit(silent, focus_to);
         });
         break;
       case tFieldLookup::kSourcePlace:
-        RegisterExitProc(edit, [this](QWidget*, bool silent, QWidget*& focus_to) {
+        RegisterExitProc(edit, [this](ui::TControl*, bool silent, ui::TControl*& focus_to) {
           SourcePlaceExit(silent, focus_to);
         });
         break;
       case tFieldLookup::kDestCode:
-        RegisterExitProc(edit, [this](QWidget*, bool, QWidget*&) { DestCodeExit(); });
+        RegisterExitProc(edit, [this](ui::TControl*, bool, ui::TControl*&) { DestCodeExit(); });
         break;
       case tFieldLookup::kDestPlace:
-        RegisterExitProc(edit, [this](QWidget*, bool silent, QWidget*& focus_to) {
+        RegisterExitProc(edit, [this](ui::TControl*, bool silent, ui::TControl*& focus_to) {
           DestPlaceExit(silent, focus_to);
         });
         break;
       case tFieldLookup::kDestPhones:
-        RegisterExitProc(edit, [this](QWidget*, bool, QWidget*&) { DestPhonesExit(); });
+        RegisterExitProc(edit, [this](ui::TControl*, bool, ui::TControl*&) { DestPhonesExit(); });
         break;
     }
   }
-  for (TMaskEdit* edit : {me_order_date_, me_order_time_}) {
-    RegisterExitProc(edit, [this](QWidget* sender, bool, QWidget*&) { OrderDateExit(sender); });
+  for (ui::TMaskEdit* edit : {me_order_date_, me_order_time_}) {
+    RegisterExitProc(edit,
+                     [this](ui::TControl* sender, bool, ui::TControl*&) { OrderDateExit(sender); });
   }
-  RegisterExitProc(me_zak_dur_, [this](QWidget*, bool, QWidget*&) { ZakDurExit(); });
+  RegisterExitProc(me_zak_dur_, [this](ui::TControl*, bool, ui::TControl*&) { ZakDurExit(); });
 }
 
 tTransitMTF* TfmTransitMTF::TransitBlank() const {
@@ -382,68 +357,64 @@ void TfmTransitMTF::LoadFromBlank() {
   const std::uint64_t serial = BindingSerial();
   const std::int32_t number = blank->GetOrderNumber();
   if (!StillBound(blank, serial)) return;
-  OrderNumberLabel()->setText(QString::number(number));
+  OrderNumberLabel()->SetText(std::to_string(number));
 
-  ed_categ_type_->setText(FromCp1251(CategoryText(blank->GetCategType())));
+  ed_categ_type_->SetText(CategoryText(blank->GetCategType()));
   const auto fields = TransitTextFields();
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    text_edits_[i]->setText(FromCp1251(ShownFieldText(*blank, fields[i])));
+    text_edits_[i]->SetText(ShownFieldText(*blank, fields[i]));
   }
 
   const TDateTime order_time = blank->GetOrderTime();
-  me_order_date_->SetEditText(FromCp1251(FormatDateTime("DD.MM.YYYY"_cp, order_time)));
-  me_order_time_->SetEditText(FromCp1251(FormatDateTime("HH:NN"_cp, order_time)));
-  me_zak_dur_->SetEditText(FromCp1251(DurationText(blank->GetOrderedDuration())));
+  me_order_date_->SetEditText(FormatDateTime("DD.MM.YYYY"_cp, order_time));
+  me_order_time_->SetEditText(FormatDateTime("HH:NN"_cp, order_time));
+  me_zak_dur_->SetEditText(DurationText(blank->GetOrderedDuration()));
 
-  const auto load_list = [](QListWidget* list, std::string_view items) {
-    const int selected = list->currentRow();
-    list->clear();
-    for (const std::string& item : ParseCommaList(items)) AddListItem(list, FromCp1251(item));
+  const auto load_list = [](ui::TListBox* list, std::string_view items) {
+    const int selected = list->ItemIndex();
+    list->SetItems(ParseCommaList(items));
     // Only the list the operator is in shows a selection; one left shows none.
-    if (!list->hasFocus()) return;
-    const int index = std::min(std::max(selected, 0), list->count() - 1);
-    list->setCurrentRow(index);
+    if (!list->Focused()) return;
+    const int index = std::min(std::max(selected, 0), list->ItemCount() - 1);
+    list->SetItemIndex(index);
   };
   load_list(lbx_sl_notes_, blank->GetServNotes());
   load_list(lbx_services_, blank->GetServices());
 
   std::string notes = blank->GetNotes();
   std::erase(notes, '\r');
-  mm_notes_->setPlainText(FromCp1251(notes));
+  mm_notes_->SetText(notes);
   UpdateTalkInfo();
 
-  for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->setModified(false);
-  mm_notes_->SetModified(false);
+  ClearModifiedFlags();
 }
 
 void TfmTransitMTF::UpdateTalkInfo() {
   tTransitMTF* blank = TransitBlank();
   if (blank == nullptr) return;
   // Runs on every tick of a talk: a label is set (and repainted) only when its text changes.
-  const auto show = [](QLabel* label, const QString& text) {
-    if (label->text() != text) label->setText(text);
+  const auto show = [](ui::TLabel* label, const std::string& text) {
+    if (label->Text() != text) label->SetText(text);
   };
   const std::int32_t seconds = blank->GetTalkSeconds();
-  show(lbl_talk_info_, FromCp1251(TalkInfoText(seconds)));
-  show(lbl_talk_date_, FromCp1251(TalkDateText(seconds, seconds < 1 ? 0 : blank->GetTalkStart())));
+  show(lbl_talk_info_, TalkInfoText(seconds));
+  show(lbl_talk_date_, TalkDateText(seconds, seconds < 1 ? 0 : blank->GetTalkStart()));
 }
 
 void TfmTransitMTF::ClearFields() {
   TfmCustomMTF::ClearFields();
-  for (TEdit* edit : findChildren<TEdit*>()) {
-    if (qobject_cast<TMaskEdit*>(edit) == nullptr) edit->clear();
-  }
+  ed_categ_type_->Clear();
+  for (ui::TEdit* edit : text_edits_) edit->Clear();
   const TDateTime now = Now();
-  me_order_date_->SetEditText(FromCp1251(FormatDateTime("DD.MM.YYYY"_cp, now)));
-  me_order_time_->SetEditText(FromCp1251(FormatDateTime("HH:NN"_cp, now)));
-  me_zak_dur_->SetEditText(FromCp1251(DurationText(-1)));
-  lbx_sl_notes_->clear();
-  lbx_services_->clear();
-  lbl_talk_info_->clear();
-  lbl_talk_date_->clear();
-  mm_notes_->clear();
-  for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->setModified(false);
-  mm_notes_->SetModified(false);
+  me_order_date_->SetEditText(FormatDateTime("DD.MM.YYYY"_cp, now));
+  me_order_time_->SetEditText(FormatDateTime("HH:NN"_cp, now));
+  me_zak_dur_->SetEditText(DurationText(-1));
+  lbx_sl_notes_->Clear();
+  lbx_services_->Clear();
+  lbl_talk_info_->SetText({});
+  lbl_talk_date_->SetText({});
+  mm_notes_->Clear();
+  ClearModifiedFlags();
   UpdateEnabling();
 }
 
@@ -452,19 +423,19 @@ void TfmTransitMTF::CommitEdits() {
   tTransitMTF* blank = EditedBlank();
   if (blank == nullptr) return;
 
-  const int category = CategoryIndexOf(TextOf(ed_categ_type_));
+  const int category = CategoryIndexOf(ed_categ_type_->Text());
   if (category >= 0) blank->SetCategType(category);
   // The setters of these fields only cut to the bounds; the phones are stored trimmed.
   const auto fields = TransitTextFields();
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const std::string text = fields[i].Lookup == tFieldLookup::kDestPhones
                                  ? TrimmedOf(text_edits_[i])
-                                 : TextOf(text_edits_[i]);
+                                 : text_edits_[i]->Text();
     (blank->*fields[i].Set)(text);
   }
 
   // The ordered duration never drops below the talk already held.
-  const int duration = ParseDuration(ToCp1251(me_zak_dur_->EditText()));
+  const int duration = ParseDuration(me_zak_dur_->EditText());
   if (CommitsOrderedDuration(duration, blank->GetTalkSeconds())) {
     blank->StoreOrderedDuration(duration);
   }
@@ -472,7 +443,7 @@ void TfmTransitMTF::CommitEdits() {
   blank->SetOrderTime(OrderTimeOf(me_order_date_, me_order_time_));
   blank->SetServNotes(ListText(lbx_sl_notes_));
   blank->SetServices(ListText(lbx_services_));
-  blank->SetNotes(ToCp1251(mm_notes_->toPlainText()));
+  blank->SetNotes(mm_notes_->Text());
 }
 
 // ---- enabling and show mode
@@ -487,10 +458,9 @@ void TfmTransitMTF::UpdateEnabling() {
   // Print follows the host's current operator in every state.
   const bool operator_known = bound->GetCurOper() >= 0;
   if (!still()) return;
-  mi_print_->setEnabled(operator_known);
-  mi_print_->setVisible(operator_known);
-  n3_->setVisible(operator_known && mi_print_->isVisible() &&
-                  BlankMenu()->actions().front()->isVisible());
+  mi_print_->SetEnabled(operator_known);
+  mi_print_->SetVisible(operator_known);
+  n3_->SetVisible(operator_known && BlankMenu()->Item(0)->Visible());
 
   if (bound == ViewBlank()) return;
   const std::int32_t status = bound->GetStatus();
@@ -520,40 +490,37 @@ void TfmTransitMTF::UpdateEnabling() {
   if (!still()) return;
   const tTransitEnabling enabling = TransitEnabling(state);
 
-  ed_categ_type_->setEnabled(enabling.Category);
+  ed_categ_type_->SetEnabled(enabling.Category);
   const auto fields = TransitTextFields();
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    TEdit* edit = text_edits_[i];
+    ui::TEdit* edit = text_edits_[i];
     if (fields[i].Calling) {
-      edit->setEnabled(enabling.Source);
+      edit->SetEnabled(enabling.Source);
     } else if (fields[i].Lookup == tFieldLookup::kDestCode ||
                fields[i].Lookup == tFieldLookup::kDestPlace) {
-      edit->setEnabled(enabling.DestPoint);
+      edit->SetEnabled(enabling.DestPoint);
     } else {
-      edit->setEnabled(true);
+      edit->SetEnabled(true);
     }
   }
-  ed_dest_phones_->setReadOnly(enabling.PhonesReadOnly);
-  SetTextColor(ed_dest_phones_, enabling.PhonesReadOnly ? kGreyText : QColor(Qt::black));
-  me_order_date_->setEnabled(enabling.OrderTime);
-  me_order_time_->setEnabled(enabling.OrderTime);
-  me_zak_dur_->setEnabled(enabling.Duration);
+  ed_dest_phones_->SetReadOnly(enabling.PhonesReadOnly);
+  ed_dest_phones_->SetTextColor(enabling.PhonesReadOnly ? kGreyText : colors::kBlack, true);
+  me_order_date_->SetEnabled(enabling.OrderTime);
+  me_order_time_->SetEnabled(enabling.OrderTime);
+  me_zak_dur_->SetEnabled(enabling.Duration);
 }
 
 void TfmTransitMTF::ApplyShowMode(std::int32_t mode) {
-  if (mode == 2 && CanFocus(ed_dest_phones_)) SetActiveControl(ed_dest_phones_);
+  if (mode == 2 && ui::CanFocus(ed_dest_phones_)) SetActiveControl(ed_dest_phones_);
 }
 
-void TfmTransitMTF::showEvent(QShowEvent* event) {
-  TfmCustomMTF::showEvent(event);
+void TfmTransitMTF::FormShow() {
+  TfmCustomMTF::FormShow();
   if (ActiveControl() == ed_dest_phones_) PhonesEnter(ed_dest_phones_);
 }
 
-bool TfmTransitMTF::DialogKey(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Tab && ActiveControl() == me_zak_dur_) {
-    me_zak_dur_->deselect();
-    me_zak_dur_->home(false);
-  }
+bool TfmTransitMTF::DialogKey(tKeyEvent& event) {
+  if (event.Key == PT_VK_TAB && ActiveControl() == me_zak_dur_) me_zak_dur_->SetSelection(0, 0);
   return TfmCustomMTF::DialogKey(event);
 }
 
@@ -574,35 +541,36 @@ void TfmTransitMTF::DoPrint() {
 
 // ---- exit handlers
 
-void TfmTransitMTF::PlainFieldExit(TEdit* edit, void (tTransitMTF::*setter)(std::string_view)) {
+void TfmTransitMTF::PlainFieldExit(ui::TEdit* edit, void (tTransitMTF::*setter)(std::string_view)) {
   tTransitMTF* blank = EditedBlank();
-  if (edit->isModified() && blank != nullptr) (blank->*setter)(TextOf(edit));
-  edit->setModified(false);
+  if (edit->Modified() && blank != nullptr) (blank->*setter)(edit->Text());
+  edit->SetModified(false);
 }
 
 void TfmTransitMTF::CategTypeExit() {
   tTransitMTF* blank = EditedBlank();
-  if (ed_categ_type_->isModified() && blank != nullptr) {
-    blank->SetCategType(CategoryIndexOf(TextOf(ed_categ_type_)));
+  if (ed_categ_type_->Modified() && blank != nullptr) {
+    blank->SetCategType(CategoryIndexOf(ed_categ_type_->Text()));
   }
-  ed_categ_type_->setModified(false);
+  ed_categ_type_->SetModified(false);
 }
 
-void TfmTransitMTF::CategTypeKeyDown(int& key) {
-  if (key != Qt::Key_Space) return;
+void TfmTransitMTF::CategTypeKeyDown(std::uint16_t& key) {
+  if (key != PT_VK_SPACE) return;
   key = 0;
-  const int current = CategoryIndexOf(TextOf(ed_categ_type_));
+  const int current = CategoryIndexOf(ed_categ_type_->Text());
   const int chosen = ShowPickList(ed_categ_type_, 0, 0, -2, -1, CategoryList(), current, nullptr);
   if (chosen < 0 || chosen >= static_cast<int>(CategoryList().size())) return;
-  ed_categ_type_->setText(FromCp1251(CategoryList()[static_cast<std::size_t>(chosen)]));
-  ed_categ_type_->setModified(true);
+  ed_categ_type_->SetText(CategoryList()[static_cast<std::size_t>(chosen)]);
+  ed_categ_type_->SetModified(true);
 }
 
-std::optional<std::string> TfmTransitMTF::ChangedCode(TEdit* code_edit, const TEdit* place_edit,
+std::optional<std::string> TfmTransitMTF::ChangedCode(ui::TEdit* code_edit,
+                                                      const ui::TEdit* place_edit,
                                                       std::string_view stored) const {
-  const bool modified = code_edit->isModified();
-  code_edit->setModified(false);
-  return CodeToLookUp(modified, TextOf(code_edit), stored, TextOf(place_edit));
+  const bool modified = code_edit->Modified();
+  code_edit->SetModified(false);
+  return CodeToLookUp(modified, code_edit->Text(), stored, place_edit->Text());
 }
 
 std::optional<TfmTransitMTF::CodeAnswer> TfmTransitMTF::LookUpCode(tTransitMTF* blank,
@@ -621,7 +589,7 @@ std::optional<TfmTransitMTF::CodeAnswer> TfmTransitMTF::LookUpCode(tTransitMTF* 
   return answer;
 }
 
-void TfmTransitMTF::SourceCodeExit(bool silent, QWidget*& focus_to) {
+void TfmTransitMTF::SourceCodeExit(bool silent, ui::TControl*& focus_to) {
   tTransitMTF* blank = EditedBlank();
   const std::optional<std::string> changed =
       blank != nullptr ? ChangedCode(ed_source_code_, ed_source_place_, blank->GetSourceCode())
@@ -642,50 +610,49 @@ void TfmTransitMTF::SourceCodeExit(bool silent, QWidget*& focus_to) {
     taken = names.front();
   } else {
     if (!silent) {
-      const int chosen = ShowPickList(ed_source_code_, ed_source_code_->height(), 0,
-                                      ed_source_place_->width() + ed_source_code_->width(), -1,
+      const int chosen = ShowPickList(ed_source_code_, ed_source_code_->Height(), 0,
+                                      ed_source_place_->Width() + ed_source_code_->Width(), -1,
                                       names, -1, nullptr);
       if (!StillBound(blank, serial)) return;
       if (chosen >= 0 && chosen < static_cast<int>(names.size())) taken = names[chosen];
     }
     if (!taken) {
       focus_to = ed_source_code_;
-      ed_source_code_->deselect();
-      ed_source_code_->end(false);
+      CaretToEnd(ed_source_code_);
     }
   }
   if (taken) {
-    ed_source_place_->setText(FromCp1251(*taken));
-    ed_source_code_->setText(FromCp1251(code));
+    ed_source_place_->SetText(*taken);
+    ed_source_code_->SetText(code);
   } else {
     // The town of another code never stays beside this one.
-    ed_source_place_->clear();
+    ed_source_place_->Clear();
   }
-  ed_source_code_->setModified(false);
-  ed_source_place_->setModified(false);
-  blank->SetSourceCode(TextOf(ed_source_code_));
-  blank->SetSourcePlace(TextOf(ed_source_place_));
+  ed_source_code_->SetModified(false);
+  ed_source_place_->SetModified(false);
+  blank->SetSourceCode(ed_source_code_->Text());
+  blank->SetSourcePlace(ed_source_place_->Text());
   blank->NotifyChanged();
 }
 
-void TfmTransitMTF::SourcePlaceExit(bool silent, QWidget*& focus_to) {
+void TfmTransitMTF::SourcePlaceExit(bool silent, ui::TControl*& focus_to) {
   PlaceSearch({ed_source_place_, ed_source_code_}, silent, focus_to);
 }
 
-void TfmTransitMTF::DestPlaceExit(bool silent, QWidget*& focus_to) {
+void TfmTransitMTF::DestPlaceExit(bool silent, ui::TControl*& focus_to) {
   PlaceSearch({ed_dest_place_, ed_dest_code_}, silent, focus_to);
 }
 
-void TfmTransitMTF::PlaceSearch(const PlaceFields& fields, bool silent, QWidget*& focus_to) {
+void TfmTransitMTF::PlaceSearch(const PlaceFields& fields, bool silent, ui::TControl*& focus_to) {
   tTransitMTF* blank = EditedBlank();
   const bool calling = fields.place == ed_source_place_;
-  const bool modified = fields.place->isModified();
+  const bool modified = fields.place->Modified();
   if (!modified && !TrimmedOf(fields.code).empty()) return;
   if (blank == nullptr) return;
-  fields.place->setModified(false);
+  fields.place->SetModified(false);
   const std::string name = TrimmedOf(fields.place);
   const std::string& stored = calling ? blank->GetSourcePlace() : blank->GetDestPlace();
-  if (!PlaceNeedsSearch(modified, name, stored, TextOf(fields.code))) return;
+  if (!PlaceNeedsSearch(modified, name, stored, fields.code->Text())) return;
 
   const BusyGuard busy(blank);
   const std::uint64_t serial = BindingSerial();
@@ -698,7 +665,7 @@ void TfmTransitMTF::PlaceSearch(const PlaceFields& fields, bool silent, QWidget*
 
   std::optional<std::size_t> taken;
   if (lines.empty()) {
-    fields.code->clear();
+    fields.code->Clear();
     blank->ShowHostText(PlaceNotFoundText());
     if (!StillBound(blank, serial)) return;
   } else if (lines.size() == 1) {
@@ -707,8 +674,8 @@ void TfmTransitMTF::PlaceSearch(const PlaceFields& fields, bool silent, QWidget*
     if (!silent) {
       const std::vector<std::string> rows = PlaceRows(lines);
       const int chosen =
-          ShowPickList(fields.place, fields.place->height(), 0,
-                       fields.place->width() + fields.code->width(), -1, rows, -1, nullptr);
+          ShowPickList(fields.place, fields.place->Height(), 0,
+                       fields.place->Width() + fields.code->Width(), -1, rows, -1, nullptr);
       if (!StillBound(blank, serial)) return;
       if (chosen >= 0 && chosen < static_cast<int>(lines.size())) {
         taken = static_cast<std::size_t>(chosen);
@@ -716,27 +683,26 @@ void TfmTransitMTF::PlaceSearch(const PlaceFields& fields, bool silent, QWidget*
     }
     if (!taken) {
       focus_to = fields.place;
-      fields.place->deselect();
-      fields.place->end(false);
+      CaretToEnd(fields.place);
     }
   }
   if (taken) {
     if (const std::optional<tPlaceAndCode> found = PlaceOfLine(lines[*taken])) {
-      fields.place->setText(FromCp1251(found->Place));
-      fields.code->setText(FromCp1251(found->Code));
+      fields.place->SetText(found->Place);
+      fields.code->SetText(found->Code);
     } else {
-      fields.place->clear();
-      fields.code->clear();
+      fields.place->Clear();
+      fields.code->Clear();
     }
   }
-  fields.place->setModified(false);
-  fields.code->setModified(false);
+  fields.place->SetModified(false);
+  fields.code->SetModified(false);
   if (calling) {
-    blank->SetSourcePlace(TextOf(fields.place));
-    blank->SetSourceCode(TextOf(fields.code));
+    blank->SetSourcePlace(fields.place->Text());
+    blank->SetSourceCode(fields.code->Text());
   } else {
-    blank->SetDestPlace(TextOf(fields.place));
-    blank->SetDestCode(TextOf(fields.code));
+    blank->SetDestPlace(fields.place->Text());
+    blank->SetDestCode(fields.code->Text());
   }
   blank->NotifyChanged();
 }
@@ -759,25 +725,25 @@ void TfmTransitMTF::DestCodeExit() {
     blank->ShowHostText(CodeNotFoundText(answer->number));
     if (!StillBound(blank, serial)) return;
     // The town of another code never stays beside this one.
-    ed_dest_place_->clear();
+    ed_dest_place_->Clear();
   } else {
     blank->SetCodeNumberLists(answer->details.service_lists);
     blank->SetCodeListsStale(false);
-    ed_dest_place_->setText(FromCp1251(names.front()));
-    ed_dest_code_->setText(FromCp1251(code));
+    ed_dest_place_->SetText(names.front());
+    ed_dest_code_->SetText(code);
   }
-  ed_dest_code_->setModified(false);
-  ed_dest_place_->setModified(false);
-  blank->SetDestCode(TextOf(ed_dest_code_));
-  blank->SetDestPlace(TextOf(ed_dest_place_));
+  ed_dest_code_->SetModified(false);
+  ed_dest_place_->SetModified(false);
+  blank->SetDestCode(ed_dest_code_->Text());
+  blank->SetDestPlace(ed_dest_place_->Text());
   blank->NotifyChanged();
 }
 
-void TfmTransitMTF::OrderDateExit(QWidget* sender) {
-  auto* edit = qobject_cast<TMaskEdit*>(sender);
+void TfmTransitMTF::OrderDateExit(ui::TControl* sender) {
+  auto* edit = dynamic_cast<ui::TMaskEdit*>(sender);
   tTransitMTF* blank = EditedBlank();
-  if (edit == nullptr || !edit->isModified() || blank == nullptr) return;
-  edit->setModified(false);
+  if (edit == nullptr || !edit->Modified() || blank == nullptr) return;
+  edit->SetModified(false);
   const BusyGuard busy(blank);
   const std::uint64_t serial = BindingSerial();
   TDateTime order_time = OrderTimeOf(me_order_date_, me_order_time_);
@@ -792,9 +758,9 @@ void TfmTransitMTF::OrderDateExit(QWidget* sender) {
 
 void TfmTransitMTF::ZakDurExit() {
   tTransitMTF* blank = EditedBlank();
-  if (!me_zak_dur_->isModified() || blank == nullptr) return;
-  me_zak_dur_->setModified(false);
-  const int duration = ParseDuration(ToCp1251(me_zak_dur_->EditText()));
+  if (!me_zak_dur_->Modified() || blank == nullptr) return;
+  me_zak_dur_->SetModified(false);
+  const int duration = ParseDuration(me_zak_dur_->EditText());
   if (duration >= 0) blank->SetOrderedDuration(duration);
   // Also for a text that cannot be read: the edit shows the blank's value again.
   blank->NotifyChanged();
@@ -803,9 +769,9 @@ void TfmTransitMTF::ZakDurExit() {
 void TfmTransitMTF::DestPhonesExit() {
   PhonesExit(ed_dest_phones_);
   tTransitMTF* blank = EditedBlank();
-  if (!ed_dest_phones_->isModified() || blank == nullptr) return;
-  ed_dest_phones_->setModified(false);
-  const std::string text = TextOf(ed_dest_phones_);
+  if (!ed_dest_phones_->Modified() || blank == nullptr) return;
+  ed_dest_phones_->SetModified(false);
+  const std::string text = ed_dest_phones_->Text();
   if (blank->GetDestPhones() == text) return;
   blank->SetDestPhones(PhonesToStore(text));
   blank->NotifyChanged();
@@ -821,22 +787,17 @@ bool TfmTransitMTF::FormAllowsAnnul(tRMTBlank& bound) {
 
 // ---- the list boxes
 
-void TfmTransitMTF::ListBoxKeyDown(QListWidget* list, QKeyEvent* event) {
-  event->ignore();
+void TfmTransitMTF::ListBoxKeyDown(ui::TListBox* list, std::uint16_t& key, std::int32_t shift) {
   tTransitMTF* blank = EditedBlank();
   if (blank == nullptr) return;
-  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-  const bool open = (event->key() == Qt::Key_Space && modifiers == Qt::NoModifier) ||
-                    (event->key() == Qt::Key_Down && modifiers == Qt::AltModifier);
-  const bool remove = event->key() == Qt::Key_Backspace && list->currentRow() >= 0 &&
-                      list->currentItem() != nullptr && list->currentItem()->isSelected();
-  if (!open && !remove) return;
-  event->accept();
+  const tListKeyAction action = ListKeyAction(key, shift, list->ItemIndex() >= 0);
+  if (action == tListKeyAction::kNone) return;
+  key = 0;
 
   const BusyGuard busy(blank);
   const std::uint64_t serial = BindingSerial();
   const bool notes = list == lbx_sl_notes_;
-  if (open) {
+  if (action == tListKeyAction::kOffer) {
     std::vector<std::string> names;
     if (notes) {
       blank->GetServNoteChoices(&names);
@@ -851,19 +812,19 @@ void TfmTransitMTF::ListBoxKeyDown(QListWidget* list, QKeyEvent* event) {
     blank->CommitFormEdit();
     if (!StillBound(blank, serial)) return;
     for (const TCheckItem& item : items) {
-      if (item.value == 1) AddListItem(list, FromCp1251(item.text));
+      if (item.value == 1) list->AddItem(item.text);
     }
   } else {
-    const int row = list->currentRow();
+    const int row = list->ItemIndex();
     blank->CommitFormEdit();
     if (!StillBound(blank, serial)) return;
-    delete list->takeItem(row);
-    list->setCurrentRow(std::min(row, list->count() - 1));
+    list->DeleteItem(row);
+    list->SetItemIndex(std::min(row, list->ItemCount() - 1));
   }
   ListBoxChanged(list);
 }
 
-void TfmTransitMTF::ListBoxChanged(QListWidget* list) {
+void TfmTransitMTF::ListBoxChanged(ui::TListBox* list) {
   tTransitMTF* blank = EditedBlank();
   if (blank == nullptr) return;
   if (list == lbx_sl_notes_) {
@@ -872,6 +833,27 @@ void TfmTransitMTF::ListBoxChanged(QListWidget* list) {
     blank->SetServices(ListText(list));
   }
   blank->NotifyChanged();
+}
+
+void TfmTransitMTF::ClearModifiedFlags() {
+  for (ui::TControl* control : AllControls()) {
+    if (auto* edit = dynamic_cast<ui::TEdit*>(control)) edit->SetModified(false);
+  }
+  mm_notes_->SetModified(false);
+}
+
+bool TfmTransitMTF::FocusInThisForm() const {
+  const tNativeControl* focused = Toolkit().FocusedControl();
+  if (focused == nullptr) return false;
+  if (focused == Native()) return true;
+  for (const ui::TControl* control : AllControls()) {
+    if (control->Native() == focused) return true;
+  }
+  return false;
+}
+
+void TfmTransitMTF::CaretToEnd(ui::TEdit* edit) {
+  edit->SetSelection(static_cast<int>(edit->Text().size()), 0);
 }
 
 }  // namespace transit

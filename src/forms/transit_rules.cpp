@@ -6,6 +6,7 @@
 #include "base/format.h"
 #include "base/lists.h"
 #include "transit/transit_blank.h"
+#include "transit_host.h"
 
 namespace transit {
 
@@ -183,6 +184,15 @@ std::string TalkInfoText(std::int32_t seconds) {
 std::string TalkDateText(std::int32_t seconds, TDateTime start) {
   if (seconds < 1) return {};
   return FormatDateTime("DD.MM.YYYY HH:NN"_cp, start);
+}
+
+tListKeyAction ListKeyAction(std::uint16_t key, std::int32_t shift, bool has_selection) {
+  const std::int32_t held = shift & (PT_SHIFT_SHIFT | PT_SHIFT_ALT | PT_SHIFT_CTRL);
+  if ((key == PT_VK_SPACE && held == 0) || (key == PT_VK_DOWN && held == PT_SHIFT_ALT)) {
+    return tListKeyAction::kOffer;
+  }
+  if (key == PT_VK_BACK && has_selection) return tListKeyAction::kRemove;
+  return tListKeyAction::kNone;
 }
 
 }  // namespace transit

@@ -109,6 +109,17 @@ struct tPlaceAndCode {
 };
 std::optional<tPlaceAndCode> PlaceOfLine(std::string_view line);
 
+// ---- the list boxes of service notes and services
+
+enum class tListKeyAction {
+  kNone,    // the list box handles the key itself
+  kOffer,   // the check list of what is on offer opens
+  kRemove,  // the selected item goes
+};
+// What a key (PT_VK_*, with PT_SHIFT_* flags) does in a list box of a bound blank: the space bar
+// alone and Alt+Down offer, Backspace removes the selected item when there is one.
+tListKeyAction ListKeyAction(std::uint16_t key, std::int32_t shift, bool has_selection);
+
 // ---- talk
 
 // "  Разговор %4d:%2.2dс." for a talk of at least one second, else empty.

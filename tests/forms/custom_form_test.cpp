@@ -4,29 +4,50 @@
 // while the form waits.
 #include <gtest/gtest.h>
 
-#include <QAction>
-#include <QMenu>
-#include <QPlainTextEdit>
-#include <QStackedWidget>
-#include <QTextBlock>
-#include <QTextEdit>
-#include <QTimer>
+#include <QApplication>
+#include <QWidget>
 #include <functional>
 #include <map>
 
 #include "base/cp1251.h"
 #include "blank/history.h"
 #include "form_fixture.h"
-#include "forms/controls.h"
-#include "forms/panels.h"
-#include "forms/qt/qt_text.h"
+#include "forms/ui/menu.h"
+#include "forms/ui/panels.h"
 #include "transit/transit_blank.h"
 
 namespace transit::testing {
 namespace {
 
-using test::Key;
-using test::WhenModal;
+using test::Driver;
+using test::tWindowId;
+
+// A window of the plug-in other than the edit form, shown and active.
+void ShowActive(ui::TForm& window) {
+  window.Show(true);
+  window.Activate();
+  EXPECT_TRUE(WaitUntil([&] { return window.IsActive(); }));
+}
+
+// A window of the host (drawn with the host's own toolkit), shown and active.
+void ShowHostWindow(QWidget& window) {
+  window.show();
+  window.activateWindow();
+  EXPECT_TRUE(WaitUntil([&] { return window.isActiveWindow(); }));
+}
+
+// The lines of a history view.
+std::vector<std::string> Lines(const ui::THistoryView* view) {
+  std::vector<std::string> lines;
+  const std::string text = view->Text();
+  std::size_t start = 0;
+  for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
 
 // A data text of a blank: its status and a history.
 std::string BlankText(int status, std::string_view history = {}) {
@@ -41,24 +62,24 @@ TEST_F(EditFormTest, ShowHideAndOriginThroughTheExports) {
   const WireHandle window = Show(a);
   EXPECT_NE(window, 0u);
   EXPECT_EQ(window, form->WindowHandle());
-  EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(form->IsVisible());
   EXPECT_EQ(form->Blank(), Blank(a));
   EXPECT_EQ(host.CountOf(PT_REQ_FORM_SHOWN), 1u);
-  EXPECT_EQ(form->findChild<QLabel*>("lblNOrder")->text(), "4257");
-  EXPECT_EQ(form->findChild<QLabel*>("lblDate")->text(), "16.12.2026 09:05");
-  EXPECT_EQ(form->findChild<QLabel*>("lblPaymType")->text(), FromCp1251("Транзит"_cp));
-  EXPECT_EQ(form->windowTitle(), FromCp1251("Транзит"_cp));
+  EXPECT_EQ(Control("lblNOrder")->Text(), "4257");
+  EXPECT_EQ(Control("lblDate")->Text(), "16.12.2026 09:05");
+  EXPECT_EQ(Control("lblPaymType")->Text(), "Транзит"_cp);
+  EXPECT_EQ(form->Caption(), "Транзит"_cp);
+  EXPECT_EQ(Driver().Text(Window(), "lblNOrder"), "4257");
 
   Message origin(PT_ORIGIN_MIN_SIZE);
   ASSERT_TRUE(host.Deliver(0, PT_MSG_FORM_ORIGIN, origin.View()));
-  const QWidget* main_panel = form->findChild<QWidget*>("MainPanel");
-  const QPoint expected = main_panel->mapToGlobal(QPoint(4, 4));
-  EXPECT_EQ(origin.View().I32(PT_ORIGIN_X), expected.x());
-  EXPECT_EQ(origin.View().I32(PT_ORIGIN_Y), expected.y());
+  const tPoint expected = Control("MainPanel")->ClientToScreen({4, 4});
+  EXPECT_EQ(origin.View().I32(PT_ORIGIN_X), expected.X);
+  EXPECT_EQ(origin.View().I32(PT_ORIGIN_Y), expected.Y);
 
   // 0x50002 hides: one request 7, and the blank is no longer bound.
   ASSERT_TRUE(host.Deliver(0, PT_MSG_FORM_HIDE, RecordView()));
-  EXPECT_FALSE(form->isVisible());
+  EXPECT_FALSE(form->IsVisible());
   EXPECT_EQ(form->Blank(), nullptr);
   EXPECT_EQ(Blank(a)->Form(), nullptr);
   EXPECT_EQ(host.CountOf(PT_REQ_FORM_HIDDEN), 1u);
@@ -71,7 +92,7 @@ TEST_F(EditFormTest, ShowHideAndOriginThroughTheExports) {
   std::int32_t result = -1;
   EXPECT_FALSE(host.Deliver(0, PT_MSG_RELEASE_FORM, RecordView(), &result));
   EXPECT_EQ(result, PT_RESULT_NO_OBJECT);
-  EXPECT_FALSE(form->isVisible());
+  EXPECT_FALSE(form->IsVisible());
   EXPECT_EQ(host.CountOf(PT_REQ_FORM_HIDDEN), 2u);
 }
 
@@ -81,12 +102,12 @@ TEST_F(EditFormTest, BindingAnotherBlankCommitsTheFirstAndNotifiesHiddenThenShow
   // A field of the blank kind, with an exit handler that records which blank it wrote to.
   auto* edit = FirstField();
   std::vector<tRMTBlank*> committed;
-  form->RegisterExitProc(edit, [&](QWidget*, bool silent, QWidget*&) {
+  form->RegisterExitProc(edit, [&](ui::TControl*, bool silent, ui::TControl*&) {
     EXPECT_TRUE(silent);
     committed.push_back(form->Blank());
   });
   Show(a);
-  ASSERT_TRUE(edit->hasFocus());  // the first tab stop takes the focus when the form shows
+  ASSERT_TRUE(edit->Focused());  // the first tab stop takes the focus when the form shows
   form->Pages()->SetTabIndex(2);
   host.ClearRequests();
 
@@ -103,7 +124,7 @@ TEST_F(EditFormTest, BindingAnotherBlankCommitsTheFirstAndNotifiesHiddenThenShow
   EXPECT_LT(hidden, shown);
   EXPECT_EQ(host.CountOf(PT_REQ_FORM_HIDDEN), 1u);
   EXPECT_EQ(form->Pages()->TabIndex(), 0);
-  EXPECT_EQ(form->PageControl()->currentIndex(), 0);
+  EXPECT_EQ(form->PageControl()->ActivePageIndex(), 0);
 }
 
 TEST_F(EditFormTest, FormIsUpdatingWhileItBindsAndRefreshes) {
@@ -134,16 +155,18 @@ TEST_F(EditFormTest, HeaderGlyphFollowsWhereTheBlankStands) {
     bool call_b;
     int status;
     std::uint8_t glyph;
-    QColor color;
+    tColor color;
   };
+  constexpr tColor kRed{0xFF, 0, 0};
+  constexpr tColor kBlue{0, 0, 0xFF};
   const Case cases[] = {
-      {"connected, whatever the status", kSession, true, true, true, 5, 0xF6, Qt::black},
-      {"call in the session", kSession, false, true, true, 1, 0xF1, Qt::black},
-      {"call bound to side B", kSession, false, false, true, 1, 0xF5, Qt::black},
-      {"session only", kSession, false, false, false, 6, 0xF7, Qt::black},
-      {"annulled", 0, false, false, false, 6, 0xFD, Qt::red},
-      {"archived", 0, false, false, false, 5, 0x34, Qt::blue},
-      {"open, no session", 0, false, false, false, 1, 0x00, Qt::blue},
+      {"connected, whatever the status", kSession, true, true, true, 5, 0xF6, colors::kBlack},
+      {"call in the session", kSession, false, true, true, 1, 0xF1, colors::kBlack},
+      {"call bound to side B", kSession, false, false, true, 1, 0xF5, colors::kBlack},
+      {"session only", kSession, false, false, false, 6, 0xF7, colors::kBlack},
+      {"annulled", 0, false, false, false, 6, 0xFD, kRed},
+      {"archived", 0, false, false, false, 5, 0x34, kBlue},
+      {"open, no session", 0, false, false, false, 1, 0x00, kBlue},
   };
   bool conn = false;
   bool session_call = false;
@@ -170,36 +193,40 @@ TEST_F(EditFormTest, HeaderGlyphFollowsWhereTheBlankStands) {
     const WireHandle blank = Create(handle++, BlankText(c.status), c.session);
     Show(blank);
     EXPECT_EQ(form->SourceGlyph(), c.glyph);
-    EXPECT_EQ(form->findChild<QLabel*>("lblSource")->text(), SourceGlyphText(c.glyph));
+    // The symbol font's text is the glyph's code.
+    EXPECT_EQ(Control("lblSource")->Text(),
+              c.glyph == 0 ? std::string() : std::string(1, static_cast<char>(c.glyph)));
     // "none" leaves the colour as it was: blue from the archived case before.
     EXPECT_EQ(form->SourceColor(), c.color);
   }
-  EXPECT_EQ(SourceGlyphText(0x34), QString::fromUcs4(U"\U0001F5D0"));
 }
 
 TEST_F(EditFormTest, ClosedBlankShowsOnlyItsHistoryAndEscOnlyCloses) {
   const WireHandle a = Create(0x101, BlankText(5), 0);
   Show(a);
-  EXPECT_FALSE(form->MainFieldsPage()->isEnabled());
-  EXPECT_FALSE(form->findChild<QWidget*>("tsAddFields")->isEnabled());
-  EXPECT_FALSE(form->findChild<QWidget*>("pnlHeader")->isEnabled());
-  EXPECT_TRUE(form->findChild<QWidget*>("tsHistory")->isEnabled());
-  EXPECT_TRUE(form->Pages()->isEnabled());
+  EXPECT_FALSE(form->MainFieldsPage()->Enabled());
+  EXPECT_FALSE(Control("tsAddFields")->Enabled());
+  EXPECT_FALSE(Control("pnlHeader")->Enabled());
+  EXPECT_FALSE(Control("edSourcePlace")->EnabledInTree());
+  EXPECT_FALSE(Driver().IsEnabled(Window(), "edSourcePlace"));
+  EXPECT_TRUE(Control("tsHistory")->Enabled());
+  EXPECT_TRUE(form->Pages()->Enabled());
   // Only printing stays, as the host knows the operator.
-  for (QAction* action : form->BlankMenu()->actions()) {
-    const bool print = action->objectName() == "miPrint";
-    EXPECT_EQ(action->isVisible(), print) << action->objectName().toStdString();
-    EXPECT_EQ(action->isEnabled(), print) << action->objectName().toStdString();
+  const ui::TPopupMenu& menu = *form->BlankMenu();
+  for (int i = 0; i < menu.Count(); ++i) {
+    const bool print = menu.Item(i)->Name() == "miPrint";
+    EXPECT_EQ(menu.Item(i)->Visible(), print) << menu.Item(i)->Name();
+    EXPECT_EQ(menu.Item(i)->Enabled(), print) << menu.Item(i)->Name();
   }
   // The tab set still turns the pages.
   form->Pages()->SetTabIndex(2);
-  EXPECT_EQ(form->PageControl()->currentIndex(), 2);
+  EXPECT_EQ(form->PageControl()->ActivePageIndex(), 2);
   host.ClearRequests();
   // No shortcut acts: End does not archive; Esc closes without returning the blank to a queue.
-  Key(form, Qt::Key_End);
-  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-  Key(form, Qt::Key_Escape);
-  EXPECT_FALSE(form->isVisible());
+  Press(PT_VK_END);
+  EXPECT_EQ(Driver().ModalWindow(), 0u);
+  Press(PT_VK_ESCAPE);
+  EXPECT_FALSE(form->IsVisible());
   EXPECT_EQ(form->Blank(), nullptr);
   EXPECT_EQ(host.CountOf(PT_REQ_RETURN_TO_QUEUE), 0u);
 }
@@ -210,36 +237,39 @@ TEST_F(EditFormTest, OpenBlankMenuHasItsItemsAndEscReturnsTheBlankToTheOpenQueue
   struct Item {
     const char* name;
     std::string_view caption;
-    QKeySequence shortcut;
+    tShortCut shortcut;
+    const char* shown;
   };
   const Item items[] = {
-      {"miDuplicate", "Дубль бланка"_cp, QKeySequence(Qt::Key_Insert)},
-      {"miArchivate", "В архив"_cp, QKeySequence(Qt::Key_End)},
-      {"miAnnulate", "Аннулировать"_cp, QKeySequence(Qt::Key_Delete)},
-      {"miPostpone", "Отложить"_cp, QKeySequence(Qt::Key_Home)},
-      {"miCancel", "В очередь открытых"_cp, QKeySequence(Qt::Key_Escape)},
-      {"N1", {}, {}},
-      {"miAttachAsA", "Привязать как А"_cp, QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
-      {"miAttachAsB", "Привязать как Б"_cp, QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
-      {"N2", {}, {}},
-      {"miExecute", "Исполнить"_cp, QKeySequence(Qt::Key_PageUp)},
-      {"N3", {}, {}},
-      {"miPrint", "Печать"_cp, {}},
+      {"miDuplicate", "Дубль бланка"_cp, {PT_VK_INSERT, 0}, "Ins"},
+      {"miArchivate", "В архив"_cp, {PT_VK_END, 0}, "End"},
+      {"miAnnulate", "Аннулировать"_cp, {PT_VK_DELETE, 0}, "Del"},
+      {"miPostpone", "Отложить"_cp, {PT_VK_HOME, 0}, "Home"},
+      {"miCancel", "В очередь открытых"_cp, {PT_VK_ESCAPE, 0}, "Esc"},
+      {"N1", "-", {}, ""},
+      {"miAttachAsA", "Привязать как А"_cp, {PT_VK_PRIOR, PT_SHIFT_CTRL}, "Ctrl+PgUp"},
+      {"miAttachAsB", "Привязать как Б"_cp, {PT_VK_NEXT, PT_SHIFT_CTRL}, "Ctrl+PgDn"},
+      {"N2", "-", {}, ""},
+      {"miExecute", "Исполнить"_cp, {PT_VK_PRIOR, 0}, "PgUp"},
+      {"N3", "-", {}, ""},
+      {"miPrint", "Печать"_cp, {}, ""},
   };
-  const QList<QAction*> actions = form->BlankMenu()->actions();
-  ASSERT_EQ(actions.size(), static_cast<qsizetype>(std::size(items)));
+  const ui::TPopupMenu& menu = *form->BlankMenu();
+  ASSERT_EQ(menu.Count(), static_cast<int>(std::size(items)));
   for (std::size_t i = 0; i < std::size(items); ++i) {
     SCOPED_TRACE(items[i].name);
-    EXPECT_EQ(actions[i]->objectName(), items[i].name);
-    EXPECT_EQ(actions[i]->isSeparator(), items[i].caption.empty());
-    EXPECT_EQ(actions[i]->text(), FromCp1251(items[i].caption));
-    EXPECT_EQ(actions[i]->shortcut(), items[i].shortcut);
-    EXPECT_TRUE(actions[i]->isVisible());
-    EXPECT_TRUE(actions[i]->isEnabled());
+    const ui::TMenuItem& item = *menu.Item(static_cast<int>(i));
+    EXPECT_EQ(item.Name(), items[i].name);
+    EXPECT_EQ(item.IsSeparator(), items[i].caption == "-");
+    EXPECT_EQ(item.Caption(), items[i].caption);
+    EXPECT_EQ(item.ShortCut(), items[i].shortcut);
+    EXPECT_EQ(item.ShortCutText(), items[i].shown);
+    EXPECT_TRUE(item.Visible());
+    EXPECT_TRUE(item.Enabled());
   }
   host.ClearRequests();
-  Key(form, Qt::Key_Escape);
-  EXPECT_FALSE(form->isVisible());
+  Press(PT_VK_ESCAPE);
+  EXPECT_FALSE(form->IsVisible());
   EXPECT_EQ(host.CountOf(PT_REQ_RETURN_TO_QUEUE), 1u);
   EXPECT_EQ(host.Requests().back().handle, kSession);
 }
@@ -250,18 +280,18 @@ TEST_F(EditFormTest, StatusCommandsConfirmThenRun) {
   Show(a);
   host.ClearRequests();
   // Cancel: nothing happens.
-  QString question;
-  WhenModal([&](QWidget* modal) {
-    question = modal->findChild<QLabel*>("Message")->text();
-    Key(modal, Qt::Key_Escape);
+  std::string question;
+  WhenModal([&](tWindowId modal) {
+    question = Driver().Text(modal, "Message");
+    Driver().Press(modal, PT_VK_ESCAPE);
   });
-  Key(form, Qt::Key_End);
-  EXPECT_EQ(question, FromCp1251("Архивировать бланк?"_cp));
+  Press(PT_VK_END);
+  EXPECT_EQ(question, "Архивировать бланк?"_cp);
   EXPECT_EQ(host.CountOf(PT_REQ_ARCHIVE), 0u);
   EXPECT_EQ(Blank(a)->GetStatus(), 1);
   // OK: the blank archives itself.
-  WhenModal([](QWidget* modal) { Key(modal, Qt::Key_Return); });
-  Key(form, Qt::Key_End);
+  WhenModal([](tWindowId modal) { Driver().Press(modal, PT_VK_RETURN); });
+  Press(PT_VK_END);
   EXPECT_EQ(host.CountOf(PT_REQ_ARCHIVE), 1u);
 }
 
@@ -270,7 +300,7 @@ TEST_F(EditFormTest, RefusedCommandShowsTheBlanksTextAndOpensNoDialog) {
   const WireHandle a = Create(0x101, BlankText(1));
   Show(a);
   host.ClearRequests();
-  Key(form, Qt::Key_PageUp);  // a dialog opened by mistake would fail through the guard
+  Press(PT_VK_PRIOR);  // a dialog opened by mistake would fail through the guard
   EXPECT_EQ(host.CountOf(PT_REQ_EXECUTE), 0u);
   const std::vector<std::string> texts = StatusTexts();
   ASSERT_EQ(texts.size(), 1u);
@@ -282,7 +312,7 @@ TEST_F(EditFormTest, AttachNeedsASelectedCall) {
   const WireHandle a = Create(0x101, BlankText(1));
   Show(a);
   host.ClearRequests();
-  Key(form, Qt::Key_PageDown, Qt::ControlModifier);  // no current session at all
+  Press(PT_VK_NEXT, PT_SHIFT_CTRL);  // no current session at all
   EXPECT_EQ(StatusTexts(),
             std::vector<std::string>{std::string("Не указан вызов для привязки!"_cp)});
   EXPECT_EQ(host.CountOf(PT_REQ_ATTACH_CALL), 0u);
@@ -297,7 +327,7 @@ TEST_F(EditFormTest, AttachNeedsASelectedCall) {
     return true;
   });
   host.ClearRequests();
-  Key(form, Qt::Key_PageDown, Qt::ControlModifier);
+  Press(PT_VK_NEXT, PT_SHIFT_CTRL);
   ASSERT_EQ(host.CountOf(PT_REQ_ATTACH_CALL), 1u);
   for (const FakeHost::Request& r : host.Requests()) {
     if (r.code != PT_REQ_ATTACH_CALL) continue;
@@ -315,7 +345,7 @@ TEST_F(EditFormTest, PreviewIsReadOnlyAndWithoutTextKeepsTheBoundBlank) {
   const WireHandle window = Preview(std::nullopt);
   EXPECT_EQ(window, form->WindowHandle());
   EXPECT_EQ(form->Blank(), Blank(a));
-  EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(form->IsVisible());
 
   host.ClearRequests();
   const std::string text = BlankText(
@@ -326,16 +356,16 @@ TEST_F(EditFormTest, PreviewIsReadOnlyAndWithoutTextKeepsTheBoundBlank) {
   EXPECT_EQ(Blank(a)->Form(), nullptr);
   EXPECT_EQ(host.CountOf(PT_REQ_FORM_HIDDEN), 1u);
   EXPECT_EQ(form->PopupMenu(), nullptr);
-  EXPECT_FALSE(form->findChild<QWidget*>("pnlHeader")->isEnabled());
-  EXPECT_FALSE(form->MainFieldsPage()->isEnabled());
-  EXPECT_TRUE(form->findChild<QWidget*>("tsHistory")->isEnabled());
-  EXPECT_TRUE(form->HistoryEdit()->toPlainText().contains(FromCp1251("Создан оператором 7"_cp)));
+  EXPECT_FALSE(Control("pnlHeader")->Enabled());
+  EXPECT_FALSE(form->MainFieldsPage()->Enabled());
+  EXPECT_TRUE(Control("tsHistory")->Enabled());
+  EXPECT_NE(form->HistoryEdit()->Text().find("Создан оператором 7"_cp), std::string::npos);
   // No command runs on a preview.
   form->DoArchive();
-  Key(form, Qt::Key_End);
-  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-  Key(form, Qt::Key_Escape);
-  EXPECT_FALSE(form->isVisible());
+  Press(PT_VK_END);
+  EXPECT_EQ(Driver().ModalWindow(), 0u);
+  Press(PT_VK_ESCAPE);
+  EXPECT_FALSE(form->IsVisible());
 }
 
 TEST_F(EditFormTest, HistoryStartsEveryDayWithABoldNavyDateLine) {
@@ -344,33 +374,22 @@ TEST_F(EditFormTest, HistoryStartsEveryDayWithABoldNavyDateLine) {
                                 {EncodeDateTime(2026, 12, 15, 0, 1, 0, 0), "вторая"_cp},
                                 {EncodeDateTime(2026, 12, 15, 0, 2, 0, 0), "третья"_cp}}));
   Show(Create(0x101, text));
-  const QTextDocument* doc = form->HistoryEdit()->document();
-  QStringList lines;
-  std::vector<bool> dates;
-  for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-    lines << block.text();
-    const QTextCharFormat format = block.begin().fragment().charFormat();
-    const bool date = format.fontWeight() >= QFont::Bold;
-    dates.push_back(date);
-    if (date) {
-      EXPECT_EQ(format.foreground().color(), QColor(0, 0, 0x80));
-    }
-  }
-  // The blank taken today adds its own line, under a date line of today.
-  ASSERT_EQ(lines.size(), 7) << lines.join('|').toStdString();
-  EXPECT_EQ(dates, (std::vector<bool>{true, false, true, false, false, true, false}));
-  EXPECT_EQ(lines[1], FromCp1251("    23:59:00 первая"_cp));
-  EXPECT_EQ(lines[4], FromCp1251("    00:02:00 третья"_cp));
-  EXPECT_TRUE(lines[0].startsWith("14 "));
-  EXPECT_TRUE(lines[2].startsWith("15 "));
-  EXPECT_TRUE(form->HistoryEdit()->textCursor().atEnd());
+  // The blank taken today adds its own line, under a date line of today. (How the date lines
+  // look is the listing's own test.)
+  const std::vector<std::string> lines = Lines(form->HistoryEdit());
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[0].substr(0, 3), "14 ");
+  EXPECT_EQ(lines[1], "    23:59:00 первая"_cp);
+  EXPECT_EQ(lines[2].substr(0, 3), "15 ");
+  EXPECT_EQ(lines[4], "    00:02:00 третья"_cp);
+  EXPECT_EQ(lines[5].substr(0, 3), "16 ");
 }
 
 TEST_F(EditFormTest, KeysGoToTheHostWhichMayTakeOrReplaceThem) {
   const WireHandle a = Create(0x101, BlankText(1));
   auto* edit = FirstField();
   Show(a);
-  ASSERT_TRUE(edit->hasFocus());
+  ASSERT_TRUE(edit->Focused());
   struct Offer {
     std::uint16_t key;
     std::int32_t shift;
@@ -385,18 +404,18 @@ TEST_F(EditFormTest, KeysGoToTheHostWhichMayTakeOrReplaceThem) {
   });
 
   // An F-key the host does not take is offered twice; with Alt only once; Alt alone never.
-  Key(form, Qt::Key_F2, Qt::ShiftModifier);
+  Press(PT_VK_F1 + 1, PT_SHIFT_SHIFT);
   ASSERT_EQ(offers.size(), 2u);
   EXPECT_EQ(offers[0].key, PT_VK_F1 + 1);
   EXPECT_EQ(offers[0].shift, PT_SHIFT_SHIFT);
   offers.clear();
-  Key(form, Qt::Key_F24, Qt::AltModifier);
+  Press(PT_VK_F24, PT_SHIFT_ALT);
   ASSERT_EQ(offers.size(), 1u);
   EXPECT_EQ(offers[0].key, PT_VK_F24);
   EXPECT_EQ(offers[0].shift, PT_SHIFT_ALT);
   offers.clear();
   const std::size_t before = host.CountOf(PT_REQ_FORWARD_KEY);
-  Key(form, Qt::Key_Alt);
+  Press(PT_VK_MENU);
   EXPECT_EQ(host.CountOf(PT_REQ_FORWARD_KEY), before);
 
   // Typed keys are offered first; a key the host takes does not reach the edit.
@@ -404,8 +423,8 @@ TEST_F(EditFormTest, KeysGoToTheHostWhichMayTakeOrReplaceThem) {
     r.SetU8(15, r.U16(9) == 'X' ? 1 : 0);
     return true;
   };
-  test::Type(form, "ax");
-  EXPECT_EQ(edit->text(), "A");  // the field turns input into upper case
+  Type("ax");
+  EXPECT_EQ(edit->Text(), "A");  // the field turns input into upper case
   ASSERT_EQ(offers.size(), 2u);
   EXPECT_EQ(offers[0].key, 'A');
 
@@ -415,38 +434,45 @@ TEST_F(EditFormTest, KeysGoToTheHostWhichMayTakeOrReplaceThem) {
     r.SetU8(15, 0);
     return true;
   };
-  test::Type(form, "q");
-  EXPECT_EQ(edit->text(), "AW");
+  Type("q");
+  EXPECT_EQ(edit->Text(), "AW");
   // A Cyrillic letter travels as the code of its key.
   offers.clear();
-  test::KeyText(form, static_cast<Qt::Key>(0x0419), QString(QChar(0x0439)));
+  Type("й"_cp);
   ASSERT_FALSE(offers.empty());
   EXPECT_EQ(offers[0].key, 'Q');
 }
 
-TEST_F(EditFormTest, PauseOpensTheMenuUnderTheHeader) {
+TEST_F(EditFormTest, PauseAndTheMenuKeyOpenTheMenuUnderTheHeader) {
   Show(Create(0x101, BlankText(1)));
-  QPoint shown_at;
-  QTimer::singleShot(50, [&] {
-    if (QWidget* popup = QApplication::activePopupWidget()) {
-      shown_at = popup->pos();
-      popup->close();
-    }
-  });
-  Key(form, Qt::Key_Pause);
-  const QWidget* header = form->findChild<QWidget*>("pnlHeader");
-  EXPECT_EQ(shown_at, header->mapToGlobal(QPoint(0, header->height())));
+  MenuAnsweringToolkit menus;
+  const ui::TControl* header = Control("pnlHeader");
+  for (const std::uint16_t key : {PT_VK_PAUSE, PT_VK_APPS}) {
+    Press(key);
+    ASSERT_EQ(menus.shown.size(), key == PT_VK_PAUSE ? 1u : 2u);
+    EXPECT_EQ(menus.shown.back().at, header->ClientToScreen({0, header->Height()}));
+  }
+  // The rows as the menu shows them, with their shortcuts.
+  const std::vector<tMenuRow>& rows = menus.shown.back().rows;
+  ASSERT_GE(rows.size(), 1u);
+  EXPECT_EQ(rows[0].Caption, "Дубль бланка"_cp);
+  EXPECT_EQ(rows[0].ShortCut, "Ins");
+  // A row chosen runs its command: "В очередь открытых" unbinds.
+  menus.answer = std::string("В очередь открытых"_cp);
+  Press(PT_VK_PAUSE);
+  EXPECT_EQ(form->Blank(), nullptr);
+  EXPECT_EQ(host.CountOf(PT_REQ_RETURN_TO_QUEUE), 1u);
 }
 
 TEST_F(EditFormTest, PageMessageTurnsThePagesAround) {
   Show(Create(0x101, BlankText(1)));
   form->TurnPage(true);
-  EXPECT_EQ(form->PageControl()->currentIndex(), 1);
+  EXPECT_EQ(form->PageControl()->ActivePageIndex(), 1);
   form->TurnPage(true);
   form->TurnPage(true);
   EXPECT_EQ(form->Pages()->TabIndex(), 0);  // wrapped from the last
   form->TurnPage(false);
-  EXPECT_EQ(form->PageControl()->currentIndex(), 2);
+  EXPECT_EQ(form->PageControl()->ActivePageIndex(), 2);
 }
 
 TEST_F(EditFormTest, AnotherFormOfThePluginUnbindsButItsOwnDialogDoesNot) {
@@ -454,22 +480,22 @@ TEST_F(EditFormTest, AnotherFormOfThePluginUnbindsButItsOwnDialogDoesNot) {
   Show(a);
   // The form's own confirmation keeps it bound.
   bool bound_during_dialog = false;
-  WhenModal([&](QWidget* modal) {
-    bound_during_dialog = form->Blank() == Blank(a) && form->isVisible();
-    Key(modal, Qt::Key_Escape);
+  WhenModal([&](tWindowId modal) {
+    bound_during_dialog = form->Blank() == Blank(a) && form->IsVisible();
+    Driver().Press(modal, PT_VK_ESCAPE);
   });
-  Key(form, Qt::Key_End);
+  Press(PT_VK_END);
   EXPECT_TRUE(bound_during_dialog);
   EXPECT_EQ(form->Blank(), Blank(a));
-  // A window of the host does not unbind either.
+  // A window of the host (the host's own toolkit's) does not unbind either.
   QWidget host_window;
-  test::ShowActive(&host_window);
+  ShowHostWindow(host_window);
   EXPECT_EQ(form->Blank(), Blank(a));
   // Another (non-modal) form of the plug-in does.
-  TForm other;
-  test::ShowActive(&other);
+  ui::TForm other("fmOther");
+  ShowActive(other);
   EXPECT_EQ(form->Blank(), nullptr);
-  EXPECT_FALSE(form->isVisible());
+  EXPECT_FALSE(form->IsVisible());
 }
 
 // ---- a host that runs no event loop for a while
@@ -508,7 +534,8 @@ TEST_F(EditFormTest, AHostThatRunsNoLoopGetsNoBacklogOfTheHiddenForm) {
       EXPECT_TRUE(host.Deliver(0, PT_MSG_FORM_HIDE, RecordView()));
       EXPECT_TRUE(Release(blank));
     }
-    PostedToForm posted(form);
+    // The host's toolkit's view of the form's window.
+    PostedToForm posted(QWidget::find(static_cast<WId>(Window())));
     qApp->installEventFilter(&posted);
     QCoreApplication::processEvents();
     qApp->removeEventFilter(&posted);
@@ -560,12 +587,11 @@ TEST_F(EditFormTest, HostReentersWhileTheConfirmationIsOpen) {
     // The blank stays bound while the host ticks or is refused a shut-down or a new start.
     const bool ticks = std::string_view(c.name) == "ticks" ||
                        std::string_view(c.name) == "shuts down and starts again";
-    WhenModal([&](QWidget* modal) {
-      const QPointer<QWidget> dialog = modal;
+    WhenModal([&](tWindowId modal) {
       c.host_action(*this, blank, other);
-      if (dialog != nullptr) Key(dialog, Qt::Key_Return);  // OK
+      if (Driver().ModalWindow() == modal) Driver().Press(modal, PT_VK_RETURN);  // OK
     });
-    Key(form, Qt::Key_End);
+    Press(PT_VK_END);
     // The archive runs only when the blank is still the bound one.
     EXPECT_EQ(host.CountOf(PT_REQ_ARCHIVE), ticks ? 1u : 0u);
     if (std::string_view(c.name) == "shows another blank") {
@@ -582,12 +608,12 @@ TEST_F(EditFormTest, HostReleasesTheBlankInsideItsArchiveRequest) {
     return true;
   });
   Show(a);
-  WhenModal([](QWidget* modal) { Key(modal, Qt::Key_Return); });
-  Key(form, Qt::Key_End);
+  WhenModal([](tWindowId modal) { Driver().Press(modal, PT_VK_RETURN); });
+  Press(PT_VK_END);
   EXPECT_EQ(host.CountOf(PT_REQ_ARCHIVE), 1u);
   EXPECT_EQ(ObjectManager()->FindBlank(a), nullptr);
   EXPECT_EQ(form->Blank(), nullptr);
-  EXPECT_FALSE(form->isVisible());
+  EXPECT_FALSE(form->IsVisible());
 }
 
 TEST_F(EditFormTest, HostOpensANewBlankInsideForwardKey) {
@@ -600,9 +626,9 @@ TEST_F(EditFormTest, HostOpensANewBlankInsideForwardKey) {
     r.SetU8(15, 1);
     return true;
   });
-  Key(form, Qt::Key_F2);
+  Press(PT_VK_F1 + 1);
   EXPECT_EQ(form->Blank(), Blank(b));
-  EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(form->IsVisible());
   EXPECT_EQ(Blank(a)->Form(), nullptr);
 }
 
@@ -616,11 +642,11 @@ TEST_F(EditFormTest, DuplicateShowsTheNewBlank) {
   });
   host.On(PT_REQ_ARCHIVE, [](WireHandle, RecordView) { return true; });
   Show(a);
-  WhenModal([](QWidget* modal) { Key(modal, Qt::Key_Return); });
-  Key(form, Qt::Key_Insert);
+  WhenModal([](tWindowId modal) { Driver().Press(modal, PT_VK_RETURN); });
+  Press(PT_VK_INSERT);
   ASSERT_NE(copy, 0u);
   EXPECT_EQ(form->Blank(), Blank(copy));
-  EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(form->IsVisible());
   EXPECT_EQ(Blank(a)->GetStatus(), 5);
 }
 
@@ -628,11 +654,11 @@ TEST_F(EditFormTest, RefusedAnnulShowsTheBlankAgainWithItsReason) {
   const WireHandle a = Create(0x101, BlankText(1) + "22=30\r\n");  // a talk was held
   Show(a);
   host.ClearRequests();
-  WhenModal([](QWidget* modal) { Key(modal, Qt::Key_Return); });
-  Key(form, Qt::Key_Delete);
+  WhenModal([](tWindowId modal) { Driver().Press(modal, PT_VK_RETURN); });
+  Press(PT_VK_DELETE);
   EXPECT_EQ(host.CountOf(PT_REQ_ANNUL), 0u);
   EXPECT_EQ(form->Blank(), Blank(a));
-  EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(form->IsVisible());
   EXPECT_EQ(host.CountOf(PT_REQ_FORM_HIDDEN), 1u);
   EXPECT_EQ(host.CountOf(PT_REQ_FORM_SHOWN), 1u);
   EXPECT_EQ(StatusTexts(),
@@ -644,26 +670,29 @@ TEST_F(EditFormTest, ReleasingAShownBlankCommitsIntoTheWholeBlank) {
   auto* edit = FirstField();
   // The handler sees the blank as what it is: a transit blank not yet partly destroyed.
   std::vector<bool> whole;
-  form->RegisterExitProc(edit, [&](QWidget*, bool, QWidget*&) {
+  form->RegisterExitProc(edit, [&](ui::TControl*, bool, ui::TControl*&) {
     whole.push_back(dynamic_cast<tTransitMTF*>(form->Blank()) != nullptr);
   });
   Show(a);
-  ASSERT_TRUE(edit->hasFocus());
+  ASSERT_TRUE(edit->Focused());
   ASSERT_TRUE(Release(a));
   ASSERT_FALSE(whole.empty());
   EXPECT_TRUE(whole.front());
   EXPECT_EQ(form->Blank(), nullptr);
-  EXPECT_FALSE(form->isVisible());
+  EXPECT_FALSE(form->IsVisible());
 }
 
 TEST_F(EditFormTest, MinimisingIsNotHiding) {
   const WireHandle a = Create(0x101, BlankText(1));
   Show(a);
   host.ClearRequests();
-  form->setWindowState(Qt::WindowMinimized);
-  QCoreApplication::processEvents();
-  form->setWindowState(Qt::WindowNoState);
-  QCoreApplication::processEvents();
+  // The window system minimises it (the host's toolkit's view of the window).
+  QWidget* window = QWidget::find(static_cast<WId>(Window()));
+  ASSERT_NE(window, nullptr);
+  window->setWindowState(Qt::WindowMinimized);
+  Driver().Process();
+  window->setWindowState(Qt::WindowNoState);
+  Driver().Process();
   EXPECT_EQ(form->Blank(), Blank(a));
   EXPECT_EQ(host.CountOf(PT_REQ_FORM_HIDDEN), 0u);
   EXPECT_EQ(host.CountOf(PT_REQ_FORM_SHOWN), 0u);
@@ -684,12 +713,12 @@ TEST_F(EditFormTest, ActivationThatTheHostRefusesDoesNothing) {
     r.SetI32(PT_BLANK_ARG, refused);
     return true;
   });
-  test::ShowActive(&counting);
+  ShowActive(counting);
   EXPECT_EQ(counting.activations, 0);
   QWidget other;
-  test::ShowActive(&other);
+  ShowHostWindow(other);
   refused = 0;
-  test::ShowActive(&counting);
+  ShowActive(counting);
   EXPECT_EQ(counting.activations, 1);
 }
 

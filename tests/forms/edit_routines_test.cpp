@@ -2,20 +2,25 @@
 
 #include <gtest/gtest.h>
 
-#include <QFrame>
+#include <chrono>
 #include <memory>
 
 #include "base/cp1251.h"
-#include "forms/controls.h"
-#include "forms/form.h"
-#include "forms/qt/qt_text.h"
-#include "test_app.h"
+#include "driver.h"
+#include "forms/qt/qt_toolkit.h"
+#include "forms/ui/controls.h"
+#include "forms/ui/form.h"
+#include "forms/ui/panels.h"
 
 namespace transit {
 namespace {
 
-using test::Key;
-using test::Type;
+using test::Driver;
+
+// The toolkit the forms are drawn with in this test program.
+void NeedToolkit() {
+  if (!HasToolkit()) InstallQtToolkit();
+}
 
 TEST(DurationTest, ParseDuration) {
   struct Case {
@@ -39,126 +44,137 @@ TEST(DurationTest, DurationTextRoundTrips) {
     EXPECT_EQ(ParseDuration(DurationText(seconds)), seconds);
   }
   // Through the duration's masked edit.
-  TMaskEdit edit;
-  edit.SetEditMask("!999м.99с.;1; "_cp);
-  edit.SetEditText(FromCp1251(DurationText(330)));
-  EXPECT_EQ(ParseDuration(ToCp1251(edit.EditText())), 330);
+  NeedToolkit();
+  ui::TForm form("fmDuration");
+  auto* edit = form.Add<ui::TMaskEdit>("meZakDur", {0, 0, 93, 20});
+  edit->SetEditMask("!999м.99с.;1; "_cp);
+  edit->SetEditText(DurationText(330));
+  EXPECT_EQ(ParseDuration(edit->EditText()), 330);
 }
 
-TEST(EditUnderlineTest, OnePixelLineOnePixelBelowTheEdit) {
-  QWidget panel;
-  auto* edit = new TEdit(&panel);
-  edit->setGeometry(84, 18, 214, 20);
-  const QFrame* line = AddEditUnderline(edit);
-  EXPECT_EQ(line->parentWidget(), &panel);
-  EXPECT_EQ(line->geometry(), QRect(84, 39, 214, 1));
-  edit->move(0, 0);
-  EXPECT_EQ(line->geometry(), QRect(84, 39, 214, 1));  // placed once
+TEST(EditUnderlineTest, OnePixelGreyLineOnePixelBelowTheEdit) {
+  NeedToolkit();
+  ui::TForm form("fmUnderline");
+  auto* panel = form.Add<ui::TPanel>("pnlEdits", {0, 0, 400, 100});
+  auto* edit = panel->Add<ui::TEdit>("edPlace", {84, 18, 214, 20});
+  const ui::TPanel* line = AddEditUnderline(edit);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->Parent(), panel);
+  EXPECT_EQ(line->Bounds(), (tRect{84, 39, 214, 1}));
+  EXPECT_EQ(line->Color(), colors::kGray);
+  EXPECT_FALSE(ui::IsTabStop(line));
+  edit->SetBounds({0, 0, 214, 20});
+  EXPECT_EQ(line->Bounds(), (tRect{84, 39, 214, 1}));  // placed once
 }
 
 // A phones edit wired as the transit form wires it, after another edit.
-class PhonesForm : public TForm {
+class PhonesForm : public ui::TForm {
  public:
-  PhonesForm() {
-    resize(300, 100);
-    edBefore = new TEdit(this);
-    edBefore->setGeometry(10, 10, 200, 20);
-    edDestPhones = new TEdit(this);
-    edDestPhones->setObjectName("edDestPhones");
-    edDestPhones->setGeometry(10, 40, 200, 20);
+  PhonesForm() : ui::TForm("fmPhones", {100, 100, 300, 100}) {
+    edBefore = Add<ui::TEdit>("edBefore", {10, 10, 200, 20});
+    edBefore->SetTabStop(true);
+    edDestPhones = Add<ui::TEdit>("edDestPhones", {10, 40, 200, 20});
+    edDestPhones->SetTabStop(true);
     edDestPhones->SetUpperCase(true);
     edDestPhones->OnEnter = [this] { PhonesEnter(edDestPhones); };
-    edDestPhones->OnKeyDown = [this](int& key, Qt::KeyboardModifiers) {
+    edDestPhones->OnKeyDown = [this](std::uint16_t& key, std::int32_t) {
       PhonesKeyDown(edDestPhones, key);
     };
     edDestPhones->OnKeyPress = [this](char& ch) { PhonesKeyPress(edDestPhones, ch); };
-    RegisterExitProc(edDestPhones, [this](QWidget*, bool, QWidget*&) { PhonesExit(edDestPhones); });
+    RegisterExitProc(edDestPhones,
+                     [this](ui::TControl*, bool, ui::TControl*&) { PhonesExit(edDestPhones); });
   }
-  TEdit* edBefore;
-  TEdit* edDestPhones;
+  ui::TEdit* edBefore;
+  ui::TEdit* edDestPhones;
 };
 
 class PhonesTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    NeedToolkit();
     form = std::make_unique<PhonesForm>();
-    test::ShowActive(form.get());
-    form->edBefore->setFocus();
+    form->Show(true);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!form->IsActive() && std::chrono::steady_clock::now() < end) Driver().Process();
+    ASSERT_TRUE(form->IsActive());
+    form->SetActiveControl(form->edBefore);
   }
-  void EnterPhones(const QString& text) {
-    form->edDestPhones->setText(text);
-    form->edDestPhones->setReadOnly(true);
-    form->edBefore->setFocus();
-    Key(form.get(), Qt::Key_Tab);
-    ASSERT_TRUE(form->edDestPhones->hasFocus());
+  void Key(std::uint16_t key) { Driver().Press(form->WindowHandle(), key); }
+  void Type(std::string_view text) { Driver().Type(form->WindowHandle(), text); }
+  void EnterPhones(std::string_view text) {
+    form->edDestPhones->SetText(text);
+    form->edDestPhones->SetReadOnly(true);
+    form->SetActiveControl(form->edBefore);
+    Key(PT_VK_TAB);
+    ASSERT_TRUE(form->edDestPhones->Focused());
   }
-  TEdit* Phones() const { return form->edDestPhones; }
+  ui::TEdit* Phones() const { return form->edDestPhones; }
   std::unique_ptr<PhonesForm> form;
 };
 
 TEST_F(PhonesTest, ReadOnlyPhonesOnlyGrowAfterTheStoredNumbers) {
   EnterPhones("111,222");
-  EXPECT_EQ(Phones()->text(), "111,222,");
-  EXPECT_EQ(Phones()->cursorPosition(), 8);
-  EXPECT_FALSE(Phones()->hasSelectedText());
+  EXPECT_EQ(Phones()->Text(), "111,222,");
+  EXPECT_EQ(Phones()->SelStart(), 8);
+  EXPECT_EQ(Phones()->SelLength(), 0);
   EXPECT_EQ(PhonesFixedLength, 7);
 
-  Type(form.get(), "3");
-  EXPECT_EQ(Phones()->text(), "111,222,3");
-  EXPECT_TRUE(Phones()->isModified());
-  Key(form.get(), Qt::Key_Backspace);
-  EXPECT_EQ(Phones()->text(), "111,222,");
-  Key(form.get(), Qt::Key_Backspace);
-  EXPECT_EQ(Phones()->text(), "111,222,");  // the protected comma stays
+  Type("3");
+  EXPECT_EQ(Phones()->Text(), "111,222,3");
+  EXPECT_TRUE(Phones()->Modified());
+  Key(PT_VK_BACK);
+  EXPECT_EQ(Phones()->Text(), "111,222,");
+  Key(PT_VK_BACK);
+  EXPECT_EQ(Phones()->Text(), "111,222,");  // the protected comma stays
 
   // Inside the stored numbers nothing is typed, and the arrows do not move the caret.
-  Phones()->setCursorPosition(2);
-  Type(form.get(), "5");
-  Key(form.get(), Qt::Key_Left);
-  Key(form.get(), Qt::Key_Delete);
-  EXPECT_EQ(Phones()->text(), "111,222,");
-  EXPECT_EQ(Phones()->cursorPosition(), 2);
+  Phones()->SetSelection(2, 0);
+  Type("5");
+  Key(PT_VK_LEFT);
+  Key(PT_VK_DELETE);
+  EXPECT_EQ(Phones()->Text(), "111,222,");
+  EXPECT_EQ(Phones()->SelStart(), 2);
 
-  Phones()->setCursorPosition(8);
-  Type(form.get(), "4a-5");
-  EXPECT_EQ(Phones()->text(), "111,222,4A-5");  // upper case, phone characters
-  Type(form.get(), "+");
-  EXPECT_EQ(Phones()->text(), "111,222,4A-5");
+  Phones()->SetSelection(8, 0);
+  Type("4a-5");
+  EXPECT_EQ(Phones()->Text(), "111,222,4A-5");  // upper case, phone characters
+  Type("+");
+  EXPECT_EQ(Phones()->Text(), "111,222,4A-5");
 
-  Key(form.get(), Qt::Key_Tab);  // leaving runs the exit handler
-  EXPECT_EQ(Phones()->text(), "111,222,4A-5");
-  EXPECT_TRUE(Phones()->isModified());
+  Key(PT_VK_TAB);  // leaving runs the exit handler
+  EXPECT_EQ(Phones()->Text(), "111,222,4A-5");
+  EXPECT_TRUE(Phones()->Modified());
   EXPECT_EQ(PhonesFixedLength, 12);
 }
 
 TEST_F(PhonesTest, EmptyReadOnlyPhonesStartWithABlankOrAComma) {
   EnterPhones("");
-  EXPECT_EQ(Phones()->text(), "");
+  EXPECT_EQ(Phones()->Text(), "");
   EXPECT_EQ(PhonesFixedLength, 0);
-  Type(form.get(), "5");
-  EXPECT_EQ(Phones()->text(), "");
-  Type(form.get(), ",5");
-  EXPECT_EQ(Phones()->text(), ",5");
+  Type("5");
+  EXPECT_EQ(Phones()->Text(), "");
+  Type(",5");
+  EXPECT_EQ(Phones()->Text(), ",5");
 }
 
 TEST_F(PhonesTest, LeavingRemovesTheTrailingCommaAndKeepsTheFlag) {
   // Editable: typing is free; the routines only manage the trailing comma.
-  form->edDestPhones->setText("111");
-  Key(form.get(), Qt::Key_Tab);
-  EXPECT_EQ(Phones()->text(), "111,");
-  Type(form.get(), "222,");
-  EXPECT_EQ(Phones()->text(), "111,222,");
-  Key(form.get(), Qt::Key_Tab);
-  EXPECT_EQ(Phones()->text(), "111,222");
-  EXPECT_TRUE(Phones()->isModified());
+  form->edDestPhones->SetText("111");
+  Key(PT_VK_TAB);
+  EXPECT_EQ(Phones()->Text(), "111,");
+  Type("222,");
+  EXPECT_EQ(Phones()->Text(), "111,222,");
+  Key(PT_VK_TAB);
+  EXPECT_EQ(Phones()->Text(), "111,222");
+  EXPECT_TRUE(Phones()->Modified());
 
   // A stored list that already ends with a comma protects what stands before it.
   EnterPhones(" 111,222, ");
-  EXPECT_EQ(Phones()->text(), "111,222,");
+  EXPECT_EQ(Phones()->Text(), "111,222,");
   EXPECT_EQ(PhonesFixedLength, 7);
-  Key(form.get(), Qt::Key_Tab);
-  EXPECT_EQ(Phones()->text(), "111,222");
-  EXPECT_FALSE(Phones()->isModified());
+  Key(PT_VK_TAB);
+  EXPECT_EQ(Phones()->Text(), "111,222");
+  EXPECT_FALSE(Phones()->Modified());
 }
 
 }  // namespace

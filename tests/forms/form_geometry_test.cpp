@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QLabel>
-#include <QStackedWidget>
+#include <QWidget>
 #include <cstdlib>
 #include <span>
 
 #include "form_fixture.h"
-#include "forms/controls.h"
-#include "forms/panels.h"
+#include "forms/ui/panels.h"
+#include "test_app.h"
 #include "transit/transit_blank.h"
 
 namespace transit::testing {
@@ -19,28 +18,41 @@ namespace {
 
 // The screen's ratio to the designed 1024 pixels, 1 on wider screens.
 int Scaled(int designed) {
-  const int width = ScreenRect().width();
-  return width < 1024 ? MulDiv(designed, width, 1024) : designed;
+  const int width = ui::ScreenRect().Width;
+  return width < 1024 ? ui::MulDiv(designed, width, 1024) : designed;
 }
 
 struct Placement {
   const char* name;
-  QRect designed;  // in its parent, at 96 dpi on a screen 1024 pixels wide or more
+  tRect designed;  // in its parent, at 96 dpi on a screen 1024 pixels wide or more
 };
 
-void ExpectPlacements(const QWidget* form, std::span<const Placement> placements) {
+void ExpectPlacements(ui::TForm& form, std::span<const Placement> placements) {
   for (const Placement& p : placements) {
     SCOPED_TRACE(p.name);
-    const QWidget* control = form->findChild<QWidget*>(p.name);
+    const ui::TControl* control = form.FindControl(p.name);
     ASSERT_NE(control, nullptr);
-    const QRect& d = p.designed;
-    EXPECT_EQ(control->geometry(),
-              QRect(Scaled(d.x()), Scaled(d.y()), Scaled(d.width()), Scaled(d.height())));
+    const tRect& d = p.designed;
+    EXPECT_EQ(control->Bounds(),
+              (tRect{Scaled(d.Left), Scaled(d.Top), Scaled(d.Width), Scaled(d.Height)}));
   }
 }
 
+// The window as the window system draws it.
+QImage Grab(const ui::TForm& form) {
+  QWidget* window = QWidget::find(static_cast<WId>(form.WindowHandle()));
+  return window != nullptr ? window->grab().toImage() : QImage();
+}
+
+bool ShapeContains(const std::vector<tRect>& shape, tPoint point) {
+  for (const tRect& rect : shape) {
+    if (rect.Contains(point)) return true;
+  }
+  return false;
+}
+
 TEST_F(EditFormTest, BaseFormLayoutScaledToTheScreen) {
-  const TfmCustomMTF base(TransitBlankClass());
+  TfmCustomMTF base(TransitBlankClass());
   const Placement placements[] = {
       {"pnlBShadow", {0, 512, 439, 10}}, {"pnlRShadow", {431, 0, 8, 512}},
       {"MainPanel", {0, 0, 431, 512}},   {"pnlHeader", {4, 4, 423, 51}},
@@ -49,14 +61,16 @@ TEST_F(EditFormTest, BaseFormLayoutScaledToTheScreen) {
       {"Panel6", {147, 1, 108, 49}},     {"pnlHdrFreeSpace", {255, 1, 167, 49}},
       {"lblDate", {0, 0, 118, 16}},
   };
-  EXPECT_EQ(base.size(), QSize(Scaled(439), Scaled(522)));
-  ExpectPlacements(&base, placements);
+  EXPECT_EQ(base.Width(), Scaled(439));
+  EXPECT_EQ(base.Height(), Scaled(522));
+  ExpectPlacements(base, placements);
   // Fonts are sized in pixels and scaled with the form.
-  EXPECT_EQ(base.font().pixelSize(), Scaled(11));
-  EXPECT_EQ(base.findChild<QWidget*>("MainPanel")->font().pixelSize(), Scaled(13));
-  EXPECT_EQ(base.findChild<QWidget*>("lblNOrder")->font().pixelSize(), Scaled(16));
-  EXPECT_EQ(base.findChild<QWidget*>("lblSource")->font().pixelSize(), Scaled(35));
-  EXPECT_EQ(base.font().family(), "Liberation Sans");
+  EXPECT_EQ(base.Font().Pixels, Scaled(11));
+  EXPECT_EQ(base.FindControl("MainPanel")->Font().Pixels, Scaled(13));
+  EXPECT_EQ(base.FindControl("lblNOrder")->Font().Pixels, Scaled(16));
+  EXPECT_EQ(base.FindControl("lblSource")->Font().Pixels, Scaled(35));
+  EXPECT_EQ(base.FindControl("lblSource")->Font().Family, tFont::tFamily::kSymbol);
+  EXPECT_EQ(base.Font().Family, tFont::tFamily::kSans);
 }
 
 TEST_F(EditFormTest, TransitFormLayoutScaledToTheScreen) {
@@ -98,47 +112,60 @@ TEST_F(EditFormTest, TransitFormLayoutScaledToTheScreen) {
       {"pnlAddFields", {0, 0, 426, 52}},
       {"pnlText", {0, 52, 426, 279}},
   };
-  EXPECT_EQ(form->size(), QSize(Scaled(444), Scaled(415)));
-  ExpectPlacements(form, placements);
+  EXPECT_EQ(form->Width(), Scaled(444));
+  EXPECT_EQ(form->Height(), Scaled(415));
+  ExpectPlacements(*form, placements);
   // 2/5 of the screen's width, centred vertically.
-  const QRect screen = ScreenRect();
-  EXPECT_EQ(form->pos(), QPoint(2 * screen.width() / 5 - form->width() / 2,
-                                (screen.height() - form->height()) / 2));
+  const tRect screen = ui::ScreenRect();
+  EXPECT_EQ(form->Left(), 2 * screen.Width / 5 - form->Width() / 2);
+  EXPECT_EQ(form->Top(), (screen.Height - form->Height()) / 2);
   for (const char* name : {"edSourcePlace", "meZakDur", "EDDESTNORDER"}) {
     SCOPED_TRACE(name);
-    const QFont font = form->findChild<QWidget*>(name)->font();
-    EXPECT_EQ(font.pixelSize(), Scaled(16));
-    EXPECT_TRUE(font.bold());
+    const tFont font = Control(name)->Font();
+    EXPECT_EQ(font.Pixels, Scaled(16));
+    EXPECT_TRUE(font.Bold);
   }
-  EXPECT_EQ(form->findChild<QWidget*>("edCategType")->font().pixelSize(), Scaled(13));
-  EXPECT_EQ(form->findChild<QWidget*>("mmNotes")->font().pixelSize(), Scaled(16));
+  EXPECT_EQ(Control("edCategType")->Font().Pixels, Scaled(13));
+  EXPECT_EQ(Control("mmNotes")->Font().Pixels, Scaled(16));
+  // The tab order of the main page, shown: the calling point, the called party, then the
+  // services (the duration is disabled without an open tariff session).
+  Show(Create(0x101, "4=0\r\n"));
+  std::vector<std::string> order;
+  const ui::TControl* first = form->FindNextControl(nullptr, true);
+  for (const ui::TControl* c = first; c != nullptr && (order.empty() || c != first);
+       c = form->FindNextControl(const_cast<ui::TControl*>(c), true)) {
+    order.push_back(c->Name());
+    if (order.size() > 40) break;
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{
+                       "edSourcePlace", "edSourceCode", "edSourceOper", "edSourceNOrder",
+                       "edDestPlace", "edDestCode", "edDestPhones", "edDestName", "EDDESTOPER",
+                       "EDDESTNORDER", "meOrderDate", "meOrderTime", "lbxSLNotes", "lbxServices"}));
 }
 
 TEST_F(EditFormTest, WindowShapeIsTheBodyAndItsShadow) {
   // The body one pixel beyond the main panel, and the same area moved by the shadow's size.
-  const QRegion expected = QRegion(0, 0, Scaled(444) - Scaled(8) + 1, Scaled(415) - Scaled(10) + 1)
-                               .united(QRegion(Scaled(8), Scaled(10), Scaled(444) - Scaled(8),
-                                               Scaled(415) - Scaled(10)));
-  EXPECT_EQ(form->WindowShape(), expected);
-  if (QGuiApplication::platformName() != "offscreen") {
-    EXPECT_EQ(form->mask(), expected);
-  }
-  EXPECT_TRUE(form->windowFlags() & Qt::FramelessWindowHint);
+  const std::vector<tRect> expected = {
+      {0, 0, Scaled(444) - Scaled(8) + 1, Scaled(415) - Scaled(10) + 1},
+      {Scaled(8), Scaled(10), Scaled(444) - Scaled(8), Scaled(415) - Scaled(10)}};
+  EXPECT_EQ(form->Shape(), expected);
   // With a caption and a frame, those are cut away.
-  const QRegion framed = FormWindowShape(100, 80, 8, 10, 20, 4, 3);
-  EXPECT_TRUE(framed.contains(QPoint(4, 23)));
-  EXPECT_FALSE(framed.contains(QPoint(3, 23)));
-  EXPECT_FALSE(framed.contains(QPoint(4, 22)));
-  EXPECT_TRUE(framed.contains(QPoint(95, 76)));   // shadow's last pixel
-  EXPECT_FALSE(framed.contains(QPoint(96, 76)));  // right frame
-  EXPECT_FALSE(framed.contains(QPoint(6, 76)));   // left of the shadow, under the body
+  const std::vector<tRect> framed = FormWindowShape(100, 80, 8, 10, 20, 4, 3);
+  EXPECT_TRUE(ShapeContains(framed, {4, 23}));
+  EXPECT_FALSE(ShapeContains(framed, {3, 23}));
+  EXPECT_FALSE(ShapeContains(framed, {4, 22}));
+  EXPECT_TRUE(ShapeContains(framed, {95, 76}));   // shadow's last pixel
+  EXPECT_FALSE(ShapeContains(framed, {96, 76}));  // right frame
+  EXPECT_FALSE(ShapeContains(framed, {6, 76}));   // left of the shadow, under the body
 }
 
 // The share of pixels close to a colour (antialiased edges included) inside a widget's area of
 // a screenshot.
-double ColourShare(const QImage& shot, const QWidget* form, const QWidget* control,
+double ColourShare(const QImage& shot, const ui::TForm* form, const ui::TControl* control,
                    const QColor& colour) {
-  const QRect area(control->mapTo(form, QPoint(0, 0)), control->size());
+  const tPoint at = control->ClientToScreen({0, 0});
+  const tPoint origin = form->ClientToScreen({0, 0});
+  const QRect area(at.X - origin.X, at.Y - origin.Y, control->Width(), control->Height());
   const auto near = [&colour](const QColor& c) {
     return std::abs(c.red() - colour.red()) < 60 && std::abs(c.green() - colour.green()) < 60 &&
            std::abs(c.blue() - colour.blue()) < 60;
@@ -153,7 +180,7 @@ double ColourShare(const QImage& shot, const QWidget* form, const QWidget* contr
 }
 
 TEST_F(EditFormTest, ScreenshotsShowWhatTheStateSays) {
-  const bool small = ScreenRect().width() < 1024;
+  const bool small = ui::ScreenRect().Width < 1024;
   const std::string history =
       HistoryText({{EncodeDateTime(2026, 12, 14, 10, 15, 0, 0), "Создан оператором 12"_cp},
                    {EncodeDateTime(2026, 12, 14, 10, 16, 0, 0), "Отложен"_cp},
@@ -163,27 +190,26 @@ TEST_F(EditFormTest, ScreenshotsShowWhatTheStateSays) {
   Show(Create(0x101, std::string("1=77\r\n4=1\r\n99.-1=1\r\n5=ТВЕРЬ\r\n6=4822\r\n"
                                  "7=ИВАНОВА\r\n8=115\r\n10=495\r\n11=МОСКВА\r\n"
                                  "12=4951234567,4957654321\r\n13=ПЕТРОВ\r\n14=600\r\n"_cp)));
-  QImage shot = form->grab().toImage();
+  QImage shot = Grab(*form);
   shot.save(test::ArtifactPath(small ? "edit_form_800x600.png" : "edit_form_open.png"));
-  EXPECT_EQ(shot.pixelColor(form->width() / 2, form->height() - 2), QColor(Qt::black));
+  EXPECT_EQ(shot.pixelColor(form->Width() / 2, form->Height() - 2), QColor(Qt::black));
   EXPECT_GT(ColourShare(shot, form, form->MainFieldsPage(), QColor(0xFF, 0xFF, 0xE0)), 0.5);
   if (small) return;
 
   // An archived blank: the blue glyph and its history page with several days.
   Show(Create(0x102, "1=78\r\n4=0\r\n99.-1=5\r\n" + history, 0));
   form->Pages()->SetTabIndex(2);
-  shot = form->grab().toImage();
+  shot = Grab(*form);
   shot.save(test::ArtifactPath("edit_form_archived_history.png"));
-  EXPECT_GT(ColourShare(shot, form, form->findChild<QWidget*>("lblSource"), QColor(Qt::blue)),
-            0.01);
-  EXPECT_GT(ColourShare(shot, form, form->HistoryEdit()->viewport(), QColor(0, 0, 0x80)), 0.001);
+  EXPECT_GT(ColourShare(shot, form, Control("lblSource"), QColor(Qt::blue)), 0.01);
+  EXPECT_GT(ColourShare(shot, form, form->HistoryEdit(), QColor(0, 0, 0x80)), 0.001);
 
   // A preview: read-only, its history on the third page.
   Preview("1=79\r\n4=0\r\n99.-1=6\r\n" + history);
   form->Pages()->SetTabIndex(2);
-  shot = form->grab().toImage();
+  shot = Grab(*form);
   shot.save(test::ArtifactPath("edit_form_preview.png"));
-  EXPECT_GT(ColourShare(shot, form, form->findChild<QWidget*>("lblSource"), QColor(Qt::red)), 0.01);
+  EXPECT_GT(ColourShare(shot, form, Control("lblSource"), QColor(Qt::red)), 0.01);
 }
 
 }  // namespace

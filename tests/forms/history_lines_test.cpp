@@ -26,9 +26,14 @@ TEST(HistoryLinesTest, DateLinesStartEachDayAndAppendingContinuesTheListing) {
   history.AddEntry("one", EncodeDateTime(2026, 12, 16, 23, 59, 0, 0));
   history.AddEntry("two", EncodeDateTime(2026, 12, 17, 0, 1, 2, 0));
   tHistoryListing listing;
-  EXPECT_EQ(Texts(HistoryLines(history, 0, listing)),
+  const std::vector<tTextLine> lines = HistoryLines(history, 0, listing);
+  EXPECT_EQ(Texts(lines),
             (std::vector<std::string>{std::string("*16 Декабрь 2026"_cp), "    23:59:00 one",
                                       std::string("*17 Декабрь 2026"_cp), "    00:01:02 two"}));
+  // Date lines in navy, entries in black.
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].front().Color, colors::kNavy);
+  EXPECT_EQ(lines[1].front().Color, colors::kBlack);
   EXPECT_EQ(listing.Count, 2);
   EXPECT_EQ(HistoryContinuesAt(history, listing), 2);
 

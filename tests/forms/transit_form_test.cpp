@@ -4,46 +4,44 @@
 // keyboard through a whole order.
 #include <gtest/gtest.h>
 
-#include <QAction>
+#include <QAbstractScrollArea>
 #include <QApplication>
-#include <QFontInfo>
-#include <QFontMetrics>
-#include <QListWidget>
-#include <QMenu>
+#include <QContextMenuEvent>
+#include <QImage>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QScreen>
-#include <QTextEdit>
+#include <QWidget>
+#include <clocale>
+#include <cstdlib>
 #include <functional>
 
 #include "base/cp1251.h"
 #include "base/format.h"
 #include "driver.h"
 #include "form_fixture.h"
-#include "forms/controls.h"
-#include "forms/legacy_qt_lists.h"
-#include "forms/panels.h"
-#include "forms/qt/qt_text.h"
 #include "forms/transit_form.h"
+#include "forms/ui/menu.h"
+#include "forms/ui/panels.h"
 #include "support/switch_host.h"
 #include "support/wire_dial_entry.h"
+#include "test_app.h"
 #include "transit/transit_blank.h"
 
 namespace transit::testing {
 namespace {
 
 using test::Driver;
-using test::Key;
 using test::tFormDriver;
 using test::tWindowId;
-using test::Type;
-using test::WhenModal;
 
-QString Q(std::string_view cp1251) {
-  return FromCp1251(cp1251);
-}
 std::string Cp(std::string_view cp1251) {
   return std::string(cp1251);
+}
+
+// The host's toolkit's view of a window of the plug-in: for screenshots and for what only the
+// window system does (a character typed with Alt held).
+QWidget* WidgetOfWindow(tWindowId window) {
+  return QWidget::find(static_cast<WId>(window));
 }
 
 class TransitFormTest : public EditFormTest {
@@ -70,13 +68,21 @@ class TransitFormTest : public EditFormTest {
     return reference;
   }
   tTransitMTF* Order(WireHandle reference) { return dynamic_cast<tTransitMTF*>(Blank(reference)); }
-  TEdit* Edit(const char* name) const { return form->findChild<TEdit*>(name); }
-  // The form as the driver names it.
-  tWindowId Window() const { return static_cast<tWindowId>(form->winId()); }
-  QListWidget* List(const char* name) const { return form->findChild<QListWidget*>(name); }
+  ui::TEdit* Edit(const char* name) const { return Control<ui::TEdit>(name); }
+  ui::TMaskEdit* MaskEdit(const char* name) const { return Control<ui::TMaskEdit>(name); }
+  ui::TListBox* List(const char* name) const { return Control<ui::TListBox>(name); }
   void Focus(const char* name) {
-    form->SetActiveControl(form->findChild<QWidget*>(name));
-    QCoreApplication::processEvents();
+    form->SetActiveControl(Control(name));
+    Driver().Process();
+  }
+  // A character typed with Alt held: the accelerators.
+  void AltChar(std::string_view cp1251) {
+    Driver().TypeChar(Window(), cp1251.front(), PT_SHIFT_ALT);
+  }
+  // The name of the control with the focus.
+  std::string Focused() const {
+    const ui::TControl* control = form->ActiveControl();
+    return control != nullptr && control->Focused() ? control->Name() : std::string();
   }
   // The caller's call on side A, connected, as the host attaches it.
   void AttachCaller(WireHandle reference, WireHandle host_handle = kHandle) {
@@ -88,21 +94,13 @@ class TransitFormTest : public EditFormTest {
     m.I32(PT_BLANK_ARG, static_cast<std::int32_t>(kCaller));
     EXPECT_TRUE(host.Deliver(reference, PT_MSG_ATTACH_CALL, m.View()));
   }
-  std::vector<std::string> ListItems(const char* name) const {
-    std::vector<std::string> items;
-    const QListWidget* list = List(name);
-    for (int i = 0; i < list->count(); ++i) items.push_back(ToCp1251(list->item(i)->text()));
-    return items;
-  }
-  // The rows of the pick list that is up.
-  static std::vector<std::string> Rows(QWidget* modal) {
-    std::vector<std::string> rows;
-    auto* popup = qobject_cast<TQtShowListForm*>(modal);
-    if (popup == nullptr) return rows;
-    for (int i = 0; i < popup->lbItems()->count(); ++i) {
-      rows.push_back(ToCp1251(popup->lbItems()->item(i)->text()));
-    }
-    return rows;
+  std::vector<std::string> ListItems(const char* name) const { return List(name)->Items(); }
+  // The popup that is up, and the rows of its pick list.
+  static ui::TForm* Popup(tWindowId modal) { return FormOfWindow(modal); }
+  static std::vector<std::string> Rows(tWindowId modal) {
+    ui::TForm* popup = Popup(modal);
+    auto* list = popup != nullptr ? popup->Find<ui::TListBox>("lbItems") : nullptr;
+    return list != nullptr ? list->Items() : std::vector<std::string>();
   }
 
   Switch sw;
@@ -145,13 +143,13 @@ TEST_F(TransitFormTest, TheLongDistancePrefixComesFromTheHostAndTheMessageNamesI
   engine.rules.clear();
   const WireHandle order = Open();
   Focus("edSourceCode");
-  Type(form, "3532");
-  Key(form, Qt::Key_Tab);
+  Type("3532");
+  Press(PT_VK_TAB);
   EXPECT_EQ(Order(order)->GetSourcePlace(), "ОРЕНБУРГ"_cp);
   Focus("edSourceCode");
-  Edit("edSourceCode")->selectAll();
-  Type(form, "111");
-  Key(form, Qt::Key_Tab);
+  Edit("edSourceCode")->SelectAll();
+  Type("111");
+  Press(PT_VK_TAB);
   // The message names the number that was looked up.
   EXPECT_EQ(StatusTexts().back(), "Код \"0111\"не найден в базе данных!"_cp);
 }
@@ -159,75 +157,75 @@ TEST_F(TransitFormTest, TheLongDistancePrefixComesFromTheHostAndTheMessageNamesI
 TEST_F(TransitFormTest, ACodeWithThreeNamesOffersThemAndEscKeepsTheFocusInTheCode) {
   const WireHandle order = Open();
   Focus("edSourceCode");
-  Type(form, "3842");
+  Type("3842");
   std::vector<std::string> rows;
-  QRect popup;
-  WhenModal([&](QWidget* modal) {
+  tRect popup;
+  WhenModal([&](tWindowId modal) {
     rows = Rows(modal);
-    popup = modal->geometry();
-    Key(modal, Qt::Key_Escape);
+    popup = Popup(modal)->Bounds();
+    Driver().Press(modal, PT_VK_ESCAPE);
   });
-  Key(form, Qt::Key_Return);
+  Press(PT_VK_RETURN);
   EXPECT_EQ(rows, (std::vector<std::string>{Cp("КЕМЕРОВО"_cp), Cp("БЕЛОВО"_cp), Cp("ЮРГА"_cp)}));
   // Just below the code, as wide as the place and the code together.
-  const TEdit* code = Edit("edSourceCode");
-  EXPECT_EQ(popup.topLeft(), code->mapToGlobal(QPoint(0, code->height())));
-  EXPECT_EQ(popup.width(), Edit("edSourcePlace")->width() + code->width());
-  EXPECT_TRUE(code->hasFocus());
-  EXPECT_EQ(code->cursorPosition(), 4);
-  EXPECT_FALSE(code->hasSelectedText());
+  const ui::TEdit* code = Edit("edSourceCode");
+  EXPECT_EQ((tPoint{popup.Left, popup.Top}), code->ClientToScreen({0, code->Height()}));
+  EXPECT_EQ(popup.Width, Edit("edSourcePlace")->Width() + code->Width());
+  EXPECT_TRUE(code->Focused());
+  EXPECT_EQ(code->SelStart(), 4);
+  EXPECT_EQ(code->SelLength(), 0);
   EXPECT_EQ(Order(order)->GetSourceCode(), "3842");
   EXPECT_EQ(Order(order)->GetSourcePlace(), "");
 
   // Again, choosing the second name.
-  Key(form, Qt::Key_Backspace);
-  Type(form, "2");
-  WhenModal([](QWidget* modal) {
-    Key(modal, Qt::Key_Down);
-    Key(modal, Qt::Key_Return);
+  Press(PT_VK_BACK);
+  Type("2");
+  WhenModal([](tWindowId modal) {
+    Driver().Press(modal, PT_VK_DOWN);
+    Driver().Press(modal, PT_VK_RETURN);
   });
-  Key(form, Qt::Key_Return);
+  Press(PT_VK_RETURN);
   EXPECT_EQ(Order(order)->GetSourcePlace(), "БЕЛОВО"_cp);
-  EXPECT_EQ(Edit("edSourcePlace")->text(), Q("БЕЛОВО"_cp));
+  EXPECT_EQ(Edit("edSourcePlace")->Text(), "БЕЛОВО"_cp);
 }
 
 TEST_F(TransitFormTest, AClickElsewhereLooksUpSilently) {
   const WireHandle order = Open();
   Focus("edSourceCode");
-  Type(form, "3842");
-  QTest::mouseClick(Edit("edSourceOper"), Qt::LeftButton);
-  QCoreApplication::processEvents();
-  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-  EXPECT_TRUE(Edit("edSourceOper")->hasFocus());
+  Type("3842");
+  Driver().Click(Window(), "edSourceOper");
+  EXPECT_EQ(Driver().ModalWindow(), 0u);
+  EXPECT_TRUE(Edit("edSourceOper")->Focused());
   EXPECT_EQ(Order(order)->GetSourceCode(), "3842");
-  EXPECT_EQ(Edit("edSourcePlace")->text(), "");
+  EXPECT_EQ(Edit("edSourcePlace")->Text(), "");
 }
 
 TEST_F(TransitFormTest, AnUnmodifiedPlaceIsLookedUpAgainOnlyWhileTheCodeIsEmpty) {
   const WireHandle order = Open(Cp("4=0\r\n5=ОРЕНБУРГ\r\n"_cp));
-  ASSERT_TRUE(Edit("edSourcePlace")->hasFocus());
-  Key(form, Qt::Key_Tab);
+  ASSERT_TRUE(Edit("edSourcePlace")->Focused());
+  Press(PT_VK_TAB);
   EXPECT_EQ(Order(order)->GetSourceCode(), "3532");
-  EXPECT_EQ(Edit("edSourceCode")->text(), "3532");
+  EXPECT_EQ(Edit("edSourceCode")->Text(), "3532");
 
   const std::size_t asked = engine.Total();
   Focus("edSourcePlace");
-  Key(form, Qt::Key_Tab);
+  Press(PT_VK_TAB);
   EXPECT_EQ(engine.Total(), asked);
 }
 
 TEST_F(TransitFormTest, APlaceSearchOffersPaddedRowsInAMonospacedFont) {
   const WireHandle order = Open();
-  Type(form, Q("Т"_cp));
+  Type("Т"_cp);
   std::vector<std::string> rows;
   bool fixed_pitch = false;
-  WhenModal([&](QWidget* modal) {
+  WhenModal([&](tWindowId modal) {
     rows = Rows(modal);
-    fixed_pitch = QFontInfo(qobject_cast<TQtShowListForm*>(modal)->lbItems()->font()).fixedPitch();
-    Key(modal, Qt::Key_Down);
-    Key(modal, Qt::Key_Return);
+    fixed_pitch =
+        Popup(modal)->Find<ui::TListBox>("lbItems")->Font().Family == tFont::tFamily::kMono;
+    Driver().Press(modal, PT_VK_DOWN);
+    Driver().Press(modal, PT_VK_RETURN);
   });
-  Key(form, Qt::Key_Return);
+  Press(PT_VK_RETURN);
   EXPECT_EQ(rows, (std::vector<std::string>{Format("%-25s 4822"_cp, {"ТВЕРЬ"_cp}),
                                             Format("%-25s 4822"_cp, {"ТОРЖОК"_cp})}));
   EXPECT_TRUE(fixed_pitch);
@@ -236,9 +234,9 @@ TEST_F(TransitFormTest, APlaceSearchOffersPaddedRowsInAMonospacedFont) {
 
   // A place the directory does not know empties the code.
   Focus("edSourcePlace");
-  Edit("edSourcePlace")->selectAll();
-  Type(form, "QQ");
-  Key(form, Qt::Key_Tab);
+  Edit("edSourcePlace")->SelectAll();
+  Type("QQ");
+  Press(PT_VK_TAB);
   EXPECT_EQ(StatusTexts().back(), "Город не найден в базе данных!"_cp);
   EXPECT_EQ(Order(order)->GetSourcePlace(), "QQ");
   EXPECT_EQ(Order(order)->GetSourceCode(), "");
@@ -249,10 +247,10 @@ TEST_F(TransitFormTest, APlaceSearchOffersPaddedRowsInAMonospacedFont) {
 TEST_F(TransitFormTest, ACalledCodeTakesTheFirstNameAndFillsTheNumberLists) {
   const WireHandle order = Open();
   Focus("edDestCode");
-  Type(form, "495");
-  Key(form, Qt::Key_Tab);
+  Type("495");
+  Press(PT_VK_TAB);
   tTransitMTF& blank = *Order(order);
-  EXPECT_EQ(Edit("edDestPlace")->text(), Q("МОСКВА"_cp));
+  EXPECT_EQ(Edit("edDestPlace")->Text(), "МОСКВА"_cp);
   EXPECT_EQ(blank.GetDestPlace(), "МОСКВА"_cp);
   EXPECT_EQ(blank.GetDestCode(), "495");
   EXPECT_EQ(blank.GetCodeNumberLists(), (std::array<std::string, 4>{"01,02", "09", "03,04", "05"}));
@@ -261,23 +259,23 @@ TEST_F(TransitFormTest, ACalledCodeTakesTheFirstNameAndFillsTheNumberLists) {
 
   // An unknown code empties the lists and leaves them stale.
   Focus("edDestCode");
-  Edit("edDestCode")->selectAll();
-  Type(form, "777");
-  Key(form, Qt::Key_Tab);
+  Edit("edDestCode")->SelectAll();
+  Type("777");
+  Press(PT_VK_TAB);
   EXPECT_EQ(StatusTexts().back(), "Код \"8777\"не найден в базе данных!"_cp);
   EXPECT_EQ(blank.GetCodeNumberLists(), (std::array<std::string, 4>{}));
   EXPECT_TRUE(blank.GetCodeListsStale());
 
   // Leaving a changed called place makes the lists stale too.
   Focus("edDestCode");
-  Edit("edDestCode")->selectAll();
-  Type(form, "495");
-  Key(form, Qt::Key_Tab);
+  Edit("edDestCode")->SelectAll();
+  Type("495");
+  Press(PT_VK_TAB);
   ASSERT_FALSE(blank.GetCodeListsStale());
   Focus("edDestPlace");
-  Edit("edDestPlace")->selectAll();
-  Type(form, Q("ОРЕНБУРГ"_cp));
-  Key(form, Qt::Key_Tab);
+  Edit("edDestPlace")->SelectAll();
+  Type("ОРЕНБУРГ"_cp);
+  Press(PT_VK_TAB);
   EXPECT_EQ(blank.GetDestCode(), "3532");
   EXPECT_TRUE(blank.GetCodeListsStale());
 }
@@ -288,74 +286,75 @@ TEST_F(TransitFormTest, ExitHandlersWriteOnlyWhatTheOperatorChanged) {
   const WireHandle order = Open(Cp("4=1\r\n7=ИВАНОВА\r\n13=ПЕТРОВ\r\n"_cp));
   tTransitMTF& blank = *Order(order);
   // Filled from the blank, nothing counts as changed.
-  for (QLineEdit* edit : form->findChildren<QLineEdit*>()) {
-    EXPECT_FALSE(edit->isModified()) << edit->objectName().toStdString();
+  for (ui::TControl* control : form->AllControls()) {
+    if (auto* edit = dynamic_cast<ui::TEdit*>(control)) {
+      EXPECT_FALSE(edit->Modified()) << edit->Name();
+    }
   }
-  EXPECT_EQ(Edit("edCategType")->text(), Q("Парольный"_cp));
+  EXPECT_EQ(Edit("edCategType")->Text(), "Парольный"_cp);
   // A change behind the form's back survives leaving an unchanged field.
   blank.SetSourceOper("X");
   Focus("edSourceOper");
-  Key(form, Qt::Key_Tab);
+  Press(PT_VK_TAB);
   EXPECT_EQ(blank.GetSourceOper(), "X");
   // A changed field is written through its setter, without reloading the form.
   Focus("edDestName");
-  Type(form, "a");
-  Key(form, Qt::Key_Tab);
+  Type("a");
+  Press(PT_VK_TAB);
   EXPECT_EQ(blank.GetDestName(), Cp("ПЕТРОВ"_cp) + "A");
-  EXPECT_EQ(Edit("edSourceOper")->text(), Q("ИВАНОВА"_cp));
+  EXPECT_EQ(Edit("edSourceOper")->Text(), "ИВАНОВА"_cp);
 }
 
 TEST_F(TransitFormTest, AcceleratorsSearchTheHeaderThenThePanelsInTheirOrder) {
   Open();
   struct Case {
-    char32_t letter;  // lower case
+    std::string_view letter;  // lower case
     const char* target;
   };
   // The called side's "О&ператор" and "&Заказ №" are never reached; "&1" and "&4" name no
   // control, so the focus stays where it is.
-  const Case cases[] = {{U'к', "edCategType"}, {U'п', "edSourceOper"}, {U'з', "edSourceNOrder"},
-                        {U'7', "meOrderDate"}, {U'8', "meOrderTime"},  {U'о', "lbxSLNotes"},
-                        {U'у', "lbxServices"}, {U'1', "lbxServices"},  {U'4', "lbxServices"}};
+  const Case cases[] = {
+      {"к"_cp, "edCategType"}, {"п"_cp, "edSourceOper"}, {"з"_cp, "edSourceNOrder"},
+      {"7", "meOrderDate"},    {"8", "meOrderTime"},     {"о"_cp, "lbxSLNotes"},
+      {"у"_cp, "lbxServices"}, {"1", "lbxServices"},     {"4", "lbxServices"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
-    const QString text = QString::fromUcs4(&c.letter, 1);
-    test::KeyText(form, static_cast<Qt::Key>(text.toUpper().at(0).unicode()), text,
-                  Qt::AltModifier);
-    ASSERT_NE(QApplication::focusWidget(), nullptr);
-    EXPECT_EQ(QApplication::focusWidget()->objectName(), c.target);
+    AltChar(c.letter);
+    EXPECT_EQ(Focused(), c.target);
+    EXPECT_EQ(Driver().FocusedName(), c.target);
   }
   // On the additional page "&Заметки" wins.
   form->Pages()->SetTabIndex(1);
-  test::KeyText(form, static_cast<Qt::Key>(0x0417), QString(QChar(0x0437)), Qt::AltModifier);
-  EXPECT_EQ(QApplication::focusWidget()->objectName(), "mmNotes");
+  AltChar("з"_cp);
+  EXPECT_EQ(Focused(), "mmNotes");
 }
 
 TEST_F(TransitFormTest, TheCategoryIsPickedWithTheSpaceBar) {
   const WireHandle order = Open();
   tTransitMTF& blank = *Order(order);
-  Key(form, Qt::Key_K, Qt::AltModifier);  // no Latin accelerator
-  EXPECT_TRUE(Edit("edSourcePlace")->hasFocus());
-  test::KeyText(form, static_cast<Qt::Key>(0x041A), QString(QChar(0x043A)), Qt::AltModifier);
-  ASSERT_TRUE(Edit("edCategType")->hasFocus());
+  Press('K', PT_SHIFT_ALT);  // no Latin accelerator
+  EXPECT_TRUE(Edit("edSourcePlace")->Focused());
+  AltChar("к"_cp);
+  ASSERT_TRUE(Edit("edCategType")->Focused());
   std::vector<std::string> rows;
   int preselected = -2;
-  WhenModal([&](QWidget* modal) {
+  WhenModal([&](tWindowId modal) {
     rows = Rows(modal);
-    preselected = qobject_cast<TQtShowListForm*>(modal)->lbItems()->currentRow();
-    Key(modal, Qt::Key_Down);
-    Key(modal, Qt::Key_Down);
-    Key(modal, Qt::Key_Return);
+    preselected = Popup(modal)->Find<ui::TListBox>("lbItems")->ItemIndex();
+    Driver().Press(modal, PT_VK_DOWN);
+    Driver().Press(modal, PT_VK_DOWN);
+    Driver().Press(modal, PT_VK_RETURN);
   });
-  Key(form, Qt::Key_Space);
+  Press(PT_VK_SPACE);
   EXPECT_EQ(rows, CategoryList());
   EXPECT_EQ(preselected, 0);
-  EXPECT_EQ(Edit("edCategType")->text(), Q("Служебный"_cp));
+  EXPECT_EQ(Edit("edCategType")->Text(), "Служебный"_cp);
   Focus("edSourceOper");
   EXPECT_EQ(blank.GetCategType(), 2);
 
   // The exit handler stores -1 for a name not in the list; a commit keeps the value then.
-  Edit("edCategType")->setText("?");
-  Edit("edCategType")->setModified(true);
+  Edit("edCategType")->SetText("?");
+  Edit("edCategType")->SetModified(true);
   blank.SetCategType(3);
   blank.CommitFormEdit();
   EXPECT_EQ(blank.GetCategType(), 3);
@@ -371,21 +370,21 @@ TEST_F(TransitFormTest, AnOrderTimeBeforeTheBlankWasCreatedIsRaisedToIt) {
   });
   const WireHandle order = Open();
   Focus("meOrderTime");
-  Edit("meOrderTime")->home(false);
-  Type(form, "1000");
-  Key(form, Qt::Key_Tab);
+  Edit("meOrderTime")->SetSelection(0, 0);
+  Type("1000");
+  Press(PT_VK_TAB);
   EXPECT_EQ(Order(order)->GetOrderTime(), EncodeDateTime(2026, 12, 16, 10, 30, 0, 0));
-  EXPECT_EQ(Edit("meOrderTime")->text(), "10:30");
+  EXPECT_EQ(Edit("meOrderTime")->Text(), "10:30");
 
   // A later time is taken; a date that cannot be read counts as today.
   Focus("meOrderTime");
-  Edit("meOrderTime")->home(false);
-  Type(form, "1145");
-  Key(form, Qt::Key_Tab, Qt::ShiftModifier);
+  Edit("meOrderTime")->SetSelection(0, 0);
+  Type("1145");
+  Press(PT_VK_TAB, PT_SHIFT_SHIFT);
   EXPECT_EQ(Order(order)->GetOrderTime(), EncodeDateTime(2026, 12, 16, 11, 45, 0, 0));
-  Edit("meOrderDate")->home(false);
-  Type(form, "31029999");
-  Key(form, Qt::Key_Tab);
+  Edit("meOrderDate")->SetSelection(0, 0);
+  Type("31029999");
+  Press(PT_VK_TAB);
   EXPECT_EQ(Order(order)->GetOrderTime(), EncodeDateTime(2026, 12, 16, 11, 45, 0, 0));
 }
 
@@ -393,57 +392,55 @@ TEST_F(TransitFormTest, CommitKeepsTheOrderDateWhateverTheLocale) {
   const char* saved = std::getenv("LANG");
   const std::string old = saved != nullptr ? saved : "";
   setenv("LANG", "C", 1);
-  setlocale(LC_ALL, "C");
-  QLocale::setDefault(QLocale::c());
+  std::setlocale(LC_ALL, "C");
   const WireHandle order = Open();
   Order(order)->SetOrderTime(EncodeDateTime(2026, 12, 20, 9, 40, 0, 0));
   Order(order)->NotifyChanged();
   Order(order)->CommitFormEdit();
   EXPECT_EQ(Order(order)->GetOrderTime(), EncodeDateTime(2026, 12, 20, 9, 40, 0, 0));
-  QLocale::setDefault(QLocale::system());
   if (saved != nullptr) setenv("LANG", old.c_str(), 1);
 }
 
 TEST_F(TransitFormTest, TheDurationIsParsedOrReplacedByTheBlanksValue) {
   const WireHandle order = Open();
   tTransitMTF& blank = *Order(order);
-  auto* duration = static_cast<TMaskEdit*>(Edit("meZakDur"));
+  ui::TMaskEdit* duration = MaskEdit("meZakDur");
   // Typed: every exit reloads the edit from the blank.
-  duration->setEnabled(true);
+  duration->SetEnabled(true);
   Focus("meZakDur");
-  EXPECT_TRUE(duration->hasSelectedText());  // the whole text, on entry
-  duration->home(false);
-  Type(form, "  530");
-  Key(form, Qt::Key_Tab);
+  EXPECT_GT(duration->SelLength(), 0);  // the whole text, on entry
+  duration->SetSelection(0, 0);
+  Type("  530");
+  Press(PT_VK_TAB);
   EXPECT_EQ(blank.GetOrderedDuration(), 330);
-  EXPECT_EQ(ToCp1251(duration->EditText()), "  5м.30с."_cp);  // three minute positions
+  EXPECT_EQ(duration->EditText(), "  5м.30с."_cp);  // three minute positions
 
   // Tab leaves the caret at the start of an unchanged duration.
-  duration->setEnabled(true);
+  duration->SetEnabled(true);
   Focus("meZakDur");
-  Key(form, Qt::Key_Tab);
-  EXPECT_EQ(duration->cursorPosition(), 0);
-  EXPECT_FALSE(duration->hasSelectedText());
+  Press(PT_VK_TAB);
+  EXPECT_EQ(duration->SelStart(), 0);
+  EXPECT_EQ(duration->SelLength(), 0);
 
   // A text without "м." is ignored and the edit shows the blank's value again.
-  duration->setEnabled(true);
+  duration->SetEnabled(true);
   Focus("meZakDur");
-  static_cast<QLineEdit*>(duration)->setInputMask({});
-  duration->setText("12");
-  duration->setModified(true);
+  duration->SetEditMask({});
+  duration->SetText("12");
+  duration->SetModified(true);
   Focus("edDestName");
   EXPECT_EQ(blank.GetOrderedDuration(), 330);
-  EXPECT_EQ(Trim(ToCp1251(duration->text())), "5м.30с."_cp);
+  EXPECT_EQ(Trim(duration->Text()), "5м.30с."_cp);
 }
 
 TEST_F(TransitFormTest, CommitWritesEveryFieldAndKeepsTheDurationAboveTheTalk) {
   const WireHandle order = Open("4=0\r\n");
   tTransitMTF& blank = *Order(order);
   EXPECT_EQ(blank.GetOrderedDuration(), -1);
-  EXPECT_EQ(ToCp1251(static_cast<TMaskEdit*>(Edit("meZakDur"))->EditText()), "   м.  с."_cp);
-  Edit("edDestPhones")->setText(" 1234567 ,7654321, ");
-  Edit("EDDESTNORDER")->setText("N5");
-  form->findChild<TMemo*>("mmNotes")->setPlainText("one\ntwo");
+  EXPECT_EQ(MaskEdit("meZakDur")->EditText(), "   м.  с."_cp);
+  Edit("edDestPhones")->SetText(" 1234567 ,7654321, ");
+  Edit("EDDESTNORDER")->SetText("N5");
+  Control<ui::TMemo>("mmNotes")->SetText("one\ntwo");
   blank.CommitFormEdit();
   EXPECT_EQ(blank.GetOrderedDuration(), 0);               // an empty duration reads as 0
   EXPECT_EQ(blank.GetDestPhones(), "1234567 ,7654321,");  // stored as it is, trimmed
@@ -455,7 +452,7 @@ TEST_F(TransitFormTest, CommitWritesEveryFieldAndKeepsTheDurationAboveTheTalk) {
   blank.StoreOrderedDuration(600);
   ASSERT_TRUE(blank.SetTalkSeconds(90));
   blank.NotifyChanged();
-  static_cast<TMaskEdit*>(Edit("meZakDur"))->SetEditText(Q("1м.0с."_cp));
+  MaskEdit("meZakDur")->SetEditText("1м.0с."_cp);
   blank.CommitFormEdit();
   EXPECT_EQ(blank.GetOrderedDuration(), 600);
 }
@@ -465,43 +462,43 @@ TEST_F(TransitFormTest, CommitWritesEveryFieldAndKeepsTheDurationAboveTheTalk) {
 TEST_F(TransitFormTest, ServicesAreCheckedInTheCheckListAndRemovedWithBackspace) {
   const WireHandle order = Open();
   tTransitMTF& blank = *Order(order);
-  Key(form, Qt::Key_U, Qt::AltModifier);
-  test::KeyText(form, static_cast<Qt::Key>(0x0423), QString(QChar(0x0443)), Qt::AltModifier);
-  ASSERT_TRUE(List("lbxServices")->hasFocus());
+  Press('U', PT_SHIFT_ALT);
+  AltChar("у"_cp);
+  ASSERT_TRUE(List("lbxServices")->Focused());
   std::vector<std::string> offered;
-  QRect popup;
-  WhenModal([&](QWidget* modal) {
-    auto* list = qobject_cast<TQtShowListForm*>(modal)->clbItems();
-    for (int i = 0; i < list->count(); ++i) {
-      offered.push_back(ToCp1251(list->item(i)->text()));
-      EXPECT_EQ(list->item(i)->checkState(), Qt::Unchecked);
+  tRect popup;
+  WhenModal([&](tWindowId modal) {
+    auto* list = Popup(modal)->Find<ui::TCheckListBox>("clbItems");
+    offered = list->Items();
+    for (int i = 0; i < list->ItemCount(); ++i) EXPECT_FALSE(list->Checked(i));
+    popup = Popup(modal)->Bounds();
+    if (list->ItemCount() > 2) {
+      list->SetChecked(0, true);
+      list->SetChecked(2, true);
     }
-    popup = modal->geometry();
-    list->item(0)->setCheckState(Qt::Checked);
-    list->item(2)->setCheckState(Qt::Checked);
-    Key(modal, Qt::Key_Return);
+    Driver().Press(modal, PT_VK_RETURN);
   });
-  Key(form, Qt::Key_Space);
+  Press(PT_VK_SPACE);
   ASSERT_GE(offered.size(), 3u);
-  const QListWidget* box = List("lbxServices");
-  EXPECT_EQ(popup.bottom() + 1, box->mapToGlobal(QPoint(0, 0)).y() - 2);
-  EXPECT_EQ(popup.left(), box->mapToGlobal(QPoint(0, 0)).x());
+  const tPoint box = List("lbxServices")->ClientToScreen({0, 0});
+  EXPECT_EQ(popup.Bottom(), box.Y - 2);
+  EXPECT_EQ(popup.Left, box.X);
   EXPECT_EQ(ListItems("lbxServices"), (std::vector<std::string>{offered[0], offered[2]}));
   EXPECT_EQ(blank.GetServices(), offered[0] + "," + offered[2]);
 
   // Backspace removes the selected item; the selection stays at its index or the last one.
-  List("lbxServices")->setCurrentRow(1);
-  Key(form, Qt::Key_Backspace);
+  List("lbxServices")->SetItemIndex(1);
+  Press(PT_VK_BACK);
   EXPECT_EQ(ListItems("lbxServices"), (std::vector<std::string>{offered[0]}));
   EXPECT_EQ(blank.GetServices(), offered[0]);
-  EXPECT_EQ(List("lbxServices")->currentRow(), 0);
+  EXPECT_EQ(List("lbxServices")->ItemIndex(), 0);
 
   // Alt+Down opens it too; cancelling changes nothing. Leaving removes the selection.
-  WhenModal([](QWidget* modal) { Key(modal, Qt::Key_Escape); });
-  Key(form, Qt::Key_Down, Qt::AltModifier);
+  WhenModal([](tWindowId modal) { Driver().Press(modal, PT_VK_ESCAPE); });
+  Press(PT_VK_DOWN, PT_SHIFT_ALT);
   EXPECT_EQ(blank.GetServices(), offered[0]);
-  Key(form, Qt::Key_Tab);
-  EXPECT_TRUE(List("lbxServices")->selectedItems().isEmpty());
+  Press(PT_VK_TAB);
+  EXPECT_EQ(List("lbxServices")->ItemIndex(), -1);
 }
 
 // ---- enabling
@@ -513,10 +510,10 @@ TEST_F(TransitFormTest, AConnectionDisablesThePointsTheDateAndTheTime) {
   for (const char* name :
        {"edCategType", "edSourcePlace", "edSourceCode", "edSourceOper", "edSourceNOrder",
         "edDestPlace", "edDestCode", "meOrderDate", "meOrderTime", "meZakDur"}) {
-    EXPECT_FALSE(Edit(name)->isEnabled()) << name;
+    EXPECT_FALSE(Edit(name)->EnabledInTree()) << name;
   }
   for (const char* name : {"edDestPhones", "edDestName", "EDDESTOPER", "EDDESTNORDER"}) {
-    EXPECT_TRUE(Edit(name)->isEnabled()) << name;
+    EXPECT_TRUE(Edit(name)->EnabledInTree()) << name;
   }
 }
 
@@ -524,23 +521,23 @@ TEST_F(TransitFormTest, AnAmountMakesThePhonesAppendOnly) {
   const WireHandle order = Open("4=0\r\n12=1234567\r\n");
   Order(order)->SetAccumCost(Money::FromUnits(1));
   Send(order, PT_MSG_UPDATE_FORM_STATE);
-  TEdit* phones = Edit("edDestPhones");
-  EXPECT_TRUE(phones->isReadOnly());
-  EXPECT_EQ(phones->palette().color(QPalette::Text), QColor(0x80, 0x80, 0x80));
+  ui::TEdit* phones = Edit("edDestPhones");
+  EXPECT_TRUE(phones->ReadOnly());
+  EXPECT_EQ(phones->TextColor(), (tColor{0x80, 0x80, 0x80}));
   Focus("edDestPhones");
-  EXPECT_EQ(phones->text(), "1234567,");
-  Key(form, Qt::Key_Backspace);  // the stored numbers stay
-  Type(form, "7654321");
-  EXPECT_EQ(phones->text(), "1234567,7654321");
-  Key(form, Qt::Key_Tab);
+  EXPECT_EQ(phones->Text(), "1234567,");
+  Press(PT_VK_BACK);  // the stored numbers stay
+  Type("7654321");
+  EXPECT_EQ(phones->Text(), "1234567,7654321");
+  Press(PT_VK_TAB);
   EXPECT_EQ(Order(order)->GetDestPhones(), "1234567,7654321");
   EXPECT_EQ(Order(order)->GetNewPhones(), "7654321");
 
   // Without an amount the phones are editable and black again.
   Order(order)->SetAccumCost(Money());
   Send(order, PT_MSG_UPDATE_FORM_STATE);
-  EXPECT_FALSE(phones->isReadOnly());
-  EXPECT_EQ(phones->palette().color(QPalette::Text), QColor(Qt::black));
+  EXPECT_FALSE(phones->ReadOnly());
+  EXPECT_EQ(phones->TextColor(), colors::kBlack);
 }
 
 TEST_F(TransitFormTest, TalkLabelsShowTheTalkSecondsAndItsStart) {
@@ -549,11 +546,11 @@ TEST_F(TransitFormTest, TalkLabelsShowTheTalkSecondsAndItsStart) {
   blank.SetTalkStart(EncodeDateTime(2026, 12, 16, 10, 2, 0, 0));
   ASSERT_TRUE(blank.SetTalkSeconds(125));
   form->UpdateTalkInfo();
-  EXPECT_EQ(ToCp1251(form->findChild<QLabel*>("lblTalkInfo")->text()), "  Разговор    2:05с."_cp);
-  EXPECT_EQ(form->findChild<QLabel*>("lblTalkDate")->text(), "16.12.2026 10:02");
+  EXPECT_EQ(Control("lblTalkInfo")->Text(), "  Разговор    2:05с."_cp);
+  EXPECT_EQ(Control("lblTalkDate")->Text(), "16.12.2026 10:02");
   ASSERT_TRUE(blank.SetTalkSeconds(0));
   form->UpdateTalkInfo();
-  EXPECT_EQ(form->findChild<QLabel*>("lblTalkInfo")->text(), "");
+  EXPECT_EQ(Control("lblTalkInfo")->Text(), "");
 }
 
 // ---- print and show mode
@@ -576,21 +573,21 @@ TEST_F(TransitFormTest, PrintFollowsTheCurrentOperatorAndCommitsFirst) {
       } else {
         Show(Create(kHandle, c.text));
       }
-      EXPECT_EQ(transit_form->PrintItem()->isVisible(), oper >= 0);
-      EXPECT_EQ(transit_form->PrintItem()->isEnabled(), oper >= 0);
+      EXPECT_EQ(transit_form->PrintItem()->Visible(), oper >= 0);
+      EXPECT_EQ(transit_form->PrintItem()->Enabled(), oper >= 0);
     }
   }
 
   // Printing an open blank commits the form first; a preview is printed as it is.
   const WireHandle order = Open();
-  Edit("edDestName")->setText("X");
+  Edit("edDestName")->SetText("X");
   host.ClearRequests();
-  transit_form->PrintItem()->trigger();
+  transit_form->PrintItem()->Click();
   EXPECT_EQ(Order(order)->GetDestName(), "X");
   EXPECT_EQ(host.CountOf(PT_REQ_PRINT), 1u);
   Preview("4=0\r\n13=Y\r\n");
-  Edit("edDestName")->setText("Z");
-  transit_form->PrintItem()->trigger();
+  Edit("edDestName")->SetText("Z");
+  transit_form->PrintItem()->Click();
   EXPECT_EQ(host.CountOf(PT_REQ_PRINT), 2u);
   EXPECT_EQ(form->ViewBlank()->GetDataText().find("13=Z"), std::string::npos);
 }
@@ -598,8 +595,8 @@ TEST_F(TransitFormTest, PrintFollowsTheCurrentOperatorAndCommitsFirst) {
 TEST_F(TransitFormTest, ShowMode2PutsTheFocusInThePhones) {
   const WireHandle order = Create(kHandle, "4=0\r\n12=1234567\r\n");
   Show(order, 2);
-  EXPECT_TRUE(Edit("edDestPhones")->hasFocus());
-  EXPECT_EQ(Edit("edDestPhones")->text(), "1234567,");
+  EXPECT_TRUE(Edit("edDestPhones")->Focused());
+  EXPECT_EQ(Edit("edDestPhones")->Text(), "1234567,");
 }
 
 // ---- a whole order from the keyboard
@@ -663,7 +660,7 @@ TEST_F(TransitFormTest, AnOrderIsTypedExecutedAndArchivedFromTheKeyboard) {
   Send(order, PT_MSG_CONN_END);
 
   // End, then Enter on the confirmation, archives.
-  WhenModal([&d](QWidget*) { d.Press(d.ModalWindow(), PT_VK_RETURN); });
+  WhenModal([&d](tWindowId) { d.Press(d.ModalWindow(), PT_VK_RETURN); });
   d.Press(w, PT_VK_END);
   EXPECT_EQ(blank.GetStatus(), blank_status::kArchived);
   EXPECT_EQ(host.CountOf(PT_REQ_ARCHIVE), 1u);
@@ -672,14 +669,14 @@ TEST_F(TransitFormTest, AnOrderIsTypedExecutedAndArchivedFromTheKeyboard) {
 TEST_F(TransitFormTest, StatusCommandsReachTheBlankFromTheKeyboard) {
   struct Case {
     const char* what;
-    Qt::Key key;
+    std::uint16_t key;
     bool confirm;
     std::int32_t request;
   };
-  const Case cases[] = {{"annul", Qt::Key_Delete, true, PT_REQ_ANNUL},
-                        {"postpone", Qt::Key_Home, true, PT_REQ_POSTPONE},
-                        {"duplicate", Qt::Key_Insert, true, PT_REQ_DUPLICATE},
-                        {"return to the queue", Qt::Key_Escape, false, PT_REQ_RETURN_TO_QUEUE}};
+  const Case cases[] = {{"annul", PT_VK_DELETE, true, PT_REQ_ANNUL},
+                        {"postpone", PT_VK_HOME, true, PT_REQ_POSTPONE},
+                        {"duplicate", PT_VK_INSERT, true, PT_REQ_DUPLICATE},
+                        {"return to the queue", PT_VK_ESCAPE, false, PT_REQ_RETURN_TO_QUEUE}};
   WireHandle handle = kHandle;
   host.On(PT_REQ_DUPLICATE, [&](WireHandle, RecordView r) {
     Message m = CreateBlankMessage(0x300, kSession, "4=0\r\n");
@@ -694,9 +691,9 @@ TEST_F(TransitFormTest, StatusCommandsReachTheBlankFromTheKeyboard) {
     AttachCaller(order, handle);
     Show(order);
     host.ClearRequests();
-    if (c.confirm) WhenModal([](QWidget* modal) { Key(modal, Qt::Key_Return); });
+    if (c.confirm) WhenModal([](tWindowId modal) { Driver().Press(modal, PT_VK_RETURN); });
     tRMTBlank* before = form->Blank();
-    Key(form, c.key);
+    Press(c.key);
     EXPECT_EQ(host.CountOf(c.request), 1u)
         << (StatusTexts().empty() ? std::string() : Cp1251ToUtf8(StatusTexts().back()));
     // The duplicate is what the form shows now.
@@ -740,7 +737,7 @@ TEST_F(TransitFormTest, AnEmptyPreviewWritesNothingIntoTheOrderBehindIt) {
   };
   const Case cases[] = {
       {"a commit", [&](WireHandle order, WireHandle) { Order(order)->CommitFormEdit(); }},
-      {"Esc", [&](WireHandle, WireHandle) { Key(form, Qt::Key_Escape); }},
+      {"Esc", [&](WireHandle, WireHandle) { Press(PT_VK_ESCAPE); }},
       {"the host's hide",
        [&](WireHandle, WireHandle) {
          EXPECT_TRUE(host.Deliver(0, PT_MSG_FORM_HIDE, RecordView()));
@@ -754,12 +751,19 @@ TEST_F(TransitFormTest, AnEmptyPreviewWritesNothingIntoTheOrderBehindIt) {
          m.I32(PT_BLANK_ARG, static_cast<std::int32_t>(kCaller));
          EXPECT_TRUE(host.Deliver(order, PT_MSG_ATTACH_CALL, m.View()));
        }},
-      {"End", [&](WireHandle, WireHandle) { Key(form, Qt::Key_End); }},
+      {"End", [&](WireHandle, WireHandle) { Press(PT_VK_END); }},
       {"another form of the plug-in",
        [&](WireHandle, WireHandle) {
-         test::ShowActive(form);
-         TForm other;
-         test::ShowActive(&other);
+         // The form active (after a window of the host was), then another form.
+         QWidget host_window;
+         host_window.show();
+         host_window.activateWindow();
+         EXPECT_TRUE(WaitUntil([&] { return host_window.isActiveWindow(); }));
+         form->Activate();
+         EXPECT_TRUE(WaitUntil([&] { return form->IsActive(); }));
+         ui::TForm other("fmOther");
+         other.Show(true);
+         EXPECT_TRUE(WaitUntil([&] { return other.IsActive(); }));
          EXPECT_EQ(form->Blank(), nullptr);
        }},
   };
@@ -773,8 +777,8 @@ TEST_F(TransitFormTest, AnEmptyPreviewWritesNothingIntoTheOrderBehindIt) {
     Preview(std::nullopt);
     // Still bound, empty, read-only and without commands.
     EXPECT_EQ(form->Blank(), Order(order));
-    EXPECT_EQ(Edit("edSourcePlace")->text(), "");
-    EXPECT_FALSE(form->MainFieldsPage()->isEnabled());
+    EXPECT_EQ(Edit("edSourcePlace")->Text(), "");
+    EXPECT_FALSE(form->MainFieldsPage()->EnabledInTree());
     EXPECT_EQ(form->PopupMenu(), nullptr);
     host.ClearRequests();
     c.act(order, handle);
@@ -785,7 +789,7 @@ TEST_F(TransitFormTest, AnEmptyPreviewWritesNothingIntoTheOrderBehindIt) {
   const WireHandle order = Open();
   Preview(std::nullopt);
   Show(order);
-  Edit("edDestName")->setText("X");
+  Edit("edDestName")->SetText("X");
   Order(order)->CommitFormEdit();
   EXPECT_EQ(Order(order)->GetDestName(), "X");
 }
@@ -794,27 +798,27 @@ TEST_F(TransitFormTest, AClosedOrderIsShownReadOnlyAndNeverWrittenFromTheForm) {
   // End and OK: the form shows the archived order read-only with its new history line.
   const WireHandle order = Open(FullOrderText());
   tTransitMTF& blank = *Order(order);
-  WhenModal([](QWidget* modal) { Key(modal, Qt::Key_Return); });
-  Key(form, Qt::Key_End);
+  WhenModal([](tWindowId modal) { Driver().Press(modal, PT_VK_RETURN); });
+  Press(PT_VK_END);
   ASSERT_EQ(blank.GetStatus(), blank_status::kArchived);
   ASSERT_EQ(form->Blank(), &blank);
-  EXPECT_FALSE(form->MainFieldsPage()->isEnabled());
-  EXPECT_TRUE(form->HistoryEdit()->toPlainText().contains(Q("Архивирован"_cp)));
+  EXPECT_FALSE(form->MainFieldsPage()->EnabledInTree());
+  EXPECT_NE(form->HistoryEdit()->Text().find("Архивирован"_cp), std::string::npos);
   // Whatever the fields hold, neither a commit nor Esc writes it into the closed order.
   const std::vector<std::string> before = Fields(blank);
-  Edit("edDestName")->setText("X");
-  Edit("edDestName")->setModified(true);
-  Edit("EDDESTOPER")->setText("99");
+  Edit("edDestName")->SetText("X");
+  Edit("edDestName")->SetModified(true);
+  Edit("EDDESTOPER")->SetText("99");
   blank.CommitFormEdit();
-  Key(form, Qt::Key_Escape);
+  Press(PT_VK_ESCAPE);
   EXPECT_EQ(Fields(blank), before);
   EXPECT_EQ(blank.GetDestOper(), "");
 
   // Home and OK: "Отложен" is in the history at once.
   Open();
-  WhenModal([](QWidget* modal) { Key(modal, Qt::Key_Return); });
-  Key(form, Qt::Key_Home);
-  EXPECT_TRUE(form->HistoryEdit()->toPlainText().contains(Q("Отложен"_cp)));
+  WhenModal([](tWindowId modal) { Driver().Press(modal, PT_VK_RETURN); });
+  Press(PT_VK_HOME);
+  EXPECT_NE(form->HistoryEdit()->Text().find("Отложен"_cp), std::string::npos);
 }
 
 TEST_F(TransitFormTest, TheHistoryPageIsDrawnAfterPagesTurnedFromAChangedField) {
@@ -822,28 +826,31 @@ TEST_F(TransitFormTest, TheHistoryPageIsDrawnAfterPagesTurnedFromAChangedField) 
   host.On(PT_REQ_FORWARD_KEY, [&](WireHandle, RecordView r) {
     if (r.U16(9) != PT_VK_F1 + 5) return false;
     QMetaObject::invokeMethod(
-        form, [this] { form->TurnPage(true); }, Qt::QueuedConnection);
+        qApp, [this] { form->TurnPage(true); }, Qt::QueuedConnection);
     r.SetU8(15, 1);
     return true;
   });
   const WireHandle order =
       Open(FullOrderText() + HistoryText({{Clock(), "Взят оператором 12"_cp}}));
   Focus("edDestPhones");
-  Type(form, "7654321");
+  Type("7654321");
   for (int i = 0; i < 2; ++i) {
-    Key(form, Qt::Key_F6);
-    QCoreApplication::processEvents();
+    Press(PT_VK_F1 + 5);
+    Driver().Process();
   }
   ASSERT_EQ(form->Pages()->TabIndex(), 2);
   EXPECT_EQ(Order(order)->GetDestPhones(), "1234567,7654321");
-  auto* history = form->HistoryEdit();
+  // What the screen shows of the page is the listing as the view draws it: dark text on the
+  // light page (the window system's view of the form and of the history's viewport).
+  QWidget* window = WidgetOfWindow(Window());
+  ASSERT_NE(window, nullptr);
+  auto* history = window->findChild<QAbstractScrollArea*>("edHistory");
+  ASSERT_NE(history, nullptr);
   EXPECT_TRUE(history->updatesEnabled());
-  // What the screen shows of the page is the listing as the edit draws it: dark text on the
-  // light page.
-  form->repaint();
-  QCoreApplication::processEvents();
-  const QImage image = form->screen()->grabWindow(form->winId()).toImage();
-  const QRect area(history->viewport()->mapTo(form, QPoint(0, 0)), history->viewport()->size());
+  window->repaint();
+  Driver().Process();
+  const QImage image = window->screen()->grabWindow(window->winId()).toImage();
+  const QRect area(history->viewport()->mapTo(window, QPoint(0, 0)), history->viewport()->size());
   const QImage drawn = history->viewport()->grab().toImage().convertToFormat(image.format());
   EXPECT_EQ(image.copy(area), drawn);
   int dark = 0;
@@ -862,8 +869,8 @@ TEST_F(TransitFormTest, AnAnnulRefusedByTheBlankShowsItsOwnReason) {
   // A postponed order reopened without a caller, with an amount.
   const WireHandle order = Open(FullOrderText());
   Order(order)->SetAccumCost(Money::FromUnits(1));
-  WhenModal([](QWidget* modal) { Key(modal, Qt::Key_Return); });
-  Key(form, Qt::Key_Delete);
+  WhenModal([](tWindowId modal) { Driver().Press(modal, PT_VK_RETURN); });
+  Press(PT_VK_DELETE);
   ASSERT_FALSE(StatusTexts().empty());
   EXPECT_EQ(StatusTexts().back(), "Нельзя аннулировать бланки с суммой!"_cp);
   EXPECT_EQ(form->Blank(), Order(order));
@@ -873,7 +880,7 @@ TEST_F(TransitFormTest, DelRefusesAnOrderWithoutServiceNotesBeforeItAsks) {
   const WireHandle order = Create(kHandle, "4=0\r\n10=495\r\n");
   Show(order);
   host.ClearRequests();
-  Key(form, Qt::Key_Delete);  // a confirmation would be left open and fail through the guard
+  Press(PT_VK_DELETE);  // a confirmation would be left open and fail through the guard
   EXPECT_EQ(StatusTexts(),
             std::vector<std::string>{Cp("Нельзя аннулировать бланки без отметок!"_cp)});
   EXPECT_EQ(host.CountOf(PT_REQ_ANNUL), 0u);
@@ -892,16 +899,16 @@ TEST_F(TransitFormTest, ARefusedAttachSaysWhy) {
   });
   struct Case {
     const char* what;
-    Qt::Key key;
+    std::uint16_t key;
     bool call_on_a;
     bool call_on_b;
     bool amount;
     std::string_view text;
   };
   const Case cases[] = {
-      {"A taken", Qt::Key_PageUp, true, false, false, "К стороне А уже привязан вызов!"_cp},
-      {"B taken", Qt::Key_PageDown, true, true, false, "К стороне Б уже привязан вызов!"_cp},
-      {"an amount", Qt::Key_PageDown, true, false, true,
+      {"A taken", PT_VK_PRIOR, true, false, false, "К стороне А уже привязан вызов!"_cp},
+      {"B taken", PT_VK_NEXT, true, true, false, "К стороне Б уже привязан вызов!"_cp},
+      {"an amount", PT_VK_NEXT, true, false, true,
        "Нельзя привязывать вызовы к бланкам с суммой!"_cp},
   };
   WireHandle handle = kHandle;
@@ -913,7 +920,7 @@ TEST_F(TransitFormTest, ARefusedAttachSaysWhy) {
     Show(order);
     if (c.amount) Order(order)->SetAccumCost(Money::FromUnits(1));
     host.ClearRequests();
-    Key(form, c.key, Qt::ControlModifier);
+    Press(c.key, PT_SHIFT_CTRL);
     EXPECT_EQ(StatusTexts(), std::vector<std::string>{std::string(c.text)});
     EXPECT_EQ(host.CountOf(PT_REQ_ATTACH_CALL), 0u);
   }
@@ -921,13 +928,13 @@ TEST_F(TransitFormTest, ARefusedAttachSaysWhy) {
 
 TEST_F(TransitFormTest, ACommandShowsNoReasonLeftFromAnEarlierOne) {
   const WireHandle order = Open(FullOrderText());
-  Key(form, Qt::Key_PageUp);  // no caller
+  Press(PT_VK_PRIOR);  // no caller
   ASSERT_EQ(Order(order)->LastErrorText(), "Нет вызывающего абонента!"_cp);
   // A talk in progress: Ins is refused without a reason of its own, so none is shown.
   sw.conns[kHandle] = kConn;
   sw.conn_state = PT_CONN_STATE_TALKING;
   host.ClearRequests();
-  Key(form, Qt::Key_Insert);
+  Press(PT_VK_INSERT);
   EXPECT_EQ(host.CountOf(PT_REQ_DUPLICATE), 0u);
   EXPECT_EQ(StatusTexts(), std::vector<std::string>{});
   sw.conns.clear();
@@ -951,19 +958,19 @@ TEST_F(TransitFormTest, AnUnknownOrUntakenCodeEmptiesTheTownOnBothSides) {
     const WireHandle order = Open();
     const bool calling = std::string_view(c.code) == "edSourceCode";
     Focus(c.code);
-    Type(form, "3532");
-    Key(form, Qt::Key_Tab);
-    ASSERT_EQ(Edit(c.place)->text(), Q("ОРЕНБУРГ"_cp));
+    Type("3532");
+    Press(PT_VK_TAB);
+    ASSERT_EQ(Edit(c.place)->Text(), "ОРЕНБУРГ"_cp);
     Focus(c.code);
-    Edit(c.code)->selectAll();
-    Type(form, QString::fromStdString(c.typed));
-    if (c.pick_list) WhenModal([](QWidget* modal) { Key(modal, Qt::Key_Escape); });
-    Key(form, Qt::Key_Tab);
+    Edit(c.code)->SelectAll();
+    Type(c.typed);
+    if (c.pick_list) WhenModal([](tWindowId modal) { Driver().Press(modal, PT_VK_ESCAPE); });
+    Press(PT_VK_TAB);
     tTransitMTF& blank = *Order(order);
     EXPECT_EQ(calling ? blank.GetSourceCode() : blank.GetDestCode(), c.typed);
     EXPECT_EQ(calling ? blank.GetSourcePlace() : blank.GetDestPlace(), "");
-    EXPECT_EQ(Edit(c.place)->text(), "");
-    EXPECT_EQ(Edit(c.code)->text().toStdString(), c.typed);
+    EXPECT_EQ(Edit(c.place)->Text(), "");
+    EXPECT_EQ(Edit(c.code)->Text(), c.typed);
   }
 }
 
@@ -971,48 +978,28 @@ TEST_F(TransitFormTest, AnUnknownOrUntakenCodeEmptiesTheTownOnBothSides) {
 
 TEST_F(TransitFormTest, PauseOffersPrintingInAPreviewAndTheMouseDoesNot) {
   Preview(FullOrderText() + "99.-1=5\r\n");
-  QStringList offered;
-  bool popup = false;
-  const auto watch = [&](bool print) {
-    QTimer::singleShot(50, [&, print] {
-      QWidget* menu = QApplication::activePopupWidget();
-      popup = menu != nullptr;
-      if (menu == nullptr) return;
-      for (QAction* action : menu->actions()) {
-        if (action->isVisible() && !action->isSeparator()) offered << action->objectName();
-      }
-      if (print) {
-        transit_form->PrintItem()->trigger();
-        menu->close();
-      } else {
-        menu->close();
-      }
-    });
-  };
+  MenuAnsweringToolkit menus;
+  menus.answer = std::string("Печать"_cp);
   host.ClearRequests();
-  watch(true);
-  Key(form, Qt::Key_Pause);
-  EXPECT_TRUE(popup);
-  EXPECT_EQ(offered, QStringList{"miPrint"});
+  Press(PT_VK_PAUSE);
+  ASSERT_EQ(menus.shown.size(), 1u);
+  EXPECT_EQ(menus.LastCaptions(), std::vector<std::string>{Cp("Печать"_cp)});
   EXPECT_EQ(host.CountOf(PT_REQ_PRINT), 1u);
 
-  // The right mouse button opens nothing.
-  popup = false;
-  watch(false);
+  // The right mouse button opens nothing (the window system's context-menu event).
+  QWidget* window = WidgetOfWindow(Window());
+  ASSERT_NE(window, nullptr);
   QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10),
-                          form->mapToGlobal(QPoint(10, 10)));
-  QCoreApplication::sendEvent(form, &event);
-  QTest::qWait(100);
-  EXPECT_FALSE(popup);
+                          window->mapToGlobal(QPoint(10, 10)));
+  QCoreApplication::sendEvent(window, &event);
+  Driver().Process();
+  EXPECT_EQ(menus.shown.size(), 1u);
 
   // Without a current operator there is nothing to offer: no menu.
   host.SetParam(PT_PARAM_OPERATOR, -1);
   Preview(FullOrderText());
-  popup = false;
-  watch(false);
-  Key(form, Qt::Key_Pause);
-  QTest::qWait(100);
-  EXPECT_FALSE(popup);
+  Press(PT_VK_PAUSE);
+  EXPECT_EQ(menus.shown.size(), 1u);
 }
 
 // ---- typing is not lost
@@ -1021,25 +1008,25 @@ TEST_F(TransitFormTest, AShownPageTakesTheFocusFromTheHeader) {
   host.On(PT_REQ_FORWARD_KEY, [&](WireHandle, RecordView r) {
     if (r.U16(9) != PT_VK_F1 + 5) return false;
     QMetaObject::invokeMethod(
-        form, [this] { form->TurnPage(true); }, Qt::QueuedConnection);
+        qApp, [this] { form->TurnPage(true); }, Qt::QueuedConnection);
     r.SetU8(15, 1);
     return true;
   });
   const WireHandle order = Open();
-  test::KeyText(form, static_cast<Qt::Key>(0x041A), QString(QChar(0x043A)), Qt::AltModifier);
-  ASSERT_TRUE(Edit("edCategType")->hasFocus());
-  WhenModal([](QWidget* modal) {
-    Key(modal, Qt::Key_Down);
-    Key(modal, Qt::Key_Return);
+  AltChar("к"_cp);
+  ASSERT_TRUE(Edit("edCategType")->Focused());
+  WhenModal([](tWindowId modal) {
+    Driver().Press(modal, PT_VK_DOWN);
+    Driver().Press(modal, PT_VK_RETURN);
   });
-  Key(form, Qt::Key_Space);
-  Key(form, Qt::Key_F6);
-  QCoreApplication::processEvents();
+  Press(PT_VK_SPACE);
+  Press(PT_VK_F1 + 5);
+  Driver().Process();
   ASSERT_EQ(form->Pages()->TabIndex(), 1);
-  EXPECT_TRUE(form->findChild<TMemo*>("mmNotes")->hasFocus());
-  Type(form, "ab");
-  EXPECT_EQ(form->findChild<TMemo*>("mmNotes")->toPlainText().toUpper(), "AB");
-  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_TRUE(Control("mmNotes")->Focused());
+  Type("ab");
+  EXPECT_EQ(UpperCase(Control("mmNotes")->Text()), "AB");
+  EXPECT_EQ(Driver().ModalWindow(), 0u);
   EXPECT_EQ(Order(order)->GetCategType(), 1);
 }
 
@@ -1048,17 +1035,18 @@ TEST_F(TransitFormTest, AShownPageTakesTheFocusFromTheHeader) {
 TEST_F(TransitFormTest, ListBoxesShowNoSelectionOnceLeft) {
   const WireHandle order = Open(FullOrderText() + Cp("16=СРОЧ,УВЕД\r\n"_cp));
   Focus("lbxServices");
-  EXPECT_FALSE(List("lbxServices")->selectedItems().isEmpty());
+  EXPECT_EQ(List("lbxServices")->ItemIndex(), 0);
   Focus("edDestName");
   Order(order)->NotifyChanged();  // a reload while neither list has the focus
-  EXPECT_TRUE(List("lbxServices")->selectedItems().isEmpty());
-  EXPECT_TRUE(List("lbxSLNotes")->selectedItems().isEmpty());
+  EXPECT_EQ(List("lbxServices")->ItemIndex(), -1);
+  EXPECT_EQ(List("lbxSLNotes")->ItemIndex(), -1);
 }
 
 TEST_F(TransitFormTest, TheCategoryBoxHasTheHeadersColour) {
   Open();
-  const auto* header = form->findChild<TPanel*>("pnlHeader");
-  const auto* box = form->findChild<TPanel*>("pnlHdrFreeSpace");
+  const auto* header = Control<ui::TPanel>("pnlHeader");
+  const auto* box = Control<ui::TPanel>("pnlHdrFreeSpace");
+  ASSERT_TRUE(box->Color().has_value());
   EXPECT_EQ(box->Color(), header->Color());
 }
 
@@ -1067,33 +1055,22 @@ TEST_F(TransitFormTest, APreviewOfAClosedOrderAfterALiveOneShowsTheClosedSign) {
   ASSERT_EQ(form->SourceGlyph(), source_glyph::kSession);
   Preview(FullOrderText() + "99.-1=5\r\n");
   EXPECT_EQ(form->SourceGlyph(), source_glyph::kArchived);
-  EXPECT_EQ(form->SourceColor(), QColor(Qt::blue));
-}
-
-TEST_F(TransitFormTest, TheHeaderSignIsAGlyphOrALetterNeverAnEmptyBox) {
-  const auto* label = form->findChild<QLabel*>("lblSource");
-  for (const std::uint8_t code :
-       {source_glyph::kConnected, source_glyph::kSessionCall, source_glyph::kCallBound,
-        source_glyph::kSession, source_glyph::kAnnulled, source_glyph::kArchived}) {
-    SCOPED_TRACE(int{code});
-    const QString shown = ShownSourceGlyph(code, label->font());
-    ASSERT_FALSE(shown.isEmpty());
-    EXPECT_TRUE(QFontMetrics(label->font()).inFontUcs4(shown.toUcs4().front()));
-  }
-  // A font with no symbols at all gets the letters.
-  QFont plain(QStringLiteral("Liberation Mono"));
-  plain.setStyleStrategy(QFont::NoFontMerging);
-  EXPECT_EQ(ShownSourceGlyph(source_glyph::kArchived, plain), Q("А"_cp));
-  Preview(FullOrderText() + "99.-1=5\r\n");
-  const QString text = label->text();
-  ASSERT_FALSE(text.isEmpty());
-  EXPECT_TRUE(QFontMetrics(label->font()).inFontUcs4(text.toUcs4().front()));
+  EXPECT_EQ(form->SourceColor(), (tColor{0, 0, 0xFF}));
 }
 
 // ---- screenshots
 
+// A window of the plug-in as drawn.
+QImage Grab(tWindowId window) {
+  QWidget* widget = WidgetOfWindow(window);
+  return widget != nullptr ? widget->grab().toImage() : QImage();
+}
+
 // The form with a popup of its own painted where it stands on the screen.
-QImage GrabWith(QWidget* form, QWidget* popup) {
+QImage GrabWith(tWindowId form_window, tWindowId popup_window) {
+  QWidget* form = WidgetOfWindow(form_window);
+  QWidget* popup = WidgetOfWindow(popup_window);
+  if (form == nullptr || popup == nullptr) return {};
   const QRect area = form->frameGeometry().united(popup->frameGeometry());
   QImage image(area.size(), QImage::Format_RGB32);
   image.fill(Qt::darkGray);
@@ -1122,31 +1099,31 @@ TEST_F(TransitFormTest, ScreenshotsOfATypicalOrder) {
   tTransitMTF& blank = *Order(order);
   blank.SetOrderTime(EncodeDateTime(2026, 12, 16, 11, 0, 0, 0));
   blank.NotifyChanged();
-  ASSERT_EQ(Edit("edDestPlace")->text(), Q("МОСКВА"_cp));
-  save(form->grab().toImage(), "transit_main.png");
+  ASSERT_EQ(Edit("edDestPlace")->Text(), "МОСКВА"_cp);
+  save(Grab(Window()), "transit_main.png");
   form->Pages()->SetTabIndex(1);
-  save(form->grab().toImage(), "transit_additional.png");
+  save(Grab(Window()), "transit_additional.png");
   form->Pages()->SetTabIndex(2);
-  save(form->grab().toImage(), "transit_history.png");
+  save(Grab(Window()), "transit_history.png");
   form->Pages()->SetTabIndex(0);
 
   // The check list of services over its list box.
   Focus("lbxServices");
-  WhenModal([&](QWidget* modal) {
-    save(GrabWith(form, modal), "transit_services_check_list.png");
-    Key(modal, Qt::Key_Escape);
+  WhenModal([&](tWindowId modal) {
+    save(GrabWith(Window(), modal), "transit_services_check_list.png");
+    Driver().Press(modal, PT_VK_ESCAPE);
   });
-  Key(form, Qt::Key_Space);
+  Press(PT_VK_SPACE);
 
   // The pick list of a place search.
   Focus("edSourcePlace");
-  Edit("edSourcePlace")->selectAll();
-  Type(form, Q("Т"_cp));
-  WhenModal([&](QWidget* modal) {
-    save(GrabWith(form, modal), "transit_place_pick_list.png");
-    Key(modal, Qt::Key_Escape);
+  Edit("edSourcePlace")->SelectAll();
+  Type("Т"_cp);
+  WhenModal([&](tWindowId modal) {
+    save(GrabWith(Window(), modal), "transit_place_pick_list.png");
+    Driver().Press(modal, PT_VK_ESCAPE);
   });
-  Key(form, Qt::Key_Return);
+  Press(PT_VK_RETURN);
 
   // During a talk: the points, date and time disabled, the talk shown.
   sw.conns[kHandle] = kConn;
@@ -1155,15 +1132,15 @@ TEST_F(TransitFormTest, ScreenshotsOfATypicalOrder) {
   ASSERT_TRUE(blank.SetTalkSeconds(125));
   blank.SetAccumCost(Money::FromUnits(6.25));
   blank.NotifyChanged();
-  ASSERT_FALSE(Edit("edDestCode")->isEnabled());
-  save(form->grab().toImage(), "transit_talk.png");
+  ASSERT_FALSE(Edit("edDestCode")->EnabledInTree());
+  save(Grab(Window()), "transit_talk.png");
   sw.conns.clear();
 
   // Archived, and a preview.
   Show(Create(0x102, order_text + history + "99.-1=5\r\n22=125\r\n20=20261216110200\r\n", 0));
-  save(form->grab().toImage(), "transit_archived.png");
+  save(Grab(Window()), "transit_archived.png");
   Preview(order_text + history + "99.-1=6\r\n");
-  save(form->grab().toImage(), "transit_preview.png");
+  save(Grab(Window()), "transit_preview.png");
 }
 
 }  // namespace

@@ -158,5 +158,29 @@ TEST(TransitRulesTest, TalkTextsAppearFromTheFirstSecond) {
   EXPECT_EQ(TalkDateText(5, start), "17.12.2026 09:05");
 }
 
+TEST(TransitRulesTest, ListBoxKeysOfferOrRemoveOnlyWithTheirOwnModifiers) {
+  struct Case {
+    std::uint16_t key;
+    std::int32_t shift;
+    bool selection;
+    tListKeyAction action;
+  };
+  const Case cases[] = {
+      {PT_VK_SPACE, 0, false, tListKeyAction::kOffer},
+      {PT_VK_SPACE, PT_SHIFT_LEFT_BUTTON, false, tListKeyAction::kOffer},  // buttons don't count
+      {PT_VK_SPACE, PT_SHIFT_CTRL, false, tListKeyAction::kNone},
+      {PT_VK_DOWN, PT_SHIFT_ALT, false, tListKeyAction::kOffer},
+      {PT_VK_DOWN, 0, true, tListKeyAction::kNone},
+      {PT_VK_DOWN, PT_SHIFT_ALT | PT_SHIFT_SHIFT, false, tListKeyAction::kNone},
+      {PT_VK_BACK, 0, true, tListKeyAction::kRemove},
+      {PT_VK_BACK, 0, false, tListKeyAction::kNone},
+      {PT_VK_DELETE, 0, true, tListKeyAction::kNone},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ListKeyAction(c.key, c.shift, c.selection), c.action)
+        << c.key << " " << c.shift << " " << c.selection;
+  }
+}
+
 }  // namespace
 }  // namespace transit

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "forms/custom_form.h"
-#include "forms/panels.h"
+#include "forms/ui/panels.h"
 #include "frame/descriptor.h"
 #include "support/fake_host.h"
 

@@ -6,12 +6,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "base/cp1251.h"
-#include "forms/controls.h"
 #include "forms/custom_form.h"
+#include "forms/ui/controls.h"
 #include "frame/descriptor.h"
 #include "frame/registry.h"
 #include "support/fake_host.h"
@@ -60,12 +61,14 @@ TEST(X11TypeAhead, KeysTypedBeforeAPickListWasUpGoToTheNextField) {
   const WireHandle order = create.View().U32(PT_CREATE_REFERENCE);
   Message show(PT_BLANK_FLAG_MIN_SIZE);
   ASSERT_TRUE(host.Deliver(order, PT_MSG_SHOW_FORM, show.View()));
-  ASSERT_TRUE(WaitFor([&] { return form->isVisible(); }));
-  auto* code = form->findChild<TEdit*>("edSourceCode");
-  auto* oper = form->findChild<TEdit*>("edSourceOper");
+  ASSERT_TRUE(WaitFor([&] { return form->IsVisible(); }));
+  auto* code = form->Find<ui::TEdit>("edSourceCode");
+  auto* oper = form->Find<ui::TEdit>("edSourceOper");
+  ASSERT_NE(code, nullptr);
+  ASSERT_NE(oper, nullptr);
   form->SetActiveControl(code);
   XdoTool("windowfocus " + std::to_string(form->WindowHandle()));
-  ASSERT_TRUE(WaitFor([&] { return form->isActiveWindow() && code->hasFocus(); }));
+  ASSERT_TRUE(WaitFor([&] { return form->IsActive() && code->Focused(); }));
 
   // The code, Tab, and the operator's name at once: the lookup of a code with two names opens
   // the pick list only after all of it was typed.
@@ -74,8 +77,11 @@ TEST(X11TypeAhead, KeysTypedBeforeAPickListWasUpGoToTheNextField) {
   bool answered = false;
   QTimer operator_at_list;
   QObject::connect(&operator_at_list, &QTimer::timeout, [&] {
-    QWidget* list = QApplication::activeModalWidget();
-    if (answered || list == nullptr || !list->isActiveWindow()) return;
+    const auto& forms = ui::TForm::Forms();
+    const bool list_up = std::any_of(forms.begin(), forms.end(), [](const ui::TForm* f) {
+      return f->IsModal() && f->IsActive();
+    });
+    if (answered || !list_up) return;
     answered = true;
     XdoTool("key Down Return");
   });
@@ -84,18 +90,16 @@ TEST(X11TypeAhead, KeysTypedBeforeAPickListWasUpGoToTheNextField) {
   XdoTool("key Tab");
   XdoTool("type --delay 20 77");
 
-  ASSERT_TRUE(WaitFor([&] { return oper->text() == "77"; }))
-      << "operator " << oper->text().toStdString() << ", code " << code->text().toStdString()
-      << ", list answered " << answered << ", focus "
-      << (QApplication::focusWidget() != nullptr
-              ? QApplication::focusWidget()->objectName().toStdString()
-              : std::string("none"));
+  ASSERT_TRUE(WaitFor([&] { return oper->Text() == "77"; }))
+      << "operator " << oper->Text() << ", code " << code->Text() << ", list answered " << answered
+      << ", focus "
+      << (form->ActiveControl() != nullptr ? form->ActiveControl()->Name() : std::string("none"));
   EXPECT_TRUE(answered);
   auto* blank = dynamic_cast<tTransitMTF*>(ObjectManager()->FindBlank(order));
   ASSERT_NE(blank, nullptr);
   EXPECT_EQ(blank->GetSourcePlace(), "ТОРЖОК"_cp);
   EXPECT_EQ(blank->GetSourceCode(), "4822");
-  EXPECT_TRUE(oper->hasFocus());
+  EXPECT_TRUE(oper->Focused());
   PT_Finalize(nullptr);
 }
 

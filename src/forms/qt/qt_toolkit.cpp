@@ -27,9 +27,11 @@
 #include <optional>
 #include <utility>
 
+#include "base/cp1251.h"
 #include "forms/native_page.h"
 #include "forms/qt/qt_text.h"
 #include "forms/qt/virtual_keys.h"
+#include "forms/source_glyph.h"
 
 namespace transit {
 
@@ -88,9 +90,15 @@ QFont ToQFont(const tFont& font) {
       break;
     case tFont::tFamily::kSans:
     case tFont::tFamily::kArial:
-    case tFont::tFamily::kSymbol:
       family = QStringLiteral("Liberation Sans");
       break;
+    case tFont::tFamily::kSymbol: {
+      // The header glyphs are drawn as their Unicode equivalents, from faces that have them.
+      QFont symbols;
+      symbols.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Symbola")});
+      symbols.setPixelSize(std::max(font.Pixels, 1));
+      return symbols;
+    }
   }
   QFont q(family);
   q.setPixelSize(std::max(font.Pixels, 1));
@@ -98,6 +106,40 @@ QFont ToQFont(const tFont& font) {
   q.setItalic(font.Italic);
   q.setUnderline(font.Underline);
   return q;
+}
+
+// The plain letter that stands for a header glyph when no face draws it.
+QString GlyphLetter(std::uint8_t code) {
+  switch (code) {
+    case source_glyph::kConnected:
+      return FromCp1251("Р"_cp);  // разговор
+    case source_glyph::kSessionCall:
+      return FromCp1251("В"_cp);  // вызов
+    case source_glyph::kCallBound:
+      return FromCp1251("П"_cp);  // привязан
+    case source_glyph::kSession:
+      return FromCp1251("С"_cp);  // сеанс
+    case source_glyph::kAnnulled:
+      return FromCp1251("Х"_cp);
+    case source_glyph::kArchived:
+      return FromCp1251("А"_cp);  // архив
+    default:
+      return {};
+  }
+}
+
+// A text of the symbol font (glyph codes) as drawn in `font`: each glyph's Unicode character,
+// or its letter where the font and its fallbacks lack it.
+QString SymbolText(std::string_view codes, const QFont& font) {
+  QString shown;
+  const QFontMetrics metrics(font);
+  for (const char c : codes) {
+    const auto code = static_cast<std::uint8_t>(c);
+    const char32_t code_point = source_glyph::CodePoint(code);
+    if (code_point == 0) continue;
+    shown += metrics.inFontUcs4(code_point) ? QString::fromUcs4(&code_point, 1) : GlyphLetter(code);
+  }
+  return shown;
 }
 
 Qt::Alignment ToQtAlignment(int alignment) {
@@ -195,7 +237,8 @@ class QtControl final : public QObject, public tNativeControl {
     }
     if (auto* edit = qobject_cast<QLineEdit*>(widget_)) {
       QObject::connect(edit, &QLineEdit::textEdited, this, [this] { events_->Changed(); });
-    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(widget_)) {
+    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(widget_);
+               memo != nullptr && kind_ == tControlKind::kMemo) {
       QObject::connect(memo, &QPlainTextEdit::textChanged, this, [this] {
         if (!setting_) events_->Changed();
       });
@@ -246,17 +289,28 @@ class QtControl final : public QObject, public tNativeControl {
   bool IsVisible() const override { return widget_->isVisible(); }
   void SetEnabled(bool enabled) override { widget_->setEnabled(enabled); }
   bool IsEnabled() const override { return widget_->isEnabled(); }
-  void SetFont(const tFont& font) override { widget_->setFont(ToQFont(font)); }
+  void SetFont(const tFont& font) override {
+    symbol_ = font.Family == tFont::tFamily::kSymbol;
+    widget_->setFont(ToQFont(font));
+  }
   void SetColor(tColorRole role, tColor color) override {
     QPalette pal = widget_->palette();
     const QColor c = ToQColor(color);
     switch (role) {
-      case tColorRole::kBackground:
-        pal.setColor(QPalette::Window, c);
-        pal.setColor(QPalette::Base, c);
+      case tColorRole::kBackground: {
+        // A container's colour is its own background's: the text areas inside keep theirs. A
+        // scrolled view's colour is its text area's: its scroll bars keep the surroundings'.
+        const bool container = kind_ == tControlKind::kPanel || kind_ == tControlKind::kForm ||
+                               kind_ == tControlKind::kGroupBox ||
+                               kind_ == tControlKind::kPageArea || kind_ == tControlKind::kTabSet;
+        if (qobject_cast<QAbstractScrollArea*>(widget_) == nullptr) {
+          pal.setColor(QPalette::Window, c);
+        }
+        if (!container) pal.setColor(QPalette::Base, c);
         widget_->setAutoFillBackground(kind_ == tControlKind::kPanel ||
                                        kind_ == tControlKind::kForm);
         break;
+      }
       case tColorRole::kText:
         pal.setColor(QPalette::WindowText, c);
         pal.setColor(QPalette::Text, c);
@@ -277,6 +331,12 @@ class QtControl final : public QObject, public tNativeControl {
       memo->setPlainText(q);
     } else if (auto* label = qobject_cast<QLabel*>(widget_)) {
       caption_ = q;
+      if (symbol_) {
+        label->setTextFormat(Qt::PlainText);
+        label->setText(SymbolText(text, label->font()));
+        setting_ = false;
+        return;
+      }
       const bool accelerator = q.contains(QLatin1Char('&'));
       label->setTextFormat(accelerator ? Qt::RichText : Qt::PlainText);
       label->setText(accelerator ? AcceleratorRichText(q) : q);
@@ -297,7 +357,6 @@ class QtControl final : public QObject, public tNativeControl {
     }
     if (auto* button = qobject_cast<QPushButton*>(widget_)) return ToCp1251(button->text());
     if (auto* box = qobject_cast<QGroupBox*>(widget_)) return ToCp1251(box->title());
-    if (auto* view = qobject_cast<QTextEdit*>(widget_)) return ToCp1251(view->toPlainText());
     return ToCp1251(caption_);
   }
   void SetTabStop(bool tab_stop) override {
@@ -480,19 +539,14 @@ class QtControl final : public QObject, public tNativeControl {
   }
 
   // ---- history view
-  void SetLines(const std::vector<tTextLine>& lines) override {
-    auto* view = qobject_cast<QTextEdit*>(widget_);
-    if (view == nullptr) return;
-    view->clear();
-    AppendTextLines(view->document(), lines);
-  }
-  void AppendLines(const std::vector<tTextLine>& lines) override {
-    if (auto* view = qobject_cast<QTextEdit*>(widget_)) AppendTextLines(view->document(), lines);
-  }
+  void SetLines(const std::vector<tTextLine>& lines) override { ShowLines(lines, true); }
+  void AppendLines(const std::vector<tTextLine>& lines) override { ShowLines(lines, false); }
   void ScrollToEnd() override {
-    auto* view = qobject_cast<QTextEdit*>(widget_);
-    if (view == nullptr) return;
-    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    auto* view = qobject_cast<QPlainTextEdit*>(widget_);
+    if (view == nullptr || kind_ != tControlKind::kHistoryView) return;
+    // The caret at the end, scrolled into view.
+    view->moveCursor(QTextCursor::End);
+    view->ensureCursorVisible();
   }
 
   // ---- page area
@@ -541,6 +595,10 @@ class QtControl final : public QObject, public tNativeControl {
   void SetShape(const std::vector<tRect>& rects) override {
     QRegion region;
     for (const tRect& r : rects) region += QRect(r.Left, r.Top, r.Width, r.Height);
+    // A shaped window has no frame: its client area is the whole window.
+    if (!region.isEmpty() && !(widget_->windowFlags() & Qt::FramelessWindowHint)) {
+      widget_->setWindowFlags(widget_->windowFlags() | Qt::FramelessWindowHint);
+    }
     if (region.isEmpty()) {
       widget_->clearMask();
     } else {
@@ -579,11 +637,15 @@ class QtControl final : public QObject, public tNativeControl {
                      key->isAutoRepeat(), false};
         return events_->KeyUp(up) || up.Handled;
       }
-      case QEvent::FocusIn:
-        if (watched == widget_) {
-          events_->FocusIn(FromQtReason(static_cast<QFocusEvent*>(event)->reason()));
-        }
-        return false;
+      case QEvent::FocusIn: {
+        if (watched != widget_) return false;
+        // The control takes the focus first (an edit entered with Tab selects its text, a list
+        // gets its current row), then the neutral control hears of the entry and may change that.
+        const tFocusReason reason = FromQtReason(static_cast<QFocusEvent*>(event)->reason());
+        static_cast<QObject*>(widget_)->event(event);
+        events_->FocusIn(reason);
+        return true;
+      }
       case QEvent::FocusOut:
         if (watched == widget_) {
           events_->FocusOut(FromQtReason(static_cast<QFocusEvent*>(event)->reason()));
@@ -627,11 +689,23 @@ class QtControl final : public QObject, public tNativeControl {
       case QEvent::Resize:
         if (watched == widget_) events_->Resized();
         return false;
+      // What the window system does on its own (minimising, restoring) is no showing or hiding
+      // of the form.
       case QEvent::Show:
-        if (watched == widget_ && kind_ == tControlKind::kForm) events_->Shown();
+        if (watched == widget_ && kind_ == tControlKind::kForm && !event->spontaneous()) {
+          events_->Shown();
+        }
         return false;
       case QEvent::Hide:
-        if (watched == widget_ && kind_ == tControlKind::kForm) events_->Hidden();
+        if (watched == widget_ && kind_ == tControlKind::kForm && !event->spontaneous()) {
+          // Showing posted a repaint to every widget; hidden, they would paint nothing, and a
+          // host that runs no loop for a while would keep all of them, show after show.
+          QCoreApplication::removePostedEvents(widget_, QEvent::UpdateLater);
+          for (QWidget* child : widget_->findChildren<QWidget*>()) {
+            QCoreApplication::removePostedEvents(child, QEvent::UpdateLater);
+          }
+          events_->Hidden();
+        }
         return false;
       case QEvent::WindowActivate:
         if (watched == widget_) events_->Activated();
@@ -734,7 +808,20 @@ class QtControl final : public QObject, public tNativeControl {
   bool setting_ = false;
   bool want_returns_ = true;
   int item_height_ = 16;
+  // The history view's lines, laid out at once.
+  void ShowLines(const std::vector<tTextLine>& lines, bool replace) {
+    auto* view = qobject_cast<QPlainTextEdit*>(widget_);
+    if (view == nullptr || kind_ != tControlKind::kHistoryView) return;
+    view->setUpdatesEnabled(false);
+    if (replace) view->clear();
+    AppendTextLines(view->document(), lines);
+    // Always back on: a listing made while the pages switch must not keep that state for good.
+    view->setUpdatesEnabled(true);
+  }
+
   QString caption_;
+  // The font is the symbol font: a label's text is glyph codes.
+  bool symbol_ = false;
 };
 
 QWidget* NewWidget(tControlKind kind, QWidget* parent) {
@@ -759,8 +846,17 @@ QWidget* NewWidget(tControlKind kind, QWidget* parent) {
     case tControlKind::kMemo:
       return new QPlainTextEdit(parent);
     case tControlKind::kHistoryView: {
-      auto* view = new QTextEdit(parent);
+      // A plain-text view lays out only the lines it shows, however long the history.
+      auto* view = new QPlainTextEdit(parent);
       view->setReadOnly(true);
+      view->setLineWrapMode(QPlainTextEdit::NoWrap);
+      view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+      view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+      // With the bars always on, a range change needs no queued show-or-hide check: a host that
+      // runs no loop would collect one per listing.
+      for (QScrollBar* bar : {view->verticalScrollBar(), view->horizontalScrollBar()}) {
+        QObject::disconnect(bar, &QAbstractSlider::rangeChanged, view, nullptr);
+      }
       return view;
     }
     case tControlKind::kPageArea:

@@ -18,6 +18,12 @@ std::vector<TForm*>& LiveForms() {
   return forms;
 }
 
+// The ordinary form of the plug-in (not modal, not a popup) that was activated last.
+TForm*& LastActiveOrdinary() {
+  static TForm* form = nullptr;
+  return form;
+}
+
 void AppendTabOrder(const TWinControl* parent, std::vector<TControl*>& list) {
   for (TControl* child : TabOrderList(parent)) {
     list.push_back(child);
@@ -82,6 +88,7 @@ TForm::~TForm() {
   // The controls go while the form can still be told of them.
   DestroyChildren();
   std::erase(LiveForms(), this);
+  if (LastActiveOrdinary() == this) LastActiveOrdinary() = nullptr;
 }
 
 const std::vector<TForm*>& TForm::Forms() {
@@ -389,7 +396,17 @@ void TForm::Hidden() {
 }
 
 void TForm::Activated() {
-  if (!destroying_) FormActivate();
+  if (destroying_) return;
+  if (!IsModal() && !IsPopup()) {
+    // The ordinary form active before hears that another one took over, also when a window of
+    // the host was active in between (its own window was no longer active to be told).
+    TForm* previous = LastActiveOrdinary();
+    LastActiveOrdinary() = this;
+    if (previous != nullptr && previous != this && !previous->destroying_) {
+      previous->FormDeactivate();
+    }
+  }
+  FormActivate();
 }
 
 void TForm::Deactivated() {
@@ -397,7 +414,10 @@ void TForm::Deactivated() {
   // Only another ordinary window of the plug-in unbinds; the host's windows, menus and the
   // form's own modal pick lists and dialogs do not.
   const TForm* taker = FormOf(Toolkit().ActivationTaker());
-  if (taker != nullptr && taker != this && !taker->IsModal() && !taker->IsPopup()) {
+  // Told once: here, or when the other form's activation came first.
+  if (taker != nullptr && taker != this && !taker->IsModal() && !taker->IsPopup() &&
+      LastActiveOrdinary() == this) {
+    LastActiveOrdinary() = nullptr;
     FormDeactivate();
   }
 }
