@@ -2,10 +2,13 @@
 // the window system as QTest sends them.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QWidget>
@@ -31,6 +34,10 @@ Qt::KeyboardModifiers ModifiersOf(std::int32_t shift) {
 
 class QtDriver final : public tFormDriver {
  public:
+  void InstallToolkit() override { InstallQtToolkit(); }
+  void Activate(tWindowId window) override {
+    if (QWidget* w = Window(window)) ShowActive(w);
+  }
   bool Has(tWindowId window, std::string_view name) override {
     return Find(window, name) != nullptr;
   }
@@ -63,6 +70,20 @@ class QtDriver final : public tFormDriver {
   void Click(tWindowId window, std::string_view name) override {
     QWidget* control = Find(window, name);
     if (control != nullptr) QTest::mouseClick(control, Qt::LeftButton);
+  }
+  void RightClick(tWindowId window, std::string_view name, int x, int y) override {
+    QWidget* control = Find(window, name);
+    if (control == nullptr) return;
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(x, y),
+                            control->mapToGlobal(QPoint(x, y)));
+    QApplication::sendEvent(control, &click);
+  }
+  std::vector<std::string> MenuRows() override {
+    std::vector<std::string> rows;
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      for (const QAction* action : menu->actions()) rows.push_back(ToCp1251(action->text()));
+    }
+    return rows;
   }
   std::string Text(tWindowId window, std::string_view name) override {
     QWidget* control = Find(window, name);
@@ -105,15 +126,40 @@ class QtDriver final : public tFormDriver {
     return modal != nullptr ? static_cast<tWindowId>(modal->winId()) : 0;
   }
   void Process() override { QApplication::processEvents(); }
+  void Wait(int milliseconds) override { QTest::qWait(milliseconds); }
   bool SaveImage(tWindowId window, std::string_view file_name) override {
     QWidget* w = Window(window);
     return w != nullptr && w->grab().save(ArtifactPath(QString::fromUtf8(
                                file_name.data(), static_cast<qsizetype>(file_name.size()))));
   }
+  tImage Grab(tWindowId window, std::string_view name) override {
+    QWidget* control = name.empty() ? Window(window) : Find(window, name);
+    tImage image;
+    if (control == nullptr) return image;
+    const QImage grabbed = control->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    image.Width = grabbed.width();
+    image.Height = grabbed.height();
+    image.Pixels.reserve(static_cast<std::size_t>(image.Width) *
+                         static_cast<std::size_t>(image.Height));
+    for (int y = 0; y < image.Height; ++y) {
+      for (int x = 0; x < image.Width; ++x) image.Pixels.push_back(grabbed.pixel(x, y) & 0xFFFFFF);
+    }
+    return image;
+  }
+  bool SaveImage(const tImage& image, std::string_view file_name) override {
+    if (image.Empty()) return false;
+    QImage out(image.Width, image.Height, QImage::Format_RGB32);
+    for (int y = 0; y < image.Height; ++y) {
+      for (int x = 0; x < image.Width; ++x) out.setPixel(x, y, 0xFF000000u | image.At(x, y));
+    }
+    return out.save(ArtifactPath(
+        QString::fromUtf8(file_name.data(), static_cast<qsizetype>(file_name.size()))));
+  }
 
  private:
   static QWidget* Window(tWindowId window) {
     if (window == 0) {
+      if (QWidget* popup = QApplication::activePopupWidget()) return popup;
       QWidget* modal = QApplication::activeModalWidget();
       return modal != nullptr ? modal : QApplication::activeWindow();
     }
