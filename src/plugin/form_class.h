@@ -1,4 +1,5 @@
-// The form class the library registers, chosen by the build: the Qt forms, or none.
+// The form class the library registers, chosen by the build: the Win32 forms, the Qt forms, or
+// none.
 #pragma once
 
 #include "frame/descriptor.h"

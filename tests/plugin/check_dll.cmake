@@ -1,11 +1,12 @@
 # Reads a built transit.dll with objdump and checks what a Windows host relies on:
-#   cmake -DOBJDUMP=<objdump> -DDLL=<transit.dll> -DMACHINE=x64|x86 -P check_dll.cmake
+#   cmake -DOBJDUMP=<objdump> -DDLL=<transit.dll> -DMACHINE=x64|x86 [-DFORM_CLASS=Win32|None]
+#         -P check_dll.cmake
 # - the machine, and a version resource;
 # - the export table: PT_Initialize, PT_ProcessMessage and PT_Finalize by these plain names, and
 #   nothing else;
 # - the imports: system DLLs only (no C or C++ runtime, no winpthreads beside the DLL); the
-#   forms' USER32, GDI32 and COMCTL32 among them, but never the RichEdit library, which the
-#   forms load at run time;
+#   forms' USER32, GDI32 and COMCTL32 among them (required when the DLL has the Win32 forms), but
+#   never the RichEdit library, which the forms load at run time;
 # - x86: each export is stdcall, the callee popping its arguments (ret $0x14, $0x10, $0x4).
 cmake_minimum_required(VERSION 3.25)
 foreach(var OBJDUMP DLL MACHINE)
@@ -71,6 +72,14 @@ foreach(line IN LISTS import_lines)
 endforeach()
 if(NOT imports)
   string(APPEND failures "no import table found\n")
+endif()
+if(FORM_CLASS STREQUAL "Win32")
+  string(TOLOWER "${imports}" lower_imports)
+  foreach(dll user32.dll gdi32.dll comctl32.dll)
+    if(NOT dll IN_LIST lower_imports)
+      string(APPEND failures "does not import ${dll}: the Win32 forms are missing\n")
+    endif()
+  endforeach()
 endif()
 
 # x86: the first return of each export pops its arguments (stdcall).
