@@ -37,6 +37,12 @@ struct tImage {
   }
 };
 
+// What reached a window (and its controls) while pending events ran.
+struct tEventCount {
+  int Total = 0;
+  int Repaints = 0;  // the window system's repaints still due
+};
+
 class tFormDriver {
  public:
   virtual ~tFormDriver() = default;
@@ -81,18 +87,45 @@ class tFormDriver {
   virtual std::vector<std::string> MenuRows() = 0;
   // Lets pending events (paints, timers, posted messages) run.
   virtual void Process() = 0;
+  // Lets pending events run and counts those that reached the window or its controls.
+  virtual tEventCount ProcessCounting(tWindowId window) = 0;
+  // Runs `action` from the event loop, after the events already posted (as a host's own
+  // posted message would).
+  virtual void Post(std::function<void()> action) = 0;
   // Lets events run for a while.
   virtual void Wait(int milliseconds) = 0;
   // Saves the window as drawn into the tests' artifacts folder; answers whether it was saved.
   virtual bool SaveImage(tWindowId window, std::string_view file_name) = 0;
-  // A control's client area (the window's own for its name or an empty one) as drawn.
+  // A control's client area as the screen shows it; the window as it draws itself for an empty
+  // name.
   virtual tImage Grab(tWindowId window, std::string_view name = {}) = 0;
   // Saves an image into the tests' artifacts folder; answers whether it was saved.
   virtual bool SaveImage(const tImage& image, std::string_view file_name) = 0;
+  // The screen area that holds these windows with their frames, as the screen shows it.
+  virtual tImage GrabWindows(const std::vector<tWindowId>& windows) = 0;
+
+  // A top-level window of the host (not of the plug-in), shown and made active; closed again.
+  virtual tWindowId OpenHostWindow() = 0;
+  virtual void CloseHostWindow(tWindowId window) = 0;
+  // The window system minimises a window, or restores it.
+  virtual void Minimise(tWindowId window, bool minimised) = 0;
 };
 
 // The driver of the toolkit the tests run on.
 tFormDriver& Driver();
+
+// A window of the host for as long as it lives: shown and active.
+class tHostWindow {
+ public:
+  tHostWindow() : id_(Driver().OpenHostWindow()) {}
+  ~tHostWindow() { Driver().CloseHostWindow(id_); }
+  tHostWindow(const tHostWindow&) = delete;
+  tHostWindow& operator=(const tHostWindow&) = delete;
+  [[nodiscard]] tWindowId Id() const { return id_; }
+
+ private:
+  tWindowId id_;
+};
 
 // Runs `action` with the modal window as soon as one is up (from the loop that the modal window
 // runs). Fails the test when none comes up within five seconds.

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "../driver.h"
 #include "forms/win32/control_kinds.h"
 #include "forms/win32/display.h"
@@ -91,6 +94,32 @@ tImage ImageOf(const RECT& part) {
   image.Height = shot.height;
   image.Pixels = shot.pixels;
   return image;
+}
+
+// The driver's hidden window: it runs the actions posted to it, one message each, and is the
+// class of the host's windows that tests open.
+constexpr UINT kRunPosted = WM_APP + 7;
+constexpr wchar_t kDriverClass[] = L"TransitTestDriver";
+
+LRESULT CALLBACK DriverProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == kRunPosted) {
+    std::unique_ptr<std::function<void()>> action(reinterpret_cast<std::function<void()>*>(lparam));
+    if (action != nullptr && *action) (*action)();
+    return 0;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+void RegisterDriverClass() {
+  static const bool registered = [] {
+    WNDCLASSW window_class{};
+    window_class.lpfnWndProc = &DriverProc;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+    window_class.lpszClassName = kDriverClass;
+    return RegisterClassW(&window_class) != 0;
+  }();
+  (void)registered;
 }
 
 // A file name without its ".png", which the artifact writer adds.
@@ -269,6 +298,35 @@ class Win32Driver final : public tFormDriver {
   }
   void Process() override { win32::test::PumpMessages(20); }
   void Wait(int milliseconds) override { win32::test::PumpMessages(milliseconds); }
+  // The messages waiting in the queue, dispatched; those for the window or a child of it
+  // counted, the repaints that the system still owes it with them.
+  tEventCount ProcessCounting(tWindowId window) override {
+    HWND w = Window(window);
+    tEventCount count;
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(message.wParam));
+        break;
+      }
+      if (w != nullptr && (message.hwnd == w || IsChild(w, message.hwnd))) {
+        ++count.Total;
+        if (message.message == WM_PAINT) ++count.Repaints;
+      }
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    return count;
+  }
+  void Post(std::function<void()> action) override {
+    if (poster_ == nullptr) {
+      RegisterDriverClass();
+      poster_ = CreateWindowExW(0, kDriverClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    }
+    auto* posted = new std::function<void()>(std::move(action));
+    if (!PostMessageW(poster_, kRunPosted, 0, reinterpret_cast<LPARAM>(posted))) delete posted;
+  }
   bool SaveImage(tWindowId window, std::string_view file_name) override {
     HWND w = Window(window);
     if (w == nullptr) return false;
@@ -296,7 +354,46 @@ class Win32Driver final : public tFormDriver {
     return !win32::test::SaveArtifact(shot, ArtifactName(file_name)).empty();
   }
 
+  // What the screen shows over the windows' outer rectangles together.
+  tImage GrabWindows(const std::vector<tWindowId>& windows) override {
+    RECT area{};
+    bool any = false;
+    for (const tWindowId id : windows) {
+      HWND w = Window(id);
+      if (w == nullptr) continue;
+      RECT box;
+      GetWindowRect(w, &box);
+      if (any) {
+        UnionRect(&area, &area, &box);
+      } else {
+        area = box;
+      }
+      any = true;
+    }
+    return any ? ImageOf(area) : tImage{};
+  }
+  tWindowId OpenHostWindow() override {
+    RegisterDriverClass();
+    HWND w = CreateWindowExW(0, kDriverClass, L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 620, 420,
+                             200, 150, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    const auto id = reinterpret_cast<tWindowId>(w);
+    if (w != nullptr) Activate(id);
+    return id;
+  }
+  void CloseHostWindow(tWindowId window) override {
+    HWND w = Window(window);
+    if (w != nullptr) DestroyWindow(w);
+    Process();
+  }
+  void Minimise(tWindowId window, bool minimised) override {
+    HWND w = Window(window);
+    if (w != nullptr) ShowWindow(w, minimised ? SW_MINIMIZE : SW_RESTORE);
+    Process();
+  }
+
  private:
+  HWND poster_ = nullptr;
+
   // The system's popup menu window while a menu is open, or nullptr.
   static HWND MenuWindow() {
     HWND popup = FindWindowW(L"#32768", nullptr);
