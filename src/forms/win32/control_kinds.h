@@ -89,6 +89,7 @@ class TextFieldControl : public Win32Control {
 class EditControl final : public TextFieldControl {
  public:
   using TextFieldControl::TextFieldControl;
+  void SetText(std::string_view text) override;
   std::string Text() const override;
   void SetWantKeys(bool tabs, bool returns) override;
 

@@ -50,6 +50,17 @@ HWND EditControl::CreateNative(HWND parent_window) {
   return CreateSystemControl(parent_window, WC_EDITW, WS_TABSTOP | ES_AUTOHSCROLL | WS_BORDER);
 }
 
+// A one-line edit given a text has its caret at the end, where the operator goes on typing, as
+// the forms expect of every toolkit (the system's edit would put it at the start); a memo keeps
+// the system's caret at the start.
+void EditControl::SetText(std::string_view text) {
+  TextFieldControl::SetText(text);
+  if (hwnd_ != nullptr && kind_ != tControlKind::kMemo) {
+    const auto end = static_cast<WPARAM>(GetWindowTextLengthW(hwnd_));
+    SendMessageW(hwnd_, EM_SETSEL, end, static_cast<LPARAM>(end));
+  }
+}
+
 std::string EditControl::Text() const {
   std::string text = NativeText();
   return kind_ == tControlKind::kMemo ? WithoutCr(std::move(text)) : text;
