@@ -43,6 +43,8 @@ class FormWindow final : public Win32Control {
   void SetOwnerHandle(std::uintptr_t owner) override;
   // Shown modally now: the application's other windows are disabled for it.
   [[nodiscard]] bool IsShownModally() const { return disabled_ != nullptr; }
+  // The control of this window that takes the focus when the window is activated next.
+  void RememberFocus(HWND control) { last_focus_ = control; }
 
   // Inside a form's tControlEvents::Deactivated: the form of this toolkit that takes the
   // activation, or nullptr (a window of the host, of another program, or none).

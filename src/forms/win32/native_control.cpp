@@ -228,8 +228,18 @@ void Win32Control::SetTabStop(bool tab_stop) {
   SetWindowLongPtrW(hwnd_, GWL_STYLE, style);
 }
 
+// The system activates the top-level window of a control that takes the focus: a control of a
+// hidden form (a dialog being made) only becomes the one the form focuses when it is activated,
+// else its activation would deactivate the form that is still the operator's.
 void Win32Control::SetFocus(tFocusReason reason) {
   if (hwnd_ == nullptr) return;
+  HWND top = GetAncestor(hwnd_, GA_ROOT);
+  if (top != nullptr && !IsWindowVisible(top)) {
+    if (auto* form = dynamic_cast<FormWindow*>(Of(top)); form != nullptr && top != hwnd_) {
+      form->RememberFocus(hwnd_);
+    }
+    return;
+  }
   detail::pending_reason = reason;
   ::SetFocus(hwnd_);
   detail::pending_reason = tFocusReason::kOther;
