@@ -61,6 +61,8 @@ function(transit_add_wine_x11_test name)
   set_tests_properties(${name} PROPERTIES
     LABELS wine-x11
     FIXTURES_REQUIRED "wine;xvfb"
+    # One test at a time on the shared display: keys typed from outside go to the focused window.
+    RESOURCE_LOCK wine_x11_display
     TIMEOUT 120
     ENVIRONMENT "TRANSIT_ARTIFACTS=${PROJECT_BINARY_DIR}/artifacts;TRANSIT_WINE_X11_RUN=${TRANSIT_WINE_X11_RUN}")
 endfunction()

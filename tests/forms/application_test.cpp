@@ -1,7 +1,7 @@
 // The plug-in's Qt application in the hosts it meets: without Qt and without a display, with a
 // display that cannot be reached, and inside a Qt host. Each case runs in a child process, the
 // way a host process starts, and the child's exit code tells the result.
-#include "forms/application.h"
+#include "forms/qt/application.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "forms/form.h"
 #include "forms/message_dialog.h"
+#include "forms/ui/form.h"
 
 namespace transit {
 namespace {
@@ -33,9 +33,8 @@ void ClearDisplay() {
 
 // A form shown and a modal dialog answered by its countdown: the application works.
 void UseForms() {
-  TForm form;
-  form.resize(200, 100);
-  form.show();
+  ui::TForm form("fmUse", {0, 0, 200, 100});
+  form.Show();
   QCoreApplication::processEvents();
   SetMessageDialogTickInterval(1);
   CHILD_CHECK(MessageDialog("?", DialogType::kWarning, dialog_button::kOk, 1, 2) == 2);

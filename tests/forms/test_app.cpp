@@ -11,7 +11,7 @@
 #include <fstream>
 #include <memory>
 
-#include "forms/application.h"
+#include "forms/qt/application.h"
 
 namespace transit::test {
 

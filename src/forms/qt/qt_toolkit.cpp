@@ -28,7 +28,7 @@
 #include <utility>
 
 #include "base/cp1251.h"
-#include "forms/native_page.h"
+#include "forms/qt/native_page.h"
 #include "forms/qt/qt_text.h"
 #include "forms/qt/virtual_keys.h"
 #include "forms/source_glyph.h"
@@ -528,8 +528,16 @@ class QtControl final : public QObject, public tNativeControl {
     if (auto* button = qobject_cast<QPushButton*>(widget_)) button->setDefault(is_default);
   }
   void SetModal(bool modal) override {
-    if (widget_->isWindow())
-      widget_->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+    if (!widget_->isWindow()) return;
+    // A window shown modally that is not a popup is a dialog: a caption with a close box and a
+    // size the operator cannot change.
+    if (modal && widget_->windowType() != Qt::Popup) {
+      const Qt::WindowFlags on_top = widget_->windowFlags() & Qt::WindowStaysOnTopHint;
+      widget_->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                              on_top);
+      widget_->setFixedSize(widget_->size());
+    }
+    widget_->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
   }
   void SetTabStops(const std::vector<int>& stops) override {
     if (stops.empty()) return;
@@ -615,7 +623,11 @@ class QtControl final : public QObject, public tNativeControl {
     if (owner == 0) return;
     widget_->winId();
     if (QWindow* window = widget_->windowHandle()) {
-      window->setTransientParent(QWindow::fromWinId(static_cast<WId>(owner)));
+      // The foreign window stands for the owner while this control lives; made once per owner.
+      if (owner_window_ == nullptr || owner_window_->winId() != static_cast<WId>(owner)) {
+        owner_window_.reset(QWindow::fromWinId(static_cast<WId>(owner)));
+      }
+      window->setTransientParent(owner_window_.get());
     }
   }
   tPoint ClientToScreen(tPoint point) const override {
@@ -804,6 +816,7 @@ class QtControl final : public QObject, public tNativeControl {
 
   tControlKind kind_;
   QPointer<QWidget> widget_;
+  std::unique_ptr<QWindow> owner_window_;
   tControlEvents* events_;
   bool setting_ = false;
   bool want_returns_ = true;

@@ -20,7 +20,6 @@
 
 #include "../driver.h"
 #include "../test_app.h"
-#include "forms/controls.h"
 #include "forms/qt/qt_text.h"
 #include "forms/qt/qt_toolkit.h"
 #include "forms/qt/virtual_keys.h"
@@ -130,8 +129,6 @@ class QtDriver final : public tFormDriver {
     if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) {
       return ToCp1251(memo->toPlainText());
     }
-    const QString caption = ControlCaption(control);
-    if (!caption.isEmpty()) return ToCp1251(caption);
     if (auto* label = qobject_cast<QLabel*>(control)) return ToCp1251(label->text());
     return ToCp1251(control->windowTitle());
   }

@@ -1,4 +1,4 @@
-#include "forms/native_page.h"
+#include "forms/qt/native_page.h"
 
 #include <xcb/xcb.h>
 

@@ -1,4 +1,4 @@
-#include "forms/application.h"
+#include "forms/qt/application.h"
 
 #include <QApplication>
 #include <cstdlib>
