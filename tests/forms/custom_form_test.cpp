@@ -4,10 +4,7 @@
 // while the form waits.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QWidget>
 #include <functional>
-#include <map>
 
 #include "base/cp1251.h"
 #include "blank/history.h"
@@ -27,13 +24,6 @@ void ShowActive(ui::TForm& window) {
   window.Show(true);
   window.Activate();
   EXPECT_TRUE(WaitUntil([&] { return window.IsActive(); }));
-}
-
-// A window of the host (drawn with the host's own toolkit), shown and active.
-void ShowHostWindow(QWidget& window) {
-  window.show();
-  window.activateWindow();
-  EXPECT_TRUE(WaitUntil([&] { return window.isActiveWindow(); }));
 }
 
 // The lines of a history view.
@@ -488,8 +478,7 @@ TEST_F(EditFormTest, AnotherFormOfThePluginUnbindsButItsOwnDialogDoesNot) {
   EXPECT_TRUE(bound_during_dialog);
   EXPECT_EQ(form->Blank(), Blank(a));
   // A window of the host (the host's own toolkit's) does not unbind either.
-  QWidget host_window;
-  ShowHostWindow(host_window);
+  const test::tHostWindow host_window;
   EXPECT_EQ(form->Blank(), Blank(a));
   // Another (non-modal) form of the plug-in does.
   ui::TForm other("fmOther");
@@ -500,30 +489,8 @@ TEST_F(EditFormTest, AnotherFormOfThePluginUnbindsButItsOwnDialogDoesNot) {
 
 // ---- a host that runs no event loop for a while
 
-// Counts the posted events that reach the form or its widgets when the loop runs at last.
-class PostedToForm : public QObject {
- public:
-  explicit PostedToForm(QWidget* form) : form_(form) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget != nullptr && (widget == form_ || form_->isAncestorOf(widget))) {
-      ++by_type[event->type()];
-    }
-    return false;
-  }
-  int Total() const {
-    int total = 0;
-    for (const auto& [type, n] : by_type) total += n;
-    return total;
-  }
-  std::map<int, int> by_type;
-
- private:
-  QWidget* form_;
-};
-
 TEST_F(EditFormTest, AHostThatRunsNoLoopGetsNoBacklogOfTheHiddenForm) {
-  QCoreApplication::processEvents();
+  Driver().Process();
   // Orders as a headless host plays them: shown, ticked, hidden, released, without the loop.
   const auto orders = [&](int count) {
     for (int i = 0; i < count; ++i) {
@@ -534,14 +501,11 @@ TEST_F(EditFormTest, AHostThatRunsNoLoopGetsNoBacklogOfTheHiddenForm) {
       EXPECT_TRUE(host.Deliver(0, PT_MSG_FORM_HIDE, RecordView()));
       EXPECT_TRUE(Release(blank));
     }
-    // The host's toolkit's view of the form's window.
-    PostedToForm posted(QWidget::find(static_cast<WId>(Window())));
-    qApp->installEventFilter(&posted);
-    QCoreApplication::processEvents();
-    qApp->removeEventFilter(&posted);
-    // Nothing of the shows waits for the hidden form.
-    EXPECT_EQ(posted.by_type[QEvent::UpdateLater], 0);
-    return posted.Total();
+    // What waited for the form's window when the loop runs at last: none of the shows'
+    // repaints.
+    const test::tEventCount posted = Driver().ProcessCounting(Window());
+    EXPECT_EQ(posted.Repaints, 0);
+    return posted.Total;
   };
   orders(2);
   const int few = orders(2);
@@ -686,13 +650,9 @@ TEST_F(EditFormTest, MinimisingIsNotHiding) {
   const WireHandle a = Create(0x101, BlankText(1));
   Show(a);
   host.ClearRequests();
-  // The window system minimises it (the host's toolkit's view of the window).
-  QWidget* window = QWidget::find(static_cast<WId>(Window()));
-  ASSERT_NE(window, nullptr);
-  window->setWindowState(Qt::WindowMinimized);
-  Driver().Process();
-  window->setWindowState(Qt::WindowNoState);
-  Driver().Process();
+  // The window system minimises it, and restores it.
+  Driver().Minimise(Window(), true);
+  Driver().Minimise(Window(), false);
   EXPECT_EQ(form->Blank(), Blank(a));
   EXPECT_EQ(host.CountOf(PT_REQ_FORM_HIDDEN), 0u);
   EXPECT_EQ(host.CountOf(PT_REQ_FORM_SHOWN), 0u);
@@ -715,8 +675,7 @@ TEST_F(EditFormTest, ActivationThatTheHostRefusesDoesNothing) {
   });
   ShowActive(counting);
   EXPECT_EQ(counting.activations, 0);
-  QWidget other;
-  ShowHostWindow(other);
+  const test::tHostWindow other;
   refused = 0;
   ShowActive(counting);
   EXPECT_EQ(counting.activations, 1);

@@ -3,14 +3,12 @@
 // must show.
 #include <gtest/gtest.h>
 
-#include <QImage>
-#include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <span>
 
 #include "form_fixture.h"
 #include "forms/ui/panels.h"
-#include "test_app.h"
 #include "transit/transit_blank.h"
 
 namespace transit::testing {
@@ -39,9 +37,8 @@ void ExpectPlacements(ui::TForm& form, std::span<const Placement> placements) {
 }
 
 // The window as the window system draws it.
-QImage Grab(const ui::TForm& form) {
-  QWidget* window = QWidget::find(static_cast<WId>(form.WindowHandle()));
-  return window != nullptr ? window->grab().toImage() : QImage();
+test::tImage Grab(const ui::TForm& form) {
+  return test::Driver().Grab(form.WindowHandle());
 }
 
 bool ShapeContains(const std::vector<tRect>& shape, tPoint point) {
@@ -161,22 +158,26 @@ TEST_F(EditFormTest, WindowShapeIsTheBodyAndItsShadow) {
 
 // The share of pixels close to a colour (antialiased edges included) inside a widget's area of
 // a screenshot.
-double ColourShare(const QImage& shot, const ui::TForm* form, const ui::TControl* control,
-                   const QColor& colour) {
+double ColourShare(const test::tImage& shot, const ui::TForm* form, const ui::TControl* control,
+                   std::uint32_t colour) {
   const tPoint at = control->ClientToScreen({0, 0});
   const tPoint origin = form->ClientToScreen({0, 0});
-  const QRect area(at.X - origin.X, at.Y - origin.Y, control->Width(), control->Height());
-  const auto near = [&colour](const QColor& c) {
-    return std::abs(c.red() - colour.red()) < 60 && std::abs(c.green() - colour.green()) < 60 &&
-           std::abs(c.blue() - colour.blue()) < 60;
+  const int left = at.X - origin.X;
+  const int top = at.Y - origin.Y;
+  const auto channel = [](std::uint32_t rgb, int shift) {
+    return static_cast<int>((rgb >> shift) & 0xFF);
+  };
+  const auto near = [&](std::uint32_t c) {
+    for (const int shift : {16, 8, 0}) {
+      if (std::abs(channel(c, shift) - channel(colour, shift)) >= 60) return false;
+    }
+    return true;
   };
   int hits = 0;
-  for (int y = area.top(); y <= area.bottom(); ++y) {
-    for (int x = area.left(); x <= area.right(); ++x) {
-      hits += near(shot.pixelColor(x, y)) ? 1 : 0;
-    }
+  for (int y = top; y < top + control->Height(); ++y) {
+    for (int x = left; x < left + control->Width(); ++x) hits += near(shot.At(x, y)) ? 1 : 0;
   }
-  return static_cast<double>(hits) / std::max(1, area.width() * area.height());
+  return static_cast<double>(hits) / std::max(1, control->Width() * control->Height());
 }
 
 TEST_F(EditFormTest, ScreenshotsShowWhatTheStateSays) {
@@ -190,26 +191,27 @@ TEST_F(EditFormTest, ScreenshotsShowWhatTheStateSays) {
   Show(Create(0x101, std::string("1=77\r\n4=1\r\n99.-1=1\r\n5=ТВЕРЬ\r\n6=4822\r\n"
                                  "7=ИВАНОВА\r\n8=115\r\n10=495\r\n11=МОСКВА\r\n"
                                  "12=4951234567,4957654321\r\n13=ПЕТРОВ\r\n14=600\r\n"_cp)));
-  QImage shot = Grab(*form);
-  shot.save(test::ArtifactPath(small ? "edit_form_800x600.png" : "edit_form_open.png"));
-  EXPECT_EQ(shot.pixelColor(form->Width() / 2, form->Height() - 2), QColor(Qt::black));
-  EXPECT_GT(ColourShare(shot, form, form->MainFieldsPage(), QColor(0xFF, 0xFF, 0xE0)), 0.5);
+  test::tImage shot = Grab(*form);
+  EXPECT_TRUE(
+      test::Driver().SaveImage(shot, small ? "edit_form_800x600.png" : "edit_form_open.png"));
+  EXPECT_EQ(shot.At(form->Width() / 2, form->Height() - 2), 0x000000u);
+  EXPECT_GT(ColourShare(shot, form, form->MainFieldsPage(), 0xFFFFE0), 0.5);
   if (small) return;
 
   // An archived blank: the blue glyph and its history page with several days.
   Show(Create(0x102, "1=78\r\n4=0\r\n99.-1=5\r\n" + history, 0));
   form->Pages()->SetTabIndex(2);
   shot = Grab(*form);
-  shot.save(test::ArtifactPath("edit_form_archived_history.png"));
-  EXPECT_GT(ColourShare(shot, form, Control("lblSource"), QColor(Qt::blue)), 0.01);
-  EXPECT_GT(ColourShare(shot, form, form->HistoryEdit(), QColor(0, 0, 0x80)), 0.001);
+  EXPECT_TRUE(test::Driver().SaveImage(shot, "edit_form_archived_history.png"));
+  EXPECT_GT(ColourShare(shot, form, Control("lblSource"), 0x0000FF), 0.01);
+  EXPECT_GT(ColourShare(shot, form, form->HistoryEdit(), 0x000080), 0.001);
 
   // A preview: read-only, its history on the third page.
   Preview("1=79\r\n4=0\r\n99.-1=6\r\n" + history);
   form->Pages()->SetTabIndex(2);
   shot = Grab(*form);
-  shot.save(test::ArtifactPath("edit_form_preview.png"));
-  EXPECT_GT(ColourShare(shot, form, Control("lblSource"), QColor(Qt::red)), 0.01);
+  EXPECT_TRUE(test::Driver().SaveImage(shot, "edit_form_preview.png"));
+  EXPECT_GT(ColourShare(shot, form, Control("lblSource"), 0xFF0000), 0.01);
 }
 
 }  // namespace

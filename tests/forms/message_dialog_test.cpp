@@ -9,7 +9,6 @@
 #include "base/cp1251.h"
 #include "driver.h"
 #include "forms/ui/controls.h"
-#include "test_app.h"
 
 namespace transit {
 namespace {
@@ -21,7 +20,7 @@ constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmno
 
 // Runs `answer` as soon as the dialog is up, pressing keys through the active window.
 void WhenDialog(std::function<void()> answer) {
-  test::WhenModal([answer = std::move(answer)](QWidget*) { answer(); });
+  test::OnModal([answer = std::move(answer)](test::tWindowId) { answer(); });
 }
 
 void Press(std::uint16_t key, std::int32_t shift = 0) {
@@ -106,7 +105,7 @@ TEST(MessageDialogTest, CountdownClosesWithTheTimeoutResult) {
       modal_result::kNo);
   // A countdown of 0 never closes the dialog.
   WhenDialog([] {
-    QTest::qWait(60);
+    Driver().Wait(60);
     EXPECT_NE(Driver().ModalWindow(), 0u);
     Press(PT_VK_RETURN);
   });
@@ -218,26 +217,44 @@ TEST(MessageDialogTest, TitlesIconsAndTheCustomType) {
   EXPECT_EQ(message->Caption(), "A && B");
 }
 
+// The bands of rows with dark ink in an image: the lines of text drawn.
+int InkedLines(const test::tImage& image) {
+  int lines = 0;
+  bool inked_before = false;
+  for (int y = 0; y < image.Height; ++y) {
+    bool inked = false;
+    for (int x = 0; x < image.Width && !inked; ++x) inked = test::Grey(image.At(x, y)) < 128;
+    if (inked && !inked_before) ++lines;
+    inked_before = inked;
+  }
+  return lines;
+}
+
 TEST(MessageDialogTest, Screenshots) {
   const struct {
     std::string msg;
     std::uint16_t buttons;
     const char* file;
+    int lines;
   } shots[] = {
-      {std::string("Архивировать бланк?"_cp), button::kOk | button::kCancel, "message_dialog.png"},
+      {std::string("Архивировать бланк?"_cp), button::kOk | button::kCancel, "message_dialog.png",
+       1},
       {std::string(
            "После дублирования текущий\r\n бланк будет архивирован! \r\n        Продолжить?"_cp),
-       button::kYes | button::kNo, "message_dialog_duplicate.png"},
+       button::kYes | button::kNo, "message_dialog_duplicate.png", 3},
   };
   for (const auto& shot : shots) {
     bool saved = false;
+    int lines = 0;
     WhenDialog([&] {
-      QTest::qWait(20);
+      Driver().Wait(20);
       saved = Driver().SaveImage(0, shot.file);
+      lines = InkedLines(Driver().Grab(0, "Message"));
       Press(PT_VK_ESCAPE);
     });
     MessageDialog(shot.msg, DialogType::kWarning, shot.buttons, 0, 0);
     EXPECT_TRUE(saved) << shot.file;
+    EXPECT_EQ(lines, shot.lines) << "every line of the message is drawn: " << shot.file;
   }
 }
 

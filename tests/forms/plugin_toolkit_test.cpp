@@ -1,4 +1,4 @@
-// The plug-in draws its forms with the Qt toolkit from its start to its end.
+// The plug-in draws its forms with its toolkit from its start to its end.
 #include <gtest/gtest.h>
 
 #include <cstdint>

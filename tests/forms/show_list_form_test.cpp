@@ -8,7 +8,6 @@
 
 #include "base/cp1251.h"
 #include "driver.h"
-#include "test_app.h"
 
 namespace transit {
 namespace {
@@ -29,7 +28,7 @@ TShowListForm* Popup() {
 
 // Runs `answer` with the popup as soon as it is up.
 void WhenPopup(std::function<void(TShowListForm*)> answer) {
-  test::WhenModal([answer = std::move(answer)](QWidget*) {
+  test::OnModal([answer = std::move(answer)](test::tWindowId) {
     TShowListForm* popup = Popup();
     ASSERT_NE(popup, nullptr);
     answer(popup);
@@ -65,7 +64,7 @@ class ShowListFormTest : public ::testing::Test {
     window->Show(true);
     for (int i = 0; i < 200 && !window->IsActive(); ++i) {
       Driver().Process();
-      QTest::qWait(5);
+      Driver().Wait(5);
     }
     ASSERT_TRUE(window->IsActive());
   }
@@ -186,7 +185,7 @@ TEST_F(ShowListFormTest, KeysAndMouseAnswer) {
   for (const Case& c : cases) {
     EXPECT_EQ(Pick(kCategories, -2, -1, c.item_index, c.answer), c.chosen) << c.what;
     // The owner is active again once the popup is gone.
-    for (int i = 0; i < 200 && !window->IsActive(); ++i) QTest::qWait(5);
+    for (int i = 0; i < 200 && !window->IsActive(); ++i) Driver().Wait(5);
     EXPECT_TRUE(window->IsActive()) << c.what;
   }
 }
@@ -234,7 +233,7 @@ TEST_F(ShowListFormTest, Screenshots) {
   edit->SetText("Обычный"_cp);
   bool saved = false;
   WhenPopup([&](TShowListForm*) {
-    QTest::qWait(20);
+    Driver().Wait(20);
     saved = Driver().SaveImage(0, "pick_list.png");
     Press(PT_VK_ESCAPE);
   });
@@ -249,7 +248,7 @@ TEST_F(ShowListFormTest, Screenshots) {
                                       {std::string("Справка"_cp), 0}};
   saved = false;
   WhenPopup([&](TShowListForm*) {
-    QTest::qWait(20);
+    Driver().Wait(20);
     saved = Driver().SaveImage(0, "check_list.png");
     Press(PT_VK_ESCAPE);
   });

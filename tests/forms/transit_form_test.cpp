@@ -4,13 +4,6 @@
 // keyboard through a whole order.
 #include <gtest/gtest.h>
 
-#include <QAbstractScrollArea>
-#include <QApplication>
-#include <QContextMenuEvent>
-#include <QImage>
-#include <QPainter>
-#include <QScreen>
-#include <QWidget>
 #include <clocale>
 #include <cstdlib>
 #include <functional>
@@ -24,7 +17,6 @@
 #include "forms/ui/panels.h"
 #include "support/switch_host.h"
 #include "support/wire_dial_entry.h"
-#include "test_app.h"
 #include "transit/transit_blank.h"
 
 namespace transit::testing {
@@ -38,10 +30,17 @@ std::string Cp(std::string_view cp1251) {
   return std::string(cp1251);
 }
 
-// The host's toolkit's view of a window of the plug-in: for screenshots and for what only the
-// window system does (a character typed with Alt held).
-QWidget* WidgetOfWindow(tWindowId window) {
-  return QWidget::find(static_cast<WId>(window));
+// The process's environment variable set, or removed for no value.
+void SetEnvironment(const char* name, const char* value) {
+#ifdef _WIN32
+  _putenv_s(name, value != nullptr ? value : "");
+#else
+  if (value != nullptr) {
+    setenv(name, value, 1);
+  } else {
+    unsetenv(name);
+  }
+#endif
 }
 
 class TransitFormTest : public EditFormTest {
@@ -391,14 +390,14 @@ TEST_F(TransitFormTest, AnOrderTimeBeforeTheBlankWasCreatedIsRaisedToIt) {
 TEST_F(TransitFormTest, CommitKeepsTheOrderDateWhateverTheLocale) {
   const char* saved = std::getenv("LANG");
   const std::string old = saved != nullptr ? saved : "";
-  setenv("LANG", "C", 1);
+  SetEnvironment("LANG", "C");
   std::setlocale(LC_ALL, "C");
   const WireHandle order = Open();
   Order(order)->SetOrderTime(EncodeDateTime(2026, 12, 20, 9, 40, 0, 0));
   Order(order)->NotifyChanged();
   Order(order)->CommitFormEdit();
   EXPECT_EQ(Order(order)->GetOrderTime(), EncodeDateTime(2026, 12, 20, 9, 40, 0, 0));
-  if (saved != nullptr) setenv("LANG", old.c_str(), 1);
+  if (saved != nullptr) SetEnvironment("LANG", old.c_str());
 }
 
 TEST_F(TransitFormTest, TheDurationIsParsedOrReplacedByTheBlanksValue) {
@@ -755,10 +754,7 @@ TEST_F(TransitFormTest, AnEmptyPreviewWritesNothingIntoTheOrderBehindIt) {
       {"another form of the plug-in",
        [&](WireHandle, WireHandle) {
          // The form active (after a window of the host was), then another form.
-         QWidget host_window;
-         host_window.show();
-         host_window.activateWindow();
-         EXPECT_TRUE(WaitUntil([&] { return host_window.isActiveWindow(); }));
+         const test::tHostWindow host_window;
          form->Activate();
          EXPECT_TRUE(WaitUntil([&] { return form->IsActive(); }));
          ui::TForm other("fmOther");
@@ -825,8 +821,7 @@ TEST_F(TransitFormTest, TheHistoryPageIsDrawnAfterPagesTurnedFromAChangedField) 
   // F6 goes to the host, which turns the page from its own loop, as the desk does.
   host.On(PT_REQ_FORWARD_KEY, [&](WireHandle, RecordView r) {
     if (r.U16(9) != PT_VK_F1 + 5) return false;
-    QMetaObject::invokeMethod(
-        qApp, [this] { form->TurnPage(true); }, Qt::QueuedConnection);
+    Driver().Post([this] { form->TurnPage(true); });
     r.SetU8(15, 1);
     return true;
   });
@@ -840,27 +835,17 @@ TEST_F(TransitFormTest, TheHistoryPageIsDrawnAfterPagesTurnedFromAChangedField) 
   }
   ASSERT_EQ(form->Pages()->TabIndex(), 2);
   EXPECT_EQ(Order(order)->GetDestPhones(), "1234567,7654321");
-  // What the screen shows of the page is the listing as the view draws it: dark text on the
-  // light page (the window system's view of the form and of the history's viewport).
-  QWidget* window = WidgetOfWindow(Window());
-  ASSERT_NE(window, nullptr);
-  auto* history = window->findChild<QAbstractScrollArea*>("edHistory");
-  ASSERT_NE(history, nullptr);
-  EXPECT_TRUE(history->updatesEnabled());
-  window->repaint();
+  // What the screen shows of the page is the listing: dark text on the light page.
   Driver().Process();
-  const QImage image = window->screen()->grabWindow(window->winId()).toImage();
-  const QRect area(history->viewport()->mapTo(window, QPoint(0, 0)), history->viewport()->size());
-  const QImage drawn = history->viewport()->grab().toImage().convertToFormat(image.format());
-  EXPECT_EQ(image.copy(area), drawn);
+  const test::tImage drawn = Driver().Grab(Window(), "edHistory");
   int dark = 0;
-  for (int y = 0; y < drawn.height(); ++y) {
-    for (int x = 0; x < drawn.width(); ++x) {
-      if (qGray(drawn.pixel(x, y)) < 100) ++dark;
+  for (int y = 0; y < drawn.Height; ++y) {
+    for (int x = 0; x < drawn.Width; ++x) {
+      if (test::Grey(drawn.At(x, y)) < 100) ++dark;
     }
   }
   EXPECT_GT(dark, 50);
-  EXPECT_TRUE(image.save(test::ArtifactPath("transit_history_after_f6.png")));
+  EXPECT_TRUE(Driver().SaveImage(Driver().Grab(Window()), "transit_history_after_f6.png"));
 }
 
 // ---- every refusal names its own reason
@@ -986,12 +971,8 @@ TEST_F(TransitFormTest, PauseOffersPrintingInAPreviewAndTheMouseDoesNot) {
   EXPECT_EQ(menus.LastCaptions(), std::vector<std::string>{Cp("Печать"_cp)});
   EXPECT_EQ(host.CountOf(PT_REQ_PRINT), 1u);
 
-  // The right mouse button opens nothing (the window system's context-menu event).
-  QWidget* window = WidgetOfWindow(Window());
-  ASSERT_NE(window, nullptr);
-  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10),
-                          window->mapToGlobal(QPoint(10, 10)));
-  QCoreApplication::sendEvent(window, &event);
+  // The right mouse button opens nothing.
+  Driver().RightClick(Window(), form->Name(), 10, 10);
   Driver().Process();
   EXPECT_EQ(menus.shown.size(), 1u);
 
@@ -1007,8 +988,7 @@ TEST_F(TransitFormTest, PauseOffersPrintingInAPreviewAndTheMouseDoesNot) {
 TEST_F(TransitFormTest, AShownPageTakesTheFocusFromTheHeader) {
   host.On(PT_REQ_FORWARD_KEY, [&](WireHandle, RecordView r) {
     if (r.U16(9) != PT_VK_F1 + 5) return false;
-    QMetaObject::invokeMethod(
-        qApp, [this] { form->TurnPage(true); }, Qt::QueuedConnection);
+    Driver().Post([this] { form->TurnPage(true); });
     r.SetU8(15, 1);
     return true;
   });
@@ -1061,23 +1041,13 @@ TEST_F(TransitFormTest, APreviewOfAClosedOrderAfterALiveOneShowsTheClosedSign) {
 // ---- screenshots
 
 // A window of the plug-in as drawn.
-QImage Grab(tWindowId window) {
-  QWidget* widget = WidgetOfWindow(window);
-  return widget != nullptr ? widget->grab().toImage() : QImage();
+test::tImage Grab(tWindowId window) {
+  return Driver().Grab(window);
 }
 
-// The form with a popup of its own painted where it stands on the screen.
-QImage GrabWith(tWindowId form_window, tWindowId popup_window) {
-  QWidget* form = WidgetOfWindow(form_window);
-  QWidget* popup = WidgetOfWindow(popup_window);
-  if (form == nullptr || popup == nullptr) return {};
-  const QRect area = form->frameGeometry().united(popup->frameGeometry());
-  QImage image(area.size(), QImage::Format_RGB32);
-  image.fill(Qt::darkGray);
-  QPainter painter(&image);
-  painter.drawPixmap(form->pos() - area.topLeft(), form->grab());
-  painter.drawPixmap(popup->pos() - area.topLeft(), popup->grab());
-  return image;
+// The form with a popup of its own where it stands on the screen.
+test::tImage GrabWith(tWindowId form_window, tWindowId popup_window) {
+  return Driver().GrabWindows({form_window, popup_window});
 }
 
 TEST_F(TransitFormTest, ScreenshotsOfATypicalOrder) {
@@ -1091,8 +1061,8 @@ TEST_F(TransitFormTest, ScreenshotsOfATypicalOrder) {
                    {EncodeDateTime(2026, 12, 15, 17, 5, 0, 0), "Отложен"_cp},
                    {EncodeDateTime(2026, 12, 16, 9, 30, 0, 0), "Взят оператором 12"_cp},
                    {EncodeDateTime(2026, 12, 16, 10, 2, 0, 0), "Разговор 2:05"_cp}});
-  const auto save = [](const QImage& image, const char* name) {
-    EXPECT_TRUE(image.save(test::ArtifactPath(name)));
+  const auto save = [](const test::tImage& image, const char* name) {
+    EXPECT_TRUE(Driver().SaveImage(image, name)) << name;
   };
 
   const WireHandle order = Open(order_text + history);

@@ -4,12 +4,6 @@
 // driver, as the operator types them.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QContextMenuEvent>
-#include <QImage>
-#include <QMenu>
-#include <QTimer>
-#include <QWidget>
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
@@ -20,13 +14,11 @@
 #include "base/cp1251.h"
 #include "blank/confirm.h"
 #include "driver.h"
-#include "forms/qt/qt_toolkit.h"
 #include "forms/ui/controls.h"
 #include "forms/ui/form.h"
 #include "forms/ui/menu.h"
 #include "forms/ui/panels.h"
 #include "forms/ui/timer.h"
-#include "test_app.h"
 
 namespace transit {
 namespace {
@@ -106,10 +98,11 @@ class KeyForm : public ui::TForm {
 class UiFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallQtToolkit();
+    Driver().InstallToolkit();
     form = std::make_unique<KeyForm>();
-    test::ShowActive(WidgetOf(form->Native()));
+    form->Show(true);
     id = form->WindowHandle();
+    Driver().Activate(id);
   }
   void Press(std::uint16_t key, std::int32_t shift = 0) { Driver().Press(id, key, shift); }
   void Type(std::string_view text) { Driver().Type(id, text); }
@@ -430,13 +423,13 @@ TEST_F(UiFormTest, MaskedEditsTypeByTheMasksRules) {
 }
 
 // The rows of an image that hold ink (dark pixels), each with the columns it spans.
-std::vector<std::pair<int, std::pair<int, int>>> InkRows(const QImage& image) {
+std::vector<std::pair<int, std::pair<int, int>>> InkRows(const test::tImage& image) {
   std::vector<std::pair<int, std::pair<int, int>>> rows;
-  for (int y = 0; y < image.height(); ++y) {
+  for (int y = 0; y < image.Height; ++y) {
     int first = -1;
     int last = -1;
-    for (int x = 0; x < image.width(); ++x) {
-      if (qGray(image.pixel(x, y)) >= 128) continue;
+    for (int x = 0; x < image.Width; ++x) {
+      if (test::Grey(image.At(x, y)) >= 128) continue;
       if (first < 0) first = x;
       last = x;
     }
@@ -452,7 +445,7 @@ TEST_F(UiFormTest, ScreenshotsShowTheAcceleratorUnderlined) {
   EXPECT_TRUE(Driver().SaveImage(id, "ui_key_form_main.png"));
 
   // Below the letters' ink the label draws a line under the first letter alone.
-  const QImage image = WidgetOf(form->lblOrder->Native())->grab().toImage();
+  const test::tImage image = Driver().Grab(id, "lblOrder");
   const auto underlined = InkRows(image);
   ASSERT_GE(underlined.size(), 2u);
   const auto& line = underlined.back();
@@ -482,7 +475,7 @@ TEST_F(UiFormTest, AnotherFormOfThePluginDeactivatesButItsModalDialogDoesNot) {
   const std::pair<std::uint16_t, int> answers[] = {{PT_VK_RETURN, modal_result::kOk},
                                                    {PT_VK_ESCAPE, modal_result::kCancel}};
   for (const auto& [key, result] : answers) {
-    test::WhenModal([&, key = key](QWidget*) {
+    test::OnModal([&, key = key](test::tWindowId) {
       edit->SetFocus();
       Driver().Press(dialog.WindowHandle(), key);
     });
@@ -491,15 +484,15 @@ TEST_F(UiFormTest, AnotherFormOfThePluginDeactivatesButItsModalDialogDoesNot) {
     EXPECT_FALSE(dialog.IsModal());
     Driver().Process();
   }
-  test::WhenModal([&](QWidget*) { dialog.Close(); });
+  test::OnModal([&](test::tWindowId) { dialog.Close(); });
   EXPECT_EQ(dialog.ShowModal(), modal_result::kCancel);
   EXPECT_EQ(form->deactivations, 0);
-  EXPECT_TRUE(QTest::qWaitForWindowActive(WidgetOf(form->Native())));
+  EXPECT_TRUE(test::WaitFor([&] { return form->IsActive(); }));
 
   // An ordinary window of the plug-in taking the activation unbinds.
   ui::TForm other("fmOther", {600, 100, 100, 100});
   other.Show(true);
-  EXPECT_TRUE(QTest::qWaitForWindowActive(WidgetOf(other.Native())));
+  EXPECT_TRUE(test::WaitFor([&] { return other.IsActive(); }));
   EXPECT_EQ(form->deactivations, 1);
 }
 
@@ -537,10 +530,7 @@ TEST_F(UiFormTest, ListsHistoryAndTheContextMenu) {
   EXPECT_EQ(history->Text(), std::string("16 декабря 2026\n    10:15:30 Создан"_cp));
 
   // A right click where no control has a menu of its own asks the form for its menu.
-  QWidget* header = WidgetOf(form->FindControl("pnlHeader")->Native());
-  QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(300, 20),
-                          header->mapToGlobal(QPoint(300, 20)));
-  QApplication::sendEvent(header, &click);
+  Driver().RightClick(id, "pnlHeader", 300, 20);
   ASSERT_EQ(form->menu_points.size(), 1u);
   EXPECT_EQ(form->menu_points[0], form->FindControl("pnlHeader")->ClientToScreen({300, 20}));
 }
@@ -557,24 +547,33 @@ TEST_F(UiFormTest, PopupMenuShowsTheVisibleItemsAndClicksTheChosenOne) {
   }
   menu.Find("miOff")->SetEnabled(false);
   menu.Find("miHidden")->SetVisible(false);
-  QStringList shown;
-  QTimer::singleShot(50, [&] {
-    QWidget* popup = QApplication::activePopupWidget();
-    ASSERT_NE(popup, nullptr);
-    for (QAction* action : static_cast<QMenu*>(popup)->actions()) shown << action->text();
-    QTest::keyClick(popup, Qt::Key_Down);
-    QTest::keyClick(popup, Qt::Key_Return);
-  });
+  std::vector<std::string> shown;
+  // Answered from the menu's own loop once it is open.
+  ui::TTimer answer;
+  answer.SetInterval(50);
+  int ticks = 0;
+  answer.OnTimer = [&] {
+    shown = Driver().MenuRows();
+    if (shown.empty() && ++ticks < 100) return;
+    answer.SetEnabled(false);
+    if (shown.empty()) ADD_FAILURE() << "the menu never opened";
+    // Twice: a native menu may highlight the disabled row on the way, and the one enabled row
+    // stays highlighted.
+    Driver().Press(0, PT_VK_DOWN);
+    Driver().Press(0, PT_VK_DOWN);
+    Driver().Press(0, PT_VK_RETURN);
+  };
+  answer.SetEnabled(true);
   const ui::TMenuItem* chosen = menu.Popup({200, 200});
   EXPECT_EQ(popups, 1);
   ASSERT_NE(chosen, nullptr);
   EXPECT_EQ(chosen->Name(), "miOn");
   EXPECT_EQ(clicked, std::vector<std::string>{"miOn"});
-  EXPECT_EQ(shown, (QStringList{"miOff\tDel", "", "miOn\tDel"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"miOff\tDel", "", "miOn\tDel"}));
 }
 
 TEST(UiControlsTest, TabSetPageAreaTimerAndScaling) {
-  InstallQtToolkit();
+  Driver().InstallToolkit();
   ui::TForm form("fmTabs", {0, 0, 300, 200});
   form.SetFont(ui::SansFont(11));
   auto* tabs = form.Add<ui::TTabSet>("tbsPages", {0, 178, 300, 22});
@@ -623,7 +622,7 @@ TEST(UiControlsTest, TabSetPageAreaTimerAndScaling) {
     if (++ticks == 3) timer.SetEnabled(false);
   };
   timer.SetEnabled(true);
-  for (int i = 0; i < 200 && timer.Enabled(); ++i) QTest::qWait(5);
+  for (int i = 0; i < 200 && timer.Enabled(); ++i) Driver().Wait(5);
   EXPECT_EQ(ticks, 3);
 }
 

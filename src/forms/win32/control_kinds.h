@@ -92,11 +92,14 @@ class TextFieldControl : public Win32Control {
 class EditControl final : public TextFieldControl {
  public:
   using TextFieldControl::TextFieldControl;
+  void SetText(std::string_view text) override;
   std::string Text() const override;
+  void SetSelection(int start, int length) override;
   void SetWantKeys(bool tabs, bool returns) override;
 
  protected:
   HWND CreateNative(HWND parent_window) override;
+  std::optional<LRESULT> KindMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
   bool TypesTab() const override { return kind_ == tControlKind::kMemo && want_tabs_; }
   bool TypesReturn() const override { return kind_ == tControlKind::kMemo && want_returns_; }
   void Notified(WORD code) override;
@@ -106,6 +109,8 @@ class EditControl final : public TextFieldControl {
  private:
   bool want_tabs_ = false;
   bool want_returns_ = true;
+  // A text was given while the edit had no focus: the caret goes to its end on entry.
+  bool caret_to_end_ = false;
 };
 
 // The history: a read-only RichEdit of Msftedit.dll, its lines inserted in one batch.

@@ -50,6 +50,34 @@ HWND EditControl::CreateNative(HWND parent_window) {
   return CreateSystemControl(parent_window, WC_EDITW, WS_TABSTOP | ES_AUTOHSCROLL | WS_BORDER);
 }
 
+// A one-line edit given a text has its caret at the end, where the operator goes on typing, as
+// the forms expect of every toolkit (the system's edit would put it at the start); a memo keeps
+// the system's caret at the start. An edit without the focus moves it there on entry, so that
+// until then it shows the start of a text wider than itself.
+void EditControl::SetText(std::string_view text) {
+  TextFieldControl::SetText(text);
+  if (hwnd_ == nullptr || kind_ == tControlKind::kMemo) return;
+  caret_to_end_ = GetFocus() != hwnd_;
+  if (!caret_to_end_) {
+    const auto end = static_cast<WPARAM>(GetWindowTextLengthW(hwnd_));
+    SendMessageW(hwnd_, EM_SETSEL, end, static_cast<LPARAM>(end));
+  }
+}
+
+void EditControl::SetSelection(int start, int length) {
+  caret_to_end_ = false;
+  TextFieldControl::SetSelection(start, length);
+}
+
+std::optional<LRESULT> EditControl::KindMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_SETFOCUS && caret_to_end_) {
+    caret_to_end_ = false;
+    const auto end = static_cast<WPARAM>(GetWindowTextLengthW(hwnd_));
+    SendMessageW(hwnd_, EM_SETSEL, end, static_cast<LPARAM>(end));
+  }
+  return TextFieldControl::KindMessage(message, wparam, lparam);
+}
+
 std::string EditControl::Text() const {
   std::string text = NativeText();
   return kind_ == tControlKind::kMemo ? WithoutCr(std::move(text)) : text;

@@ -32,8 +32,12 @@ HWND HistoryView::CreateNative(HWND parent_window) {
                                  ES_AUTOVSCROLL | ES_AUTOHSCROLL);
 }
 
+// The lines joined by line breaks, as the listing was given: each line ends with a paragraph mark,
+// so the rich edit's text has one line break after the last line, which is not the listing's.
 std::string HistoryView::Text() const {
-  return WithoutCr(NativeText());
+  std::string text = WithoutCr(NativeText());
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
 }
 
 std::wstring HistoryView::WindowTextOf(std::string_view text) const {

@@ -9,7 +9,9 @@
 namespace transit::win32 {
 namespace {
 
-UINT DrawTextFlags(int alignment, bool accelerator) {
+// A text with line breaks keeps them: DrawText centres or bottoms a single line only, so such a
+// text is drawn from the top.
+UINT DrawTextFlags(int alignment, bool accelerator, bool lines = false) {
   UINT flags = accelerator ? 0 : DT_NOPREFIX;
   if (alignment & align::kRight) {
     flags |= DT_RIGHT;
@@ -18,7 +20,7 @@ UINT DrawTextFlags(int alignment, bool accelerator) {
   }
   if (alignment & align::kWordBreak) {
     flags |= DT_WORDBREAK;
-  } else {
+  } else if (!lines) {
     flags |= DT_SINGLELINE;
     if (alignment & align::kBottom) {
       flags |= DT_BOTTOM;
@@ -162,7 +164,7 @@ void PaintedControl::PaintContent(HDC dc, const RECT& client) {
 void PaintedControl::PaintLabel(HDC dc, RECT client) {
   // The accelerator is always underlined, not only after Alt.
   const bool lines = caption_.find('\n') != std::string::npos;
-  const UINT flags = alignment_ ? DrawTextFlags(*alignment_, true)
+  const UINT flags = alignment_ ? DrawTextFlags(*alignment_, true, lines)
                      : lines    ? DT_WORDBREAK
                                 : (DT_SINGLELINE | DT_VCENTER);
   if (DesignedFont().Family == tFont::tFamily::kSymbol) {

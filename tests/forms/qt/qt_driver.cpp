@@ -1,14 +1,22 @@
 // The form tests' driver over Qt widgets: controls are found by object name, keys go through
 // the window system as QTest sends them.
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
+#include <map>
+#include <memory>
 
 #include "../driver.h"
 #include "../test_app.h"
@@ -20,6 +28,38 @@ namespace transit::test {
 
 namespace {
 
+tImage ImageOf(const QImage& grabbed) {
+  const QImage rgb = grabbed.convertToFormat(QImage::Format_RGB32);
+  tImage image;
+  image.Width = rgb.width();
+  image.Height = rgb.height();
+  image.Pixels.reserve(static_cast<std::size_t>(image.Width) *
+                       static_cast<std::size_t>(image.Height));
+  for (int y = 0; y < image.Height; ++y) {
+    for (int x = 0; x < image.Width; ++x) image.Pixels.push_back(rgb.pixel(x, y) & 0xFFFFFFu);
+  }
+  return image;
+}
+
+// Counts the posted events that reach a window or its widgets.
+class EventCounter : public QObject {
+ public:
+  explicit EventCounter(QWidget* window) : window_(window) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (window_ != nullptr && widget != nullptr &&
+        (widget == window_ || window_->isAncestorOf(widget))) {
+      ++count.Total;
+      if (event->type() == QEvent::UpdateLater) ++count.Repaints;
+    }
+    return false;
+  }
+  tEventCount count;
+
+ private:
+  QWidget* window_;
+};
+
 Qt::KeyboardModifiers ModifiersOf(std::int32_t shift) {
   Qt::KeyboardModifiers modifiers;
   if (shift & PT_SHIFT_SHIFT) modifiers |= Qt::ShiftModifier;
@@ -30,6 +70,10 @@ Qt::KeyboardModifiers ModifiersOf(std::int32_t shift) {
 
 class QtDriver final : public tFormDriver {
  public:
+  void InstallToolkit() override { InstallQtToolkit(); }
+  void Activate(tWindowId window) override {
+    if (QWidget* w = Window(window)) ShowActive(w);
+  }
   bool Has(tWindowId window, std::string_view name) override {
     return Find(window, name) != nullptr;
   }
@@ -62,6 +106,20 @@ class QtDriver final : public tFormDriver {
   void Click(tWindowId window, std::string_view name) override {
     QWidget* control = Find(window, name);
     if (control != nullptr) QTest::mouseClick(control, Qt::LeftButton);
+  }
+  void RightClick(tWindowId window, std::string_view name, int x, int y) override {
+    QWidget* control = Find(window, name);
+    if (control == nullptr) return;
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(x, y),
+                            control->mapToGlobal(QPoint(x, y)));
+    QApplication::sendEvent(control, &click);
+  }
+  std::vector<std::string> MenuRows() override {
+    std::vector<std::string> rows;
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      for (const QAction* action : menu->actions()) rows.push_back(ToCp1251(action->text()));
+    }
+    return rows;
   }
   std::string Text(tWindowId window, std::string_view name) override {
     QWidget* control = Find(window, name);
@@ -102,15 +160,84 @@ class QtDriver final : public tFormDriver {
     return modal != nullptr ? static_cast<tWindowId>(modal->winId()) : 0;
   }
   void Process() override { QApplication::processEvents(); }
+  tEventCount ProcessCounting(tWindowId window) override {
+    EventCounter counter(Window(window));
+    qApp->installEventFilter(&counter);
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&counter);
+    return counter.count;
+  }
+  void Post(std::function<void()> action) override {
+    QMetaObject::invokeMethod(qApp, std::move(action), Qt::QueuedConnection);
+  }
+  void Wait(int milliseconds) override { QTest::qWait(milliseconds); }
   bool SaveImage(tWindowId window, std::string_view file_name) override {
     QWidget* w = Window(window);
     return w != nullptr && w->grab().save(ArtifactPath(QString::fromUtf8(
                                file_name.data(), static_cast<qsizetype>(file_name.size()))));
   }
+  // A control's part of what the window's screen holds (a scrolled view's viewport); the window
+  // as it draws itself for an empty name.
+  tImage Grab(tWindowId window, std::string_view name) override {
+    QWidget* w = Window(window);
+    if (w == nullptr) return {};
+    if (name.empty()) return ImageOf(w->grab().toImage());
+    QWidget* control = Find(window, name);
+    if (control == nullptr) return {};
+    if (auto* scrolled = qobject_cast<QAbstractScrollArea*>(control))
+      control = scrolled->viewport();
+    const QImage screen = w->screen()->grabWindow(w->winId()).toImage();
+    return ImageOf(screen.copy(QRect(control->mapTo(w, QPoint(0, 0)), control->size())));
+  }
+  bool SaveImage(const tImage& image, std::string_view file_name) override {
+    if (image.Empty()) return false;
+    QImage out(image.Width, image.Height, QImage::Format_RGB32);
+    for (int y = 0; y < image.Height; ++y) {
+      for (int x = 0; x < image.Width; ++x) out.setPixel(x, y, 0xFF000000u | image.At(x, y));
+    }
+    return out.save(ArtifactPath(
+        QString::fromUtf8(file_name.data(), static_cast<qsizetype>(file_name.size()))));
+  }
+
+  // The form with popups of its own painted where they stand on the screen.
+  tImage GrabWindows(const std::vector<tWindowId>& windows) override {
+    QRect area;
+    std::vector<QWidget*> shown;
+    for (const tWindowId id : windows) {
+      if (QWidget* w = Window(id)) {
+        shown.push_back(w);
+        area = area.united(w->frameGeometry());
+      }
+    }
+    if (shown.empty()) return {};
+    QImage image(area.size(), QImage::Format_RGB32);
+    image.fill(Qt::darkGray);
+    QPainter painter(&image);
+    for (QWidget* w : shown) painter.drawPixmap(w->pos() - area.topLeft(), w->grab());
+    painter.end();
+    return ImageOf(image);
+  }
+  tWindowId OpenHostWindow() override {
+    auto window = std::make_unique<QWidget>();
+    ShowActive(window.get());
+    const auto id = static_cast<tWindowId>(window->winId());
+    host_windows_[id] = std::move(window);
+    return id;
+  }
+  void CloseHostWindow(tWindowId window) override { host_windows_.erase(window); }
+  void Minimise(tWindowId window, bool minimised) override {
+    if (QWidget* w = Window(window)) {
+      w->setWindowState(minimised ? Qt::WindowMinimized : Qt::WindowNoState);
+    }
+    Process();
+  }
 
  private:
+  std::map<tWindowId, std::unique_ptr<QWidget>> host_windows_;
+
   static QWidget* Window(tWindowId window) {
     if (window == 0) {
+      if (QWidget* popup = QApplication::activePopupWidget()) return popup;
       QWidget* modal = QApplication::activeModalWidget();
       return modal != nullptr ? modal : QApplication::activeWindow();
     }

@@ -341,7 +341,7 @@ TEST_F(Win32Backend, HistoryLinesAreDrawnWithTheirBoldNavyDateLines) {
   history->SetLines({date, entry});
   history->AppendLines({entry});
   EXPECT_EQ(history->Text(),
-            std::string("17 декабря 2026\n    10:00:00 Создан\n    10:00:00 Создан\n"_cp));
+            std::string("17 декабря 2026\n    10:00:00 Создан\n    10:00:00 Создан"_cp));
   history->ScrollToEnd();
   Driver().Process();
   RedrawWindow(WindowOf(history.get()), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
@@ -395,10 +395,10 @@ TEST_F(Win32Backend, AHistoryListedAgainKeepsItsPlaceAndLook) {
   history->SetLines({second});
   HWND after = WindowOf(history.get());
   EXPECT_FALSE(IsWindow(before));
-  EXPECT_EQ(history->Text(), "second\n");
+  EXPECT_EQ(history->Text(), "second");
   EXPECT_EQ(history->Geometry(), (tRect{5, 5, 190, 90}));
   EXPECT_EQ(GetWindowLongPtrW(after, GWL_STYLE), style);
-  EXPECT_EQ(Driver().Text(Id(), "edHistory"), "second\n");
+  EXPECT_EQ(Driver().Text(Id(), "edHistory"), "second");
   RedrawWindow(WindowOf(form.get()), nullptr, nullptr,
                RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   const win32::test::ScreenImage screen = win32::test::CaptureScreen();
@@ -410,7 +410,7 @@ TEST_F(Win32Backend, AHistoryListedAgainKeepsItsPlaceAndLook) {
   history->SetLines({first});
   EXPECT_EQ(WindowOf(history.get()), after) << "the focused one is emptied";
   EXPECT_TRUE(history->HasFocus());
-  EXPECT_EQ(history->Text(), "first\n");
+  EXPECT_EQ(history->Text(), "first");
 }
 
 TEST_F(Win32Backend, PageMessageReachesTheForm) {

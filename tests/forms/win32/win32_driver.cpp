@@ -5,6 +5,11 @@
 // the letter's place with its character.
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
 #include "../driver.h"
 #include "forms/win32/control_kinds.h"
 #include "forms/win32/display.h"
@@ -81,8 +86,60 @@ BOOL CALLBACK MatchName(HWND child, LPARAM data) {
   return TRUE;
 }
 
+// A screen rectangle's pixels as the driver's image.
+tImage ImageOf(const RECT& part) {
+  const win32::test::ScreenImage shot = win32::test::Crop(win32::test::CaptureScreen(), part);
+  tImage image;
+  image.Width = shot.width;
+  image.Height = shot.height;
+  image.Pixels = shot.pixels;
+  return image;
+}
+
+// The driver's hidden window: it runs the actions posted to it, one message each, and is the
+// class of the host's windows that tests open.
+constexpr UINT kRunPosted = WM_APP + 7;
+constexpr wchar_t kDriverClass[] = L"TransitTestDriver";
+
+LRESULT CALLBACK DriverProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == kRunPosted) {
+    std::unique_ptr<std::function<void()>> action(reinterpret_cast<std::function<void()>*>(lparam));
+    if (action != nullptr && *action) (*action)();
+    return 0;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+void RegisterDriverClass() {
+  static const bool registered = [] {
+    WNDCLASSW window_class{};
+    window_class.lpfnWndProc = &DriverProc;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+    window_class.lpszClassName = kDriverClass;
+    return RegisterClassW(&window_class) != 0;
+  }();
+  (void)registered;
+}
+
+// A file name without its ".png", which the artifact writer adds.
+std::string ArtifactName(std::string_view file_name) {
+  std::string name(file_name);
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0)
+    name.resize(name.size() - 4);
+  return name;
+}
+
 class Win32Driver final : public tFormDriver {
  public:
+  void InstallToolkit() override { win32::InstallWin32Toolkit(); }
+  void Activate(tWindowId window) override {
+    HWND w = Window(window);
+    if (w == nullptr) return;
+    SetForegroundWindow(w);
+    for (int i = 0; i < 100 && GetActiveWindow() != w; ++i) win32::test::PumpMessages(20);
+    if (GetActiveWindow() != w) ADD_FAILURE() << "window never became active";
+  }
   bool Has(tWindowId window, std::string_view name) override {
     return Find(window, name) != nullptr;
   }
@@ -97,7 +154,9 @@ class Win32Driver final : public tFormDriver {
     if (control != nullptr) control->SetSelection(0, -1);  // to the end
   }
   void Press(tWindowId window, std::uint16_t key, std::int32_t shift) override {
-    Foreground(window);
+    // An open menu reads the keys in its own loop, which a pump here would rob of them.
+    const bool menu = MenuWindow() != nullptr;
+    if (!menu) Foreground(window);
     for (const auto& [flag, vk] : kModifiers) {
       if (shift & flag) SendKey(vk, false);
     }
@@ -106,7 +165,7 @@ class Win32Driver final : public tFormDriver {
     for (const auto& [flag, vk] : kModifiers) {
       if (shift & flag) SendKey(vk, true);
     }
-    Process();
+    if (!menu) Process();
   }
   // Modifiers held through the input queue, as the keyboard holds them; a Cyrillic letter's key
   // and character then come as a Russian layout sends them, a system character with Alt.
@@ -145,6 +204,42 @@ class Win32Driver final : public tFormDriver {
     inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
     SendInput(3, inputs, sizeof inputs[0]);
     Process();
+  }
+  // The pointer moved to the point and the right button clicked through the input queue: the
+  // system turns the button's release into the context menu request.
+  void RightClick(tWindowId window, std::string_view name, int x, int y) override {
+    HWND target = win32::WindowOf(Find(window, name));
+    if (target == nullptr) return;
+    Foreground(window);
+    POINT at{x, y};
+    ClientToScreen(target, &at);
+    const auto absolute = [](LONG v, int extent) {
+      return static_cast<LONG>((static_cast<long long>(v) * 65535 + extent / 2) / (extent - 1));
+    };
+    INPUT inputs[3] = {};
+    for (INPUT& input : inputs) input.type = INPUT_MOUSE;
+    inputs[0].mi.dx = absolute(at.x, GetSystemMetrics(SM_CXSCREEN));
+    inputs[0].mi.dy = absolute(at.y, GetSystemMetrics(SM_CYSCREEN));
+    inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+    inputs[2].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+    SendInput(3, inputs, sizeof inputs[0]);
+    Process();
+  }
+  // The rows of the system's popup menu window, read from its menu.
+  std::vector<std::string> MenuRows() override {
+    std::vector<std::string> rows;
+    HWND popup = MenuWindow();
+    if (popup == nullptr) return rows;
+    auto* menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+    if (menu == nullptr) return rows;
+    const int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+      wchar_t text[256] = {};
+      GetMenuStringW(menu, static_cast<UINT>(i), text, 256, MF_BYPOSITION);
+      rows.push_back(win32::Narrow(text));
+    }
+    return rows;
   }
   void Type(tWindowId window, std::string_view text) override {
     Foreground(window);
@@ -202,19 +297,108 @@ class Win32Driver final : public tFormDriver {
     return modal ? reinterpret_cast<tWindowId>(active) : 0;
   }
   void Process() override { win32::test::PumpMessages(20); }
+  void Wait(int milliseconds) override { win32::test::PumpMessages(milliseconds); }
+  // The messages waiting in the queue, dispatched; those for the window or a child of it
+  // counted, the repaints that the system still owes it with them.
+  tEventCount ProcessCounting(tWindowId window) override {
+    HWND w = Window(window);
+    tEventCount count;
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(message.wParam));
+        break;
+      }
+      if (w != nullptr && (message.hwnd == w || IsChild(w, message.hwnd))) {
+        ++count.Total;
+        if (message.message == WM_PAINT) ++count.Repaints;
+      }
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    return count;
+  }
+  void Post(std::function<void()> action) override {
+    if (poster_ == nullptr) {
+      RegisterDriverClass();
+      poster_ = CreateWindowExW(0, kDriverClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    }
+    auto* posted = new std::function<void()>(std::move(action));
+    if (!PostMessageW(poster_, kRunPosted, 0, reinterpret_cast<LPARAM>(posted))) delete posted;
+  }
   bool SaveImage(tWindowId window, std::string_view file_name) override {
     HWND w = Window(window);
     if (w == nullptr) return false;
     RECT outer;
     GetWindowRect(w, &outer);
-    std::string name(file_name);
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0)
-      name.resize(name.size() - 4);
-    return !win32::test::SaveArtifact(win32::test::Crop(win32::test::CaptureScreen(), outer), name)
+    return !win32::test::SaveArtifact(win32::test::Crop(win32::test::CaptureScreen(), outer),
+                                      ArtifactName(file_name))
                 .empty();
+  }
+  // The client area as the screen shows it (a shaped window with what lies behind its cut-outs).
+  tImage Grab(tWindowId window, std::string_view name) override {
+    HWND target = name.empty() ? Window(window) : win32::WindowOf(Find(window, name));
+    if (target == nullptr) return {};
+    RECT client;
+    GetClientRect(target, &client);
+    MapWindowPoints(target, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    return ImageOf(client);
+  }
+  bool SaveImage(const tImage& image, std::string_view file_name) override {
+    if (image.Empty()) return false;
+    win32::test::ScreenImage shot;
+    shot.width = image.Width;
+    shot.height = image.Height;
+    shot.pixels = image.Pixels;
+    return !win32::test::SaveArtifact(shot, ArtifactName(file_name)).empty();
+  }
+
+  // What the screen shows over the windows' outer rectangles together.
+  tImage GrabWindows(const std::vector<tWindowId>& windows) override {
+    RECT area{};
+    bool any = false;
+    for (const tWindowId id : windows) {
+      HWND w = Window(id);
+      if (w == nullptr) continue;
+      RECT box;
+      GetWindowRect(w, &box);
+      if (any) {
+        UnionRect(&area, &area, &box);
+      } else {
+        area = box;
+      }
+      any = true;
+    }
+    return any ? ImageOf(area) : tImage{};
+  }
+  tWindowId OpenHostWindow() override {
+    RegisterDriverClass();
+    HWND w = CreateWindowExW(0, kDriverClass, L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 620, 420,
+                             200, 150, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    const auto id = reinterpret_cast<tWindowId>(w);
+    if (w != nullptr) Activate(id);
+    return id;
+  }
+  void CloseHostWindow(tWindowId window) override {
+    HWND w = Window(window);
+    if (w != nullptr) DestroyWindow(w);
+    Process();
+  }
+  void Minimise(tWindowId window, bool minimised) override {
+    HWND w = Window(window);
+    if (w != nullptr) ShowWindow(w, minimised ? SW_MINIMIZE : SW_RESTORE);
+    Process();
   }
 
  private:
+  HWND poster_ = nullptr;
+
+  // The system's popup menu window while a menu is open, or nullptr.
+  static HWND MenuWindow() {
+    HWND popup = FindWindowW(L"#32768", nullptr);
+    return popup != nullptr && IsWindowVisible(popup) ? popup : nullptr;
+  }
   static HWND Window(tWindowId window) {
     if (window == 0) {
       const tWindowId modal = Driver().ModalWindow();
