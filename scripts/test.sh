@@ -11,6 +11,10 @@ start=$SECONDS
 for preset in windows-x64 windows-x86; do
   cmake --preset "$preset"
   cmake --build --preset "$preset"
-  ctest --preset "$preset"
+  # The tests on the Xvfb display run apart, after the others: Wine's desktop belongs to the
+  # wineserver that the first program starts, and one started without a display has none for
+  # the forms' windows.
+  ctest --preset "$preset" -LE wine-x11
+  ctest --preset "$preset" -L wine-x11 --no-tests=ignore
 done
 echo "Windows builds and tests: $((SECONDS - start)) s"
