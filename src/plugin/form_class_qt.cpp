@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "blank/confirm.h"
-#include "forms/qt/application.h"
 #include "forms/message_dialog.h"
+#include "forms/qt/application.h"
 #include "forms/qt/qt_toolkit.h"
 #include "forms/transit_form.h"
 
