@@ -110,21 +110,7 @@ class EditFormTest : public ::testing::Test {
     SetClock(&Clock);
     host.SetParam(PT_PARAM_OPERATOR, 12);
     engine.Install(host);
-    // The host knows its blanks' numbers and creation times.
-    host.On(PT_REQ_ORDER_NUMBER, [](WireHandle handle, RecordView r) {
-      r.SetI32(PT_BLANK_ARG, static_cast<std::int32_t>(4000 + handle));
-      return true;
-    });
-    host.On(PT_REQ_CREATE_TIME, [](WireHandle, RecordView r) {
-      r.SetF64(PT_BLANK_ARG, EncodeDateTime(2026, 12, 16, 9, 5, 0, 0));
-      return true;
-    });
-    // ... and their identifiers, which the tariff engine needs.
-    host.On(PT_REQ_BLANK_ID, [](WireHandle, RecordView r) {
-      r.SetI32(13, 5);
-      r.SetI32(17, 16);
-      return true;
-    });
+    AnswerBlankDetails(host);
     std::int32_t type_id = 0;
     const char* type_name = nullptr;
     std::int32_t result = -1;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "base/datetime.h"
+
 namespace transit::testing {
 
 namespace {
@@ -70,6 +72,22 @@ std::size_t FakeHost::CountOf(std::int32_t code) const {
 bool FakeHost::Deliver(WireHandle handle, std::int32_t code, RecordView record,
                        std::int32_t* result) {
   return deliver_(AsHandle(handle), code, record.Raw(), result) != 0;
+}
+
+void AnswerBlankDetails(FakeHost& host) {
+  host.On(PT_REQ_ORDER_NUMBER, [](WireHandle handle, RecordView r) {
+    r.SetI32(PT_BLANK_ARG, static_cast<std::int32_t>(4000 + handle));
+    return true;
+  });
+  host.On(PT_REQ_CREATE_TIME, [](WireHandle, RecordView r) {
+    r.SetF64(PT_BLANK_ARG, EncodeDateTime(2026, 12, 16, 9, 5, 0, 0));
+    return true;
+  });
+  host.On(PT_REQ_BLANK_ID, [](WireHandle, RecordView r) {
+    r.SetI32(13, 5);
+    r.SetI32(17, 16);
+    return true;
+  });
 }
 
 }  // namespace transit::testing

@@ -108,6 +108,10 @@ inline Message CreateBlankMessage(WireHandle host_handle, WireHandle session,
   return m;
 }
 
+// Answers what a host knows of its blanks: the order number 4000 + the host's handle, the
+// creation time 16 December 2026 09:05:00, and the identifiers 5/16 the tariff engine needs.
+void AnswerBlankDetails(FakeHost& host);
+
 inline PT_Handle AsHandle(WireHandle h) {
   return reinterpret_cast<PT_Handle>(static_cast<std::uintptr_t>(h));
 }

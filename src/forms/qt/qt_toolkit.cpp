@@ -40,14 +40,6 @@ namespace {
 const char kControlProperty[] = "transitNativeControl";
 const char kTabOrderProperty[] = "transitTabOrder";
 
-Qt::KeyboardModifiers ModifiersOf(std::int32_t shift) {
-  Qt::KeyboardModifiers modifiers;
-  if (shift & PT_SHIFT_SHIFT) modifiers |= Qt::ShiftModifier;
-  if (shift & PT_SHIFT_ALT) modifiers |= Qt::AltModifier;
-  if (shift & PT_SHIFT_CTRL) modifiers |= Qt::ControlModifier;
-  return modifiers;
-}
-
 // The character a key event types: its printable text, or with Alt held (the system character)
 // the key's own character when the event carries no text.
 QString TypedText(const QKeyEvent* key) {

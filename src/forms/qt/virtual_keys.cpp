@@ -156,4 +156,12 @@ std::int32_t ShiftFlagsOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons butt
   return flags;
 }
 
+Qt::KeyboardModifiers ModifiersOf(std::int32_t shift) {
+  Qt::KeyboardModifiers modifiers;
+  if (shift & PT_SHIFT_SHIFT) modifiers |= Qt::ShiftModifier;
+  if (shift & PT_SHIFT_ALT) modifiers |= Qt::AltModifier;
+  if (shift & PT_SHIFT_CTRL) modifiers |= Qt::ControlModifier;
+  return modifiers;
+}
+
 }  // namespace transit

@@ -13,5 +13,7 @@ std::uint16_t VirtualKeyOf(int qt_key);
 int QtKeyOf(std::uint16_t virtual_key);
 // The shift flags of a key pressed with these modifiers and mouse buttons held.
 std::int32_t ShiftFlagsOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
+// The keyboard modifiers of shift flags (Shift, Alt, Ctrl; the mouse buttons are left out).
+Qt::KeyboardModifiers ModifiersOf(std::int32_t shift);
 
 }  // namespace transit

@@ -257,6 +257,11 @@ void Win32Control::SetBorderless(bool borderless) {
   LONG_PTR style = GetWindowLongPtrW(hwnd_, GWL_STYLE);
   style = borderless ? (style & ~static_cast<LONG_PTR>(WS_BORDER)) : (style | WS_BORDER);
   SetWindowLongPtrW(hwnd_, GWL_STYLE, style);
+  // An edit created with a border turns it into a client edge of its own when it is created.
+  if (borderless) {
+    const LONG_PTR ex_style = GetWindowLongPtrW(hwnd_, GWL_EXSTYLE);
+    SetWindowLongPtrW(hwnd_, GWL_EXSTYLE, ex_style & ~static_cast<LONG_PTR>(WS_EX_CLIENTEDGE));
+  }
   SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }

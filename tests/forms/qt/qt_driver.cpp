@@ -60,14 +60,6 @@ class EventCounter : public QObject {
   QWidget* window_;
 };
 
-Qt::KeyboardModifiers ModifiersOf(std::int32_t shift) {
-  Qt::KeyboardModifiers modifiers;
-  if (shift & PT_SHIFT_SHIFT) modifiers |= Qt::ShiftModifier;
-  if (shift & PT_SHIFT_ALT) modifiers |= Qt::AltModifier;
-  if (shift & PT_SHIFT_CTRL) modifiers |= Qt::ControlModifier;
-  return modifiers;
-}
-
 class QtDriver final : public tFormDriver {
  public:
   void InstallToolkit() override { InstallQtToolkit(); }

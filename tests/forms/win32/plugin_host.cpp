@@ -65,19 +65,7 @@ class PluginHost {
   explicit PluginHost(HWND main) : main_(main) {
     host.SetParam(PT_PARAM_OPERATOR, 12);
     engine.Install(host);
-    host.On(PT_REQ_ORDER_NUMBER, [](WireHandle handle, RecordView r) {
-      r.SetI32(PT_BLANK_ARG, static_cast<std::int32_t>(4000 + handle));
-      return true;
-    });
-    host.On(PT_REQ_CREATE_TIME, [](WireHandle, RecordView r) {
-      r.SetF64(PT_BLANK_ARG, EncodeDateTime(2026, 12, 16, 9, 5, 0, 0));
-      return true;
-    });
-    host.On(PT_REQ_BLANK_ID, [](WireHandle, RecordView r) {
-      r.SetI32(13, 5);
-      r.SetI32(17, 16);
-      return true;
-    });
+    AnswerBlankDetails(host);
     for (const std::int32_t code : std::initializer_list<std::int32_t>{
              PT_REQ_ARCHIVE, PT_REQ_RETURN_TO_QUEUE, PT_REQ_FORM_SHOWN, PT_REQ_FORM_HIDDEN}) {
       host.On(code, [](WireHandle, RecordView) { return true; });
