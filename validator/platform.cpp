@@ -1,0 +1,399 @@
+#include "platform.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#include <psapi.h>
+#include <windows.h>
+#else
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "transit_host.h"
+
+namespace validate {
+
+double NowMillis() {
+  using namespace std::chrono;
+  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+void SleepMillis(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+#ifdef _WIN32
+
+namespace {
+std::wstring Wide(const std::string& text) {
+  if (text.empty()) return {};
+  int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+  return out;
+}
+std::string Narrow(const std::wstring& text) {
+  if (text.empty()) return {};
+  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                              nullptr, nullptr);
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
+                      nullptr, nullptr);
+  return out;
+}
+// Quotes one argument the way CommandLineToArgvW splits it.
+std::wstring Quote(const std::wstring& arg) {
+  std::wstring out = L"\"";
+  size_t slashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++slashes;
+      continue;
+    }
+    out.append(c == L'"' ? slashes * 2 + 1 : slashes, L'\\');
+    slashes = 0;
+    out.push_back(c);
+  }
+  out.append(slashes * 2, L'\\');
+  out.push_back(L'"');
+  return out;
+}
+}  // namespace
+
+bool Library::Open(const std::string& path, std::string& error) {
+  Close();
+  // The library's own folder is searched for its imports, as a host loading it by path does.
+  HMODULE module =
+      LoadLibraryExW(Wide(path).c_str(), nullptr,
+                     LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+  if (!module) {
+    error = "LoadLibraryExW failed with error " + std::to_string(GetLastError());
+    return false;
+  }
+  handle_ = module;
+  return true;
+}
+
+void* Library::Symbol(const char* name) const {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
+}
+
+void Library::Close() {
+  if (handle_) FreeLibrary(static_cast<HMODULE>(handle_));
+  handle_ = nullptr;
+}
+
+bool Child::Start(const std::string& self, const std::string* args, int count,
+                  const std::string& out_path, std::string& error) {
+  (void)out_path;
+  std::wstring line = Quote(Wide(self));
+  for (int i = 0; i < count; ++i) line += L" " + Quote(Wide(args[i]));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  // Without error dialogs: a crash ends the child at once with its exception code.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &info)) {
+    error = "CreateProcess failed with error " + std::to_string(GetLastError());
+    return false;
+  }
+  CloseHandle(info.hThread);
+  process_ = info.hProcess;
+  started_ = NowMillis();
+  return true;
+}
+
+bool Child::Poll(double deadline_ms, ChildEnd& end) {
+  DWORD wait = WaitForSingleObject(process_, 0);
+  end.millis = NowMillis() - started_;
+  if (wait == WAIT_TIMEOUT) {
+    if (end.millis < deadline_ms) return false;
+    TerminateProcess(process_, 0xDEAD);
+    WaitForSingleObject(process_, 5000);
+    CloseHandle(process_);
+    end.kind = ChildEnd::kTimedOut;
+    return true;
+  }
+  DWORD code = 0;
+  GetExitCodeProcess(process_, &code);
+  CloseHandle(process_);
+  if (code >= 0xC0000000u) {
+    char text[32];
+    std::snprintf(text, sizeof text, "exception 0x%08lX", static_cast<unsigned long>(code));
+    end.kind = ChildEnd::kCrashed;
+    end.reason = text;
+    if (code == 0xC0000005u) end.reason += " (access violation)";
+    if (code == 0xC00000FDu) end.reason += " (stack overflow)";
+  } else {
+    end.kind = ChildEnd::kExited;
+    end.exit_code = static_cast<int>(code);
+  }
+  return true;
+}
+
+std::string SelfPath() {
+  std::vector<wchar_t> buffer(32768);
+  DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+  return Narrow(std::wstring(buffer.data(), n));
+}
+
+std::string TempFile(const std::string& stem) {
+  wchar_t folder[MAX_PATH + 1];
+  GetTempPathW(MAX_PATH, folder);
+  static int counter = 0;
+  return Narrow(folder) + "transit-validate-" + std::to_string(GetCurrentProcessId()) + "-" +
+         std::to_string(++counter) + "-" + stem + ".txt";
+}
+
+void RedirectOutput(const std::string& path) {
+  FILE* file = _wfreopen(Wide(path).c_str(), L"a", stdout);
+  if (!file) return;
+  setvbuf(stdout, nullptr, _IONBF, 0);
+  _dup2(_fileno(stdout), _fileno(stderr));
+  setvbuf(stderr, nullptr, _IONBF, 0);
+}
+
+void QuickExit(int code) {
+  std::fflush(stdout);
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+  ExitProcess(static_cast<UINT>(code));
+}
+
+Resources ReadResources() {
+  Resources r;
+  PROCESS_MEMORY_COUNTERS_EX counters{};
+  if (GetProcessMemoryInfo(GetCurrentProcess(),
+                           reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                           sizeof counters)) {
+    r.memory_bytes = static_cast<int64_t>(counters.PrivateUsage);
+  }
+  DWORD handles = 0;
+  if (GetProcessHandleCount(GetCurrentProcess(), &handles)) r.handles = handles;
+  r.windows = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
+  return r;
+}
+
+bool DisplayAvailable(std::string& reason) {
+  // Under Wine a desktop needs an X display; on Windows itself there always is one.
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  bool wine = ntdll && GetProcAddress(ntdll, "wine_get_version");
+  if (wine && !std::getenv("DISPLAY")) {
+    reason = "no display: DISPLAY is not set for Wine";
+    return false;
+  }
+  return true;
+}
+
+namespace {
+LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  return DefWindowProcW(window, message, w, l);
+}
+}  // namespace
+
+uintptr_t CreateHostWindow() {
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = HostWindowProc;
+  window_class.hInstance = GetModuleHandleW(nullptr);
+  window_class.lpszClassName = L"TransitValidateHost";
+  RegisterClassW(&window_class);
+  HWND window =
+      CreateWindowExW(0, L"TransitValidateHost", L"transit-validate host", WS_OVERLAPPEDWINDOW, 0,
+                      0, 320, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (window) ShowWindow(window, SW_SHOWNOACTIVATE);
+  return reinterpret_cast<uintptr_t>(window);
+}
+
+void DestroyHostWindow(uintptr_t window) {
+  if (window) DestroyWindow(reinterpret_cast<HWND>(window));
+}
+
+bool WindowOwnedBy(uintptr_t window, uintptr_t owner, std::string& detail) {
+  HWND actual = GetWindow(reinterpret_cast<HWND>(window), GW_OWNER);
+  char text[96];
+  std::snprintf(text, sizeof text, "owner %p, host window %p", static_cast<void*>(actual),
+                reinterpret_cast<void*>(owner));
+  detail = text;
+  return reinterpret_cast<uintptr_t>(actual) == owner;
+}
+
+bool WindowVisible(uintptr_t window, bool& known) {
+  known = IsWindow(reinterpret_cast<HWND>(window)) != 0;
+  return known && IsWindowVisible(reinterpret_cast<HWND>(window));
+}
+
+bool SendPageMessage(uintptr_t window, bool next) {
+  return PostMessageW(reinterpret_cast<HWND>(window), PT_WM_PAGE, next ? PT_PAGE_NEXT : 1, 0);
+}
+
+void PumpEvents(int millis) {
+  double end = NowMillis() + millis;
+  do {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    SleepMillis(5);
+  } while (NowMillis() < end);
+}
+
+#else  // POSIX
+
+bool Library::Open(const std::string& path, std::string& error) {
+  Close();
+  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle_) {
+    const char* text = dlerror();
+    error = text ? text : "dlopen failed";
+    return false;
+  }
+  return true;
+}
+
+void* Library::Symbol(const char* name) const {
+  return dlsym(handle_, name);
+}
+
+void Library::Close() {
+  if (handle_) dlclose(handle_);
+  handle_ = nullptr;
+}
+
+bool Child::Start(const std::string& self, const std::string* args, int count,
+                  const std::string& out_path, std::string& error) {
+  (void)out_path;
+  std::vector<std::string> copies(args, args + count);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(self.c_str()));
+  for (auto& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) {
+    error = std::string("fork failed: ") + strerror(errno);
+    return false;
+  }
+  if (pid == 0) {
+    // Its own process group, so that a time-out also ends what the plug-in started.
+    setpgid(0, 0);
+    execv(self.c_str(), argv.data());
+    _exit(127);
+  }
+  setpgid(pid, pid);
+  pid_ = pid;
+  started_ = NowMillis();
+  return true;
+}
+
+bool Child::Poll(double deadline_ms, ChildEnd& end) {
+  int status = 0;
+  pid_t done = waitpid(pid_, &status, WNOHANG);
+  end.millis = NowMillis() - started_;
+  if (done == 0) {
+    if (end.millis < deadline_ms) return false;
+    kill(-pid_, SIGKILL);
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status, 0);
+    end.kind = ChildEnd::kTimedOut;
+    return true;
+  }
+  if (WIFSIGNALED(status)) {
+    int sig = WTERMSIG(status);
+    end.kind = ChildEnd::kCrashed;
+    const char* name = sigabbrev_np(sig);
+    end.reason = "signal " + std::to_string(sig) + (name ? std::string(" (SIG") + name + ")" : "");
+  } else {
+    end.kind = ChildEnd::kExited;
+    end.exit_code = WEXITSTATUS(status);
+  }
+  return true;
+}
+
+std::string SelfPath() {
+  std::vector<char> buffer(4096);
+  ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  return n > 0 ? std::string(buffer.data(), static_cast<size_t>(n)) : std::string();
+}
+
+std::string TempFile(const std::string& stem) {
+  const char* folder = std::getenv("TMPDIR");
+  static int counter = 0;
+  return std::string(folder && *folder ? folder : "/tmp") + "/transit-validate-" +
+         std::to_string(getpid()) + "-" + std::to_string(++counter) + "-" + stem + ".txt";
+}
+
+void RedirectOutput(const std::string& path) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (fd < 0) return;
+  std::fflush(stdout);
+  dup2(fd, 1);
+  dup2(fd, 2);
+  close(fd);
+  setvbuf(stdout, nullptr, _IONBF, 0);
+}
+
+void QuickExit(int code) {
+  std::fflush(stdout);
+  _exit(code);
+}
+
+Resources ReadResources() {
+  Resources r;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    long long size = 0, resident = 0;
+    if (std::fscanf(statm, "%lld %lld", &size, &resident) == 2) {
+      r.memory_bytes = resident * sysconf(_SC_PAGESIZE);
+    }
+    std::fclose(statm);
+  }
+  if (DIR* fds = opendir("/proc/self/fd")) {
+    int64_t count = 0;
+    while (readdir(fds)) ++count;
+    closedir(fds);
+    r.handles = count;
+  }
+  return r;
+}
+
+bool DisplayAvailable(std::string& reason) {
+  const char* display = std::getenv("DISPLAY");
+  if (display && *display) return true;
+  reason = "no display: DISPLAY is not set";
+  return false;
+}
+
+// An X11 host window would need Xlib here; the form gets no owner window and its ownership and
+// page message are not checked on Linux.
+uintptr_t CreateHostWindow() {
+  return 0;
+}
+void DestroyHostWindow(uintptr_t) {}
+bool WindowOwnedBy(uintptr_t, uintptr_t, std::string& detail) {
+  detail = "not checked on X11";
+  return true;
+}
+bool WindowVisible(uintptr_t, bool& known) {
+  known = false;
+  return false;
+}
+bool SendPageMessage(uintptr_t, bool) {
+  return false;
+}
+void PumpEvents(int millis) {
+  SleepMillis(millis);
+}
+
+#endif
+
+}  // namespace validate
