@@ -656,8 +656,37 @@ uintptr_t HandleFor(const MessageShape& m, uint32_t ref) {
 
 // ---- Loading --------------------------------------------------------------------------------
 
+#if defined(_WIN32) && !defined(_WIN64)
+// Calls PT_ProcessMessage with an unknown code and no record, and returns the bytes of
+// arguments left on the stack afterwards: 0 when the callee popped them, as __stdcall does.
+int StackBytesLeft(void* process) {
+  int left;
+  __asm__ volatile(
+      "movl %%esp, %%esi\n\t"
+      "pushl $0\n\t"           /* result */
+      "pushl $0\n\t"           /* record */
+      "pushl $0x7FFF0000\n\t"  /* code */
+      "pushl $0\n\t"           /* handle */
+      "call *%%ebx\n\t"
+      "movl %%esi, %%ecx\n\t"
+      "subl %%esp, %%ecx\n\t"
+      "movl %%esi, %%esp\n\t"
+      : "=c"(left)
+      : "b"(process)
+      : "eax", "edx", "esi", "memory", "cc");
+  return left;
+}
+#endif
+
 void TestExports(const Options& o, Report& r) {
-  (void)Load(o, r);
+  if (!Load(o, r)) return;
+#if defined(_WIN32) && !defined(_WIN64)
+  int left = StackBytesLeft(reinterpret_cast<void*>(g.process));
+  if (left != 0) {
+    r.Fail(kC, "PT_ProcessMessage left " + std::to_string(left) +
+                   " bytes of arguments on the stack: not callee-pops (__stdcall)");
+  }
+#endif
 }
 
 void TestInitialize(const Options& o, Report& r) {

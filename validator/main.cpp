@@ -381,6 +381,15 @@ int main(int argc, char** argv) {
     }
     QuickExit(2);
   }
+#if defined(__SANITIZE_ADDRESS__)
+  // Freed memory held in quarantine would look like growth to the resource rounds.
+  {
+    const char* given = std::getenv("ASAN_OPTIONS");
+    std::string options = std::string(given ? given : "") + (given && *given ? ":" : "") +
+                          "quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
+  }
+#endif
   if (!a.seed_given) {
     a.options.seed = static_cast<uint64_t>(
         std::chrono::system_clock::now().time_since_epoch().count() % 1000000000);
