@@ -663,10 +663,10 @@ int StackBytesLeft(void* process) {
   int left;
   __asm__ volatile(
       "movl %%esp, %%esi\n\t"
-      "pushl $0\n\t"           /* result */
-      "pushl $0\n\t"           /* record */
-      "pushl $0x7FFF0000\n\t"  /* code */
-      "pushl $0\n\t"           /* handle */
+      "pushl $0\n\t"          /* result */
+      "pushl $0\n\t"          /* record */
+      "pushl $0x7FFF0000\n\t" /* code */
+      "pushl $0\n\t"          /* handle */
       "call *%%ebx\n\t"
       "movl %%esi, %%ecx\n\t"
       "subl %%esp, %%ecx\n\t"
@@ -1412,9 +1412,16 @@ void TestForms(const Options& o, Report& r) {
     bool known = false;
     bool visible = WindowVisible(window, known);
     if (known && !visible) r.Fail(kC, "the form's window is not visible");
+    if (!known) r.Note("the form's visibility is not known here");
     std::string detail;
     if (g_main_window && !WindowOwnedBy(window, g_main_window, detail)) {
+#ifdef _WIN32
       r.Fail(kC, "the form is not owned by the host's window: " + detail);
+#else
+      // X11 has ownership only as WM_TRANSIENT_FOR, which a plain top-level window need not
+      // carry: the interface asks for it where the platform allows.
+      r.Note("the form is not transient for the host's window: " + detail);
+#endif
     }
     for (bool next : {true, true, false}) {
       SendPageMessage(window, next);

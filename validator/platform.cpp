@@ -18,6 +18,12 @@
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef TRANSIT_VALIDATE_XCB
+#include <xcb/xcb.h>
+#endif
+#ifdef TRANSIT_VALIDATE_GLIB
+#include <glib.h>
+#endif
 #endif
 
 #include "transit_host.h"
@@ -373,14 +379,106 @@ bool DisplayAvailable(std::string& reason) {
   return false;
 }
 
-// An X11 host window would need Xlib here; the form gets no owner window and its ownership and
-// page message are not checked on Linux.
+#ifdef TRANSIT_VALIDATE_XCB
+
+// The host's side of the form on X11: a top-level window of the validator's own, the form's
+// WM_TRANSIENT_FOR and map state, and the page message as a ClientMessage.
+namespace {
+xcb_connection_t* g_xcb = nullptr;
+
+xcb_connection_t* Xcb() {
+  if (!g_xcb) {
+    g_xcb = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(g_xcb)) {
+      xcb_disconnect(g_xcb);
+      g_xcb = nullptr;
+    }
+  }
+  return g_xcb;
+}
+
+xcb_atom_t Atom(const char* name) {
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+      Xcb(), xcb_intern_atom(Xcb(), 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+  xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  free(reply);
+  return atom;
+}
+}  // namespace
+
+uintptr_t CreateHostWindow() {
+  xcb_connection_t* c = Xcb();
+  if (!c) return 0;
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  xcb_window_t window = xcb_generate_id(c);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 320, 200, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+  xcb_map_window(c, window);
+  xcb_flush(c);
+  return window;
+}
+
+void DestroyHostWindow(uintptr_t window) {
+  if (!window || !Xcb()) return;
+  xcb_destroy_window(Xcb(), static_cast<xcb_window_t>(window));
+  xcb_flush(Xcb());
+}
+
+bool WindowOwnedBy(uintptr_t window, uintptr_t owner, std::string& detail) {
+  if (!Xcb()) {
+    detail = "no X connection";
+    return true;
+  }
+  xcb_get_property_reply_t* reply =
+      xcb_get_property_reply(Xcb(),
+                             xcb_get_property(Xcb(), 0, static_cast<xcb_window_t>(window),
+                                              XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1),
+                             nullptr);
+  uint32_t parent = 0;
+  if (reply && xcb_get_property_value_length(reply) >= 4) {
+    memcpy(&parent, xcb_get_property_value(reply), 4);
+  }
+  free(reply);
+  detail = "WM_TRANSIENT_FOR " + std::to_string(parent) + ", host window " + std::to_string(owner);
+  return parent == owner;
+}
+
+bool WindowVisible(uintptr_t window, bool& known) {
+  known = false;
+  if (!Xcb()) return false;
+  xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
+      Xcb(), xcb_get_window_attributes(Xcb(), static_cast<xcb_window_t>(window)), nullptr);
+  if (!reply) return false;
+  known = true;
+  bool viewable = reply->map_state != XCB_MAP_STATE_UNMAPPED;
+  free(reply);
+  return viewable;
+}
+
+bool SendPageMessage(uintptr_t window, bool next) {
+  if (!Xcb()) return false;
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = static_cast<xcb_window_t>(window);
+  event.type = Atom(PT_PAGE_MESSAGE_ATOM);
+  event.data.data32[0] = next ? PT_PAGE_NEXT : 1;
+  xcb_send_event(Xcb(), 0, event.window, XCB_EVENT_MASK_NO_EVENT,
+                 reinterpret_cast<const char*>(&event));
+  xcb_flush(Xcb());
+  return true;
+}
+
+#else
+
+// Without xcb the form gets no owner window, and its ownership, visibility and page message
+// are not checked.
 uintptr_t CreateHostWindow() {
   return 0;
 }
 void DestroyHostWindow(uintptr_t) {}
 bool WindowOwnedBy(uintptr_t, uintptr_t, std::string& detail) {
-  detail = "not checked on X11";
+  detail = "not checked without xcb";
   return true;
 }
 bool WindowVisible(uintptr_t, bool& known) {
@@ -390,9 +488,24 @@ bool WindowVisible(uintptr_t, bool& known) {
 bool SendPageMessage(uintptr_t, bool) {
   return false;
 }
+
+#endif
+
+#ifdef TRANSIT_VALIDATE_GLIB
+// The host's loop: the plug-in's forms run their events in the default GLib main context.
+void PumpEvents(int millis) {
+  double end = NowMillis() + millis;
+  do {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    SleepMillis(5);
+  } while (NowMillis() < end);
+}
+#else
 void PumpEvents(int millis) {
   SleepMillis(millis);
 }
+#endif
 
 #endif
 
