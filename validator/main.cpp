@@ -376,18 +376,23 @@ int main(int argc, char** argv) {
   }
   if (!a.child.empty()) {
     if (!a.out.empty()) RedirectOutput(a.out);
+    InstallCrashReport();
     for (auto& t : AllTests()) {
       if (a.child == t.name) QuickExit(RunInChild(t, a.options));
     }
     QuickExit(2);
   }
 #if defined(__SANITIZE_ADDRESS__)
-  // Freed memory held in quarantine would look like growth to the resource rounds.
-  {
-    const char* given = std::getenv("ASAN_OPTIONS");
-    std::string options = std::string(given ? given : "") + (given && *given ? ":" : "") +
-                          "quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
-    setenv("ASAN_OPTIONS", options.c_str(), 1);
+  // Freed memory held in quarantine would look like growth to the resource rounds, and a
+  // sanitizer's finding in a child is a crash: it aborts rather than exits.
+  for (auto [name, extra] : {std::pair<const char*, const char*>{
+                                 "ASAN_OPTIONS",
+                                 "quarantine_size_mb=0:thread_local_quarantine_size_kb=0:"
+                                 "abort_on_error=1:handle_segv=0"},
+                             {"UBSAN_OPTIONS", "abort_on_error=1"}}) {
+    const char* given = std::getenv(name);
+    std::string options = std::string(given ? given : "") + (given && *given ? ":" : "") + extra;
+    setenv(name, options.c_str(), 1);
   }
 #endif
   if (!a.seed_given) {

@@ -7,9 +7,10 @@
 #include <vector>
 
 #ifdef _WIN32
+#include <windows.h>
+// After windows.h, which they need.
 #include <io.h>
 #include <psapi.h>
-#include <windows.h>
 #else
 #include <dirent.h>
 #include <dlfcn.h>
@@ -79,10 +80,14 @@ std::wstring Quote(const std::wstring& arg) {
 
 bool Library::Open(const std::string& path, std::string& error) {
   Close();
-  // The library's own folder is searched for its imports, as a host loading it by path does.
-  HMODULE module =
-      LoadLibraryExW(Wide(path).c_str(), nullptr,
-                     LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+  // The library's own folder is searched for its imports, as a host loading it by path does;
+  // that needs a full path with backslashes.
+  std::wstring wide = Wide(path);
+  for (auto& c : wide) {
+    if (c == L'/') c = L'\\';
+  }
+  HMODULE module = LoadLibraryExW(
+      wide.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
   if (!module) {
     error = "LoadLibraryExW failed with error " + std::to_string(GetLastError());
     return false;
@@ -171,6 +176,23 @@ void RedirectOutput(const std::string& path) {
   setvbuf(stderr, nullptr, _IONBF, 0);
 }
 
+namespace {
+LONG WINAPI ReportCrash(EXCEPTION_POINTERS* info) {
+  DWORD code = info->ExceptionRecord->ExceptionCode;
+  std::printf("unhandled exception 0x%08lX at %p\n", static_cast<unsigned long>(code),
+              info->ExceptionRecord->ExceptionAddress);
+  std::fflush(stdout);
+  // Ends the child with the exception's code, before any debugger is started for it.
+  TerminateProcess(GetCurrentProcess(), code);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+}  // namespace
+
+void InstallCrashReport() {
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+  SetUnhandledExceptionFilter(ReportCrash);
+}
+
 void QuickExit(int code) {
   std::fflush(stdout);
   TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
@@ -183,10 +205,14 @@ Resources ReadResources() {
   if (GetProcessMemoryInfo(GetCurrentProcess(),
                            reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
                            sizeof counters)) {
-    r.memory_bytes = static_cast<int64_t>(counters.PrivateUsage);
+    // Wine leaves the private bytes at 0; its committed size stands in for them.
+    SIZE_T bytes = counters.PrivateUsage    ? counters.PrivateUsage
+                   : counters.PagefileUsage ? counters.PagefileUsage
+                                            : counters.WorkingSetSize;
+    if (bytes) r.memory_bytes = static_cast<int64_t>(bytes);
   }
   DWORD handles = 0;
-  if (GetProcessHandleCount(GetCurrentProcess(), &handles)) r.handles = handles;
+  if (GetProcessHandleCount(GetCurrentProcess(), &handles) && handles) r.handles = handles;
   r.windows = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
   return r;
 }
@@ -348,6 +374,8 @@ void RedirectOutput(const std::string& path) {
   close(fd);
   setvbuf(stdout, nullptr, _IONBF, 0);
 }
+
+void InstallCrashReport() {}
 
 void QuickExit(int code) {
   std::fflush(stdout);

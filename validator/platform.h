@@ -56,6 +56,9 @@ double NowMillis();
 void SleepMillis(int ms);
 // Makes stdout and stderr go to `path` (appending), unbuffered.
 void RedirectOutput(const std::string& path);
+// Makes a crash end the child at once with its signal or exception code (no debugger, no
+// error box).
+void InstallCrashReport();
 // Ends the child at once with `code`, skipping exit handlers (a leak checker's report at exit
 // would hide the verdict).
 [[noreturn]] void QuickExit(int code);
