@@ -90,7 +90,7 @@ quit_desk
 # The stored blank agrees with what was typed and done.
 stored 1 >"$work/stored.txt" 2>&1 || fail "the blank is not stored"
 for expected in "queue archive, status 5" "  6=343" "10=843" "12=1234567,7654321" "99.-10=7" \
-  "99.-11=7" "14=60" "19=88437654321" "22=60" "not returned to the open queue: archive"; do
+  "99.-11=7" "14=60" "19=88437654321" "22=60"; do
   grep -qF "$expected" "$work/stored.txt" || fail "stored blank lacks \"$expected\""
 done
 grep -qE '^  22=[1-9]' "$work/stored.txt" || fail "stored blank has no talk seconds"

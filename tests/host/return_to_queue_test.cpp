@@ -2,8 +2,16 @@
 // has let its blank go): only a blank still in service goes back; a status the operator confirmed
 // keeps its queue. Each case leaves the form the way Esc does and asks as the plug-in asks.
 #include <functional>
+#include <ostream>
 
 #include "desk_fixture.h"
+
+namespace desk {
+// Queues print by name in failures.
+void PrintTo(Queue queue, std::ostream* out) {
+  *out << QueueName(queue);
+}
+}  // namespace desk
 
 namespace desk::testing {
 namespace {
