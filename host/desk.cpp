@@ -224,13 +224,7 @@ void Desk::InstallHandlers() {
   host_.On(PT_REQ_ANNUL, to_queue(Queue::kAnnulled));
   host_.On(PT_REQ_POSTPONE, to_queue(Queue::kPostponed));
   host_.On(PT_REQ_EXECUTE, to_queue(Queue::kExecuting));
-  // The form unbinds its blank before it asks: the blank is the one on the form, else the one
-  // it hid last.
-  host_.On(PT_REQ_RETURN_TO_QUEUE, [this](Handle, Rec) {
-    Live* live = FindLive(shown_ != 0 ? shown_ : hidden_);
-    if (live != nullptr) live->queue = Queue::kOpen;
-    return live != nullptr;
-  });
+  host_.On(PT_REQ_RETURN_TO_QUEUE, [this](Handle, Rec) { return ReturnToOpenQueue(); });
   // The duplicate: the new blank is created (class message 2) before the answer.
   host_.On(PT_REQ_DUPLICATE, [this](Handle blank, Rec r) {
     const Handle made = Duplicate(blank);
@@ -302,6 +296,28 @@ void Desk::InstallHandlers() {
     Event(target, PT_MSG_ATTACH_CALL, static_cast<std::int32_t>(call));
     return true;
   };
+}
+
+// The form unbinds its blank before it asks: the blank is the one on the form, else the one it
+// hid last. Only a blank still in service (open or executing) goes back to the open queue; a
+// postponement, archive or annulment the operator confirmed stands. The blank is stored with a
+// journal line that says which; the answer is the same either way.
+bool Desk::ReturnToOpenQueue() {
+  const Handle blank = shown_ != 0 ? shown_ : hidden_;
+  Live* live = FindLive(blank);
+  if (live == nullptr) return false;
+  if (live->queue == Queue::kOpen || live->queue == Queue::kExecuting) {
+    live->queue = Queue::kOpen;
+    // Stored, a blank is filed by its status: one taken up from the postponed queue and executed
+    // is still postponed, and goes back there.
+    const std::optional<std::string> text = host_.DataText(live->reference);
+    if (text && QueueOfStatus(StatusOf(*text)) == Queue::kPostponed)
+      live->queue = Queue::kPostponed;
+  }
+  Save(blank, live->queue == Queue::kOpen
+                  ? std::string("returned to the open queue")
+                  : "not returned to the open queue: " + std::string(QueueName(live->queue)));
+  return true;
 }
 
 const Engine::Town* Desk::CallingTown(Handle blank) {

@@ -147,6 +147,7 @@ class Desk {
 
  private:
   void InstallHandlers();
+  bool ReturnToOpenQueue();
   Live* FindLive(Handle blank);
   const Engine::Town* CallingTown(Handle blank);
   std::optional<std::string> WritePrintout(std::int64_t id, const std::string& printed,

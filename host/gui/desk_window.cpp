@@ -260,7 +260,11 @@ void DeskWindow::Attach(Desk& desk) {
                                                              : desk_->Hidden();
       const bool ok = previous && previous(handle, r);
       QTimer::singleShot(0, this, [this, blank, ok, request, said] {
-        if (ok && desk_->Storage().Get(static_cast<std::int64_t>(blank)))
+        // A return the desk declined (the order's status stands) is not announced.
+        const Desk::Live* live = desk_->Find(blank);
+        const bool declined =
+            request == PT_REQ_RETURN_TO_QUEUE && live != nullptr && live->queue != Queue::kOpen;
+        if (ok && !declined && desk_->Storage().Get(static_cast<std::int64_t>(blank)))
           Status(QString("Заказ %1: %2").arg(blank).arg(said));
         Refresh();
         if (request == PT_REQ_RETURN_TO_QUEUE) {

@@ -3,85 +3,11 @@
 # process, as an operator types them: a new order, the calling and called codes and a phone, the
 # caller attached, side B dialled, answered and hung up after a talk, the order archived and
 # printed to PDF. Then the stored blank and the PDF's text are checked against what was typed.
-# Run under an X server (xvfb-run). Usage: gui_x11_test.sh TRANSIT_DESK WORK_DIR
-set -uo pipefail
+# Run on an X server of its own (x11-run.sh). Usage: gui_x11_test.sh TRANSIT_DESK WORK_DIR
+# shellcheck source=gui_x11_lib.sh
+source "$(dirname "$0")/gui_x11_lib.sh"
 
-desk=$1
-work=$2
-rm -rf "$work"
-mkdir -p "$work"
-shots=$work/shots
-pid=""
-failed=0
-
-fail() {
-  echo "FAIL: $*"
-  failed=1
-}
-
-# The guard: a modal window left open (a message box, the archive confirmation) is answered with
-# Esc, then the desk is asked to quit and finally killed.
-guard() {
-  if [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null; then
-    for window in $(xdotool search --onlyvisible --pid "$pid" --name '.' 2>/dev/null); do
-      local name
-      name=$(xdotool getwindowname "$window" 2>/dev/null)
-      case "$name" in
-        "Рабочее место оператора"* | "Транзит") ;;
-        *)
-          echo "guard: answering the window \"$name\" with Esc"
-          xdotool windowfocus --sync "$window" key Escape 2>/dev/null
-          ;;
-      esac
-    done
-    kill "$pid" 2>/dev/null
-    sleep 1
-    kill -9 "$pid" 2>/dev/null
-  fi
-}
-trap guard EXIT
-
-# Waits up to $1 seconds for a command to succeed.
-wait_for() {
-  local seconds=$1
-  shift
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.1
-  done
-}
-
-focused_name() { xdotool getwindowname "$(xdotool getwindowfocus 2>/dev/null)" 2>/dev/null; }
-focus_is() { [[ "$(focused_name)" == "$1"* ]]; }
-key() {
-  xdotool key "$@"
-  sleep 0.25
-}
-type_text() {
-  xdotool type --delay 60 "$1"
-  sleep 0.2
-}
-# The desk saves a screenshot of the screen on Shift+F12; waits for the file.
-shot_count=0
-shot() {
-  ((shot_count += 1))
-  local file
-  file=$(printf '%s/shot-%02d.png' "$shots" "$shot_count")
-  xdotool key shift+F12
-  wait_for 5 test -s "$file" || fail "no screenshot $file ($1)"
-  echo "screenshot $file: $1"
-}
-stored() { "$desk" show 1 --db "$work/desk.db"; }
-
-"$desk" gui --db "$work/desk.db" --operator 7 --talk-ms 100 --shots "$shots" \
-  --prints "$work/printouts" >"$work/desk.log" 2>&1 &
-pid=$!
-wait_for 15 focus_is "Рабочее место оператора" || {
-  fail "the main window never took the focus"
-  exit 1
-}
-sleep 0.5
+start_desk --talk-ms 100
 shot "the empty workstation"
 
 # A new order left with Esc before anything is typed goes back and leaves the store.
@@ -159,18 +85,10 @@ sleep 0.5
 key F5
 shot "back at the queues"
 
-# Quit (the form first, then the main window), so that the store is free to read.
-wait_for 5 focus_is "Рабочее место оператора" || xdotool key Escape
-key ctrl+q
-if ! wait_for 10 bash -c "! kill -0 $pid 2>/dev/null"; then
-  fail "the desk did not quit on Ctrl+Q"
-  guard
-fi
-wait "$pid" 2>/dev/null
-pid=""
+quit_desk
 
 # The stored blank agrees with what was typed and done.
-stored >"$work/stored.txt" 2>&1 || fail "the blank is not stored"
+stored 1 >"$work/stored.txt" 2>&1 || fail "the blank is not stored"
 for expected in "queue archive, status 5" "  6=343" "10=843" "12=1234567,7654321" "99.-10=7" \
   "99.-11=7" "14=60" "19=88437654321" "22=60"; do
   grep -qF "$expected" "$work/stored.txt" || fail "stored blank lacks \"$expected\""
