@@ -10,6 +10,7 @@
 
 #include "orders.h"
 #include "text.h"
+#include "transit_host.h"
 
 namespace desk {
 
@@ -147,11 +148,12 @@ DayTotals ComputeTotals(Store& store) {
     ++totals.by_queue[std::string(QueueName(QueueByName(rows.Text(0)).value_or(Queue::kOpen)))];
     const DataText text(rows.Text(1));
     try {
-      if (!text.Get("22").empty()) totals.talk_seconds += std::stoll(text.Get("22"));
+      const std::string talk = text.Get(PT_KEY_TALK_SECONDS);
+      if (!talk.empty()) totals.talk_seconds += std::stoll(talk);
     } catch (const std::exception&) {
     }
-    totals.final_amounts += ParseMoney(text.Get("23")).value_or(0);
-    totals.accumulated += ParseMoney(text.Get("25")).value_or(0);
+    totals.final_amounts += ParseMoney(text.Get(PT_KEY_FINAL_COST)).value_or(0);
+    totals.accumulated += ParseMoney(text.Get(PT_KEY_ACCUM_COST)).value_or(0);
   }
   Stmt ledger(store.Database(),
               "SELECT coalesce(sum(seconds), 0), coalesce(sum(amount), 0) FROM charges");

@@ -22,7 +22,7 @@ namespace desk {
 namespace {
 
 std::int32_t StatusOf(const std::string& data) {
-  const std::string status = DataText(data).Get("99.-1");
+  const std::string status = DataText(data).Get(PT_KEY_STATUS);
   try {
     return status.empty() ? -1 : std::stoi(status);
   } catch (const std::exception&) {
@@ -32,11 +32,11 @@ std::int32_t StatusOf(const std::string& data) {
 
 std::optional<Queue> QueueOfStatus(std::int32_t status) {
   switch (status) {
-    case 1:
+    case PT_STATUS_POSTPONED:
       return Queue::kPostponed;
-    case 5:
+    case PT_STATUS_ARCHIVED:
       return Queue::kArchive;
-    case 6:
+    case PT_STATUS_ANNULLED:
       return Queue::kAnnulled;
     default:
       return std::nullopt;
@@ -411,8 +411,9 @@ Handle Desk::Duplicate(Handle blank) {
   }
   // The order's data go over; its own life (number, status, history, talk and amounts) does not.
   desk::DataText copy(*text);
-  for (const char* key : {"1", "2", "50", "99.-1", "99.-11", "99.-12", "99.0", "19", "20", "21",
-                          "22", "23", "25", "H.Count"}) {
+  for (const char* key :
+       {"1", "2", "50", PT_KEY_STATUS, "99.-11", "99.-12", "99.0", "19", "20", "21",
+        PT_KEY_TALK_SECONDS, PT_KEY_FINAL_COST, PT_KEY_ACCUM_COST, "H.Count"}) {
     copy.Set(key, "");
   }
   for (int i = 0; copy.Has("H." + std::to_string(i)); ++i) copy.Set("H." + std::to_string(i), "");

@@ -283,7 +283,7 @@ void Engine::Load() {
     Town t;
     t.code = towns.Text(0);
     t.names = UpperCp1251(Utf8ToCp1251(towns.Text(1)));
-    for (int i = 0; i < 4; ++i) t.lists[i] = Utf8ToCp1251(towns.Text(2 + i));
+    for (int i = 0; i < PT_TAR_DIR_E_LIST_COUNT; ++i) t.lists[i] = Utf8ToCp1251(towns.Text(2 + i));
     t.zone = static_cast<std::int32_t>(towns.Int(6));
     t.tag = static_cast<std::int32_t>(towns.Int(7));
     towns_.push_back(std::move(t));
@@ -639,7 +639,7 @@ bool Engine::Directory(Rec r, std::int32_t& error) {
     entry.SetText(PT_TAR_DIR_E_CODE, PT_TAR_DIR_E_CODE_SIZE, long_distance_prefix + t.code);
     entry.SetText(PT_TAR_DIR_E_NAMES, PT_TAR_DIR_E_NAMES_SIZE, t.names);
     if (size == PT_TAR_DIR_DETAIL_SIZE) {
-      for (std::size_t i = 0; i < 4; ++i) {
+      for (std::size_t i = 0; i < PT_TAR_DIR_E_LIST_COUNT; ++i) {
         entry.SetText(PT_TAR_DIR_E_LISTS + PT_TAR_DIR_E_LIST_STEP * i, PT_TAR_DIR_E_LIST_SIZE,
                       t.lists[i]);
       }

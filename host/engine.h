@@ -34,7 +34,7 @@ class Engine {
   struct Town {
     std::string code;   // without the long-distance prefix
     std::string names;  // comma-separated, upper case, code page 1251
-    std::string lists[4];
+    std::string lists[PT_TAR_DIR_E_LIST_COUNT];
     std::int32_t zone = 0;
     std::int32_t tag = 0;
   };

@@ -5,6 +5,7 @@
 
 #include "line.h"
 #include "text.h"
+#include "transit_host.h"
 
 namespace desk {
 
@@ -182,7 +183,8 @@ bool Orders::Resume(Handle blank, std::int32_t talk) {
   const std::optional<std::string> text = desk_.DataText(blank);
   const DataText data(text.value_or(""));
   AttachCaller(blank, caller);
-  const bool talked = !data.Get("22").empty() && data.Get("22") != "0";
+  const std::string talk = data.Get(PT_KEY_TALK_SECONDS);
+  const bool talked = !talk.empty() && talk != "0";
   const bool annul =
       row->order_index >= 0 && row->duplicate_of == 0 && !callers_.empty() &&
       MakePlan(seed_, row->order_index, desk_.Tariff(), callers_).outcome == Outcome::kBusyAnnul;

@@ -46,7 +46,7 @@ class PluginHost {
   }
 
   std::int32_t TypeId() const { return type_id_; }
-  std::int32_t KindId() const { return type_id_ * 100 + 1000; }
+  std::int32_t KindId() const { return PT_KIND_ID(type_id_); }
   const std::string& TypeName() const { return type_name_; }
 
   // Delivers one message; the plug-in's answer (result code in `result`).

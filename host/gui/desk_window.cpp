@@ -204,7 +204,7 @@ void DeskWindow::Attach(Desk& desk) {
   // Every request about the blank on the form: its row follows, once the request has answered.
   host.on_request = [this](Handle handle, std::int32_t code) {
     if (desk_ == nullptr || handle == 0 || handle != desk_->Shown()) return;
-    if ((code & 0xFFFF0000) != 0x30000 || row_refresh_due_) return;
+    if (PT_FAMILY_OF(code) != PT_FAMILY_BLANK || row_refresh_due_) return;
     row_refresh_due_ = true;
     QTimer::singleShot(0, this, [this] {
       row_refresh_due_ = false;
@@ -255,9 +255,9 @@ void DeskWindow::Attach(Desk& desk) {
     const QString said = QString::fromUtf8(done);
     host.On(code, [this, previous, request, said](Handle handle, Rec r) {
       // Session requests name the session; the blank is the one on the form.
-      const Handle blank = (request & 0xFFFF0000) == 0x30000 ? handle
-                           : desk_->Shown() != 0             ? desk_->Shown()
-                                                             : desk_->Hidden();
+      const Handle blank = PT_FAMILY_OF(request) == PT_FAMILY_BLANK ? handle
+                           : desk_->Shown() != 0                    ? desk_->Shown()
+                                                                    : desk_->Hidden();
       const bool ok = previous && previous(handle, r);
       QTimer::singleShot(0, this, [this, blank, ok, request, said] {
         if (ok && desk_->Storage().Get(static_cast<std::int64_t>(blank)))
@@ -597,9 +597,9 @@ void DeskWindow::ShowMoney(Handle blank) {
   const std::optional<StoredBlank> row =
       text ? std::nullopt : desk_->Storage().Get(static_cast<std::int64_t>(blank));
   const DataText order(text ? *text : row ? row->data : std::string());
-  if (const std::optional<Money> final_amount = ParseMoney(order.Get("23"))) {
+  if (const std::optional<Money> final_amount = ParseMoney(order.Get(PT_KEY_FINAL_COST))) {
     money_->setText(QString("Итого: %1").arg(QString::fromStdString(FormatMoney(*final_amount))));
-  } else if (const std::optional<Money> so_far = ParseMoney(order.Get("25"))) {
+  } else if (const std::optional<Money> so_far = ParseMoney(order.Get(PT_KEY_ACCUM_COST))) {
     money_->setText(QString("Сумма: %1").arg(QString::fromStdString(FormatMoney(*so_far))));
   }
 }
