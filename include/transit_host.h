@@ -636,36 +636,21 @@ enum {
 /* The size of the tariff record of a kind (for the directory, its head); 0 for another kind. */
 static inline uint32_t PT_TarRecordSize(int32_t kind) {
   switch (kind) {
-    case PT_TAR_KIND_IDENTIFY:
-      return PT_TAR_IDENTIFY_SIZE;
-    case PT_TAR_KIND_OPEN:
-      return PT_TAR_OPEN_SIZE;
-    case PT_TAR_KIND_SESSION:
-      return PT_TAR_SESSION_SIZE;
-    case PT_TAR_KIND_FORMS:
-      return PT_TAR_FORMS_SIZE;
-    case PT_TAR_KIND_CREATE:
-      return PT_TAR_CREATE_SIZE;
-    case PT_TAR_KIND_SERVICES_COST:
-      return PT_TAR_SERVICES_COST_SIZE;
-    case PT_TAR_KIND_START:
-      return PT_TAR_START_SIZE;
-    case PT_TAR_KIND_REPORT:
-      return PT_TAR_REPORT_SIZE;
-    case PT_TAR_KIND_CLOSE:
-      return PT_TAR_CLOSE_SIZE;
-    case PT_TAR_KIND_LIST:
-      return PT_TAR_LIST_SIZE;
-    case PT_TAR_KIND_LIMIT:
-      return PT_TAR_LIMIT_SIZE;
-    case PT_TAR_KIND_COST:
-      return PT_TAR_COST_SIZE;
-    case PT_TAR_KIND_PARTS:
-      return PT_TAR_PARTS_SIZE;
-    case PT_TAR_KIND_DIRECTORY:
-      return PT_TAR_DIRECTORY_HEAD_SIZE;
-    default:
-      return 0;
+    case PT_TAR_KIND_IDENTIFY: return PT_TAR_IDENTIFY_SIZE;
+    case PT_TAR_KIND_OPEN: return PT_TAR_OPEN_SIZE;
+    case PT_TAR_KIND_SESSION: return PT_TAR_SESSION_SIZE;
+    case PT_TAR_KIND_FORMS: return PT_TAR_FORMS_SIZE;
+    case PT_TAR_KIND_CREATE: return PT_TAR_CREATE_SIZE;
+    case PT_TAR_KIND_SERVICES_COST: return PT_TAR_SERVICES_COST_SIZE;
+    case PT_TAR_KIND_START: return PT_TAR_START_SIZE;
+    case PT_TAR_KIND_REPORT: return PT_TAR_REPORT_SIZE;
+    case PT_TAR_KIND_CLOSE: return PT_TAR_CLOSE_SIZE;
+    case PT_TAR_KIND_LIST: return PT_TAR_LIST_SIZE;
+    case PT_TAR_KIND_LIMIT: return PT_TAR_LIMIT_SIZE;
+    case PT_TAR_KIND_COST: return PT_TAR_COST_SIZE;
+    case PT_TAR_KIND_PARTS: return PT_TAR_PARTS_SIZE;
+    case PT_TAR_KIND_DIRECTORY: return PT_TAR_DIRECTORY_HEAD_SIZE;
+    default: return 0;
   }
 }
 
