@@ -592,7 +592,7 @@ void tRMTBlank::SendPrint(std::int32_t code, std::int32_t value) {
 }
 
 bool tRMTBlank::CanAttach(char side) {
-  return (side == 'A' || side == 'B') && GetCall(side) == nullptr;
+  return (side == PT_SIDE_A || side == PT_SIDE_B) && GetCall(side) == nullptr;
 }
 
 bool tRMTBlank::CanArchive() {
