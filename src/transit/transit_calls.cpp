@@ -258,8 +258,8 @@ void tTransitMTF::OnCallAttached(tRMTCall* call) {
         const std::int32_t status =
             QueryPointByCode(GetDatabaseIndex(), prefix + source_code_, &names, 2, details);
         code_tag_ = details.code_tag;
-        if (status == 0 && !names.empty()) SetSourcePlace(names.front());
-        if (status != 0 && IsShown()) {
+        if (status == PT_TAR_STATUS_DONE && !names.empty()) SetSourcePlace(names.front());
+        if (status != PT_TAR_STATUS_DONE && IsShown()) {
           ShowHostText(std::string("Код \""_cp) + std::string(Trim(prefix + source_code_)) +
                        std::string("\" не найден в базе данных!"_cp));
         }
