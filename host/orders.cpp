@@ -182,8 +182,8 @@ bool Orders::Resume(Handle blank, std::int32_t talk) {
   const std::optional<std::string> text = desk_.DataText(blank);
   const DataText data(text.value_or(""));
   AttachCaller(blank, caller);
-  const std::string talk = data.Get(PT_KEY_TALK_SECONDS);
-  const bool talked = !talk.empty() && talk != "0";
+  const std::string talked_seconds = data.Get(PT_KEY_TALK_SECONDS);
+  const bool talked = !talked_seconds.empty() && talked_seconds != "0";
   const bool annul =
       row->order_index >= 0 && row->duplicate_of == 0 && !callers_.empty() &&
       MakePlan(seed_, row->order_index, desk_.Tariff(), callers_).outcome == Outcome::kBusyAnnul;

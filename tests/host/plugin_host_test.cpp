@@ -136,9 +136,22 @@ TEST_F(PluginHostTest, ListenersHearEachRequestAfterTheDesksAnswer) {
     bool operator==(const Heard&) const = default;
   };
   std::vector<Heard> heard;
+  std::vector<std::uint16_t> keys;
+  std::vector<std::int64_t> printed;
+  // The desk outlives this test's body and answers requests when it quits.
+  struct Unlisten {
+    Desk& desk;
+    ~Unlisten() {
+      desk.on_answered = nullptr;
+      desk.on_key = nullptr;
+      desk.on_print = nullptr;
+    }
+  } unlisten{desk};
   desk.on_answered = [&](std::int32_t request, Handle about, bool answer) {
     heard.push_back({request, about, answer});
-    if (request == PT_REQ_EXECUTE) EXPECT_EQ(desk.Find(about)->queue, Queue::kExecuting);
+    if (request == PT_REQ_EXECUTE) {
+      EXPECT_EQ(desk.Find(about)->queue, Queue::kExecuting);
+    }
   };
   Buffer none(PT_REC_HEADER_SIZE);
   EXPECT_TRUE(Ask(PT_REQ_EXECUTE, none, blank));
@@ -166,7 +179,6 @@ TEST_F(PluginHostTest, ListenersHearEachRequestAfterTheDesksAnswer) {
   key.View().SetU16(PT_KEY_CODE, kF5);
   ASSERT_TRUE(Ask(PT_REQ_FORWARD_KEY, key));
   EXPECT_EQ(key.View().U8(PT_KEY_HANDLED), 0);  // no listener: the key stays the form's
-  std::vector<std::uint16_t> keys;
   desk.on_key = [&](std::uint16_t code, std::int32_t) {
     keys.push_back(code);
     return code == kF5;
@@ -175,7 +187,6 @@ TEST_F(PluginHostTest, ListenersHearEachRequestAfterTheDesksAnswer) {
   EXPECT_EQ(key.View().U8(PT_KEY_HANDLED), 1);
   EXPECT_EQ(keys, std::vector<std::uint16_t>{kF5});
 
-  std::vector<std::int64_t> printed;
   desk.on_print = [&](std::int64_t id) {
     printed.push_back(id);
     return true;
