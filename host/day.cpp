@@ -10,6 +10,7 @@
 
 #include "orders.h"
 #include "text.h"
+#include "transit_host.h"
 
 namespace desk {
 
@@ -39,23 +40,18 @@ void RunEventLoopOnce() {
   if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents();
 }
 
-}  // namespace
+// The day's session: the stored one of a stopped day, else a new one, stored at once.
+Store::Session DaySession(Desk& desk, const DayOptions& options) {
+  if (const auto stored = desk.Storage().LoadSession()) return *stored;
+  const Store::Session session = {desk.Config().settings.operator_id, desk.Sw().Now(), 0,
+                                  options.seed};
+  desk.Storage().SaveSession(session);
+  return session;
+}
 
-DayReport RunDay(Desk& desk, const DayOptions& options,
-                 const std::function<void(std::int64_t)>& after_order) {
-  const auto started = std::chrono::steady_clock::now();
-  const std::uint64_t requests_before = desk.Host().Requests();
-  const std::uint64_t tariff_before = desk.Host().TariffRequests();
-  DayReport report;
-
-  Store::Session session;
-  if (const auto stored = desk.Storage().LoadSession()) {
-    session = *stored;
-  } else {
-    session = {desk.Config().settings.operator_id, desk.Sw().Now(), 0, options.seed};
-    desk.Storage().SaveSession(session);
-  }
-  const std::vector<std::string> callers = desk.Tariff().CallerNumbers();
+// Raises DeskError when the day cannot be run at all.
+void CheckDayCanRun(Desk& desk, const DayOptions& options,
+                    const std::vector<std::string>& callers) {
   if (callers.empty() || desk.Tariff().Towns().empty()) {
     throw DeskError("the directory has no towns or no callers: nothing to order");
   }
@@ -64,19 +60,12 @@ DayReport RunDay(Desk& desk, const DayOptions& options,
     throw DeskError("the printout template " + layout +
                     " cannot be read; --no-print runs the day without printouts");
   }
-  // A resumed day's clock goes on from its last stored time: the journal never runs back.
-  desk.Sw().MoveTo(desk.Storage().LastTime());
-  desk.PrintArchived(options.print_archived);
-  // What the desk stamps in a day runs on its simulated clock; the printouts say so.
-  desk.SetPrintNote(Utf8ToCp1251(
-      "День смоделирован: время создания и заказа бланка идёт по модельным часам рабочего места."));
+}
 
-  Orders day(desk, options.print_archived);
-  day.SetPlans(session.seed, callers);
-  day.CapTalks(options.max_talk);
-  // What a stopped day left undone: the printouts its archive made due, the copies its callers
-  // wanted, the orders interrupted in their steps. Postponed orders wait to be taken up, and
-  // are recreated only then.
+// What a stopped day left undone: the printouts its archive made due, the copies its callers
+// wanted, the orders interrupted in their steps. Postponed orders wait to be taken up, and are
+// recreated only then.
+void CarryOn(Desk& desk, const DayOptions& options, Orders& day, DayReport& report) {
   if (options.print_archived) {
     for (const std::int64_t id : desk.Storage().DuePrints()) {
       if (auto path = desk.PrintDue(id)) day.NotePrinted(std::move(*path));
@@ -92,30 +81,60 @@ DayReport RunDay(Desk& desk, const DayOptions& options,
       day.Resume(blank, 30);  // one still active after it waits with the others
     }
   }
+}
+
+// The session's next order, placed and played; now and then a waiting one taken up again.
+void PlaceNext(Desk& desk, Orders& day, Store::Session& session,
+               const std::vector<std::string>& callers, DayReport& report) {
+  const std::int64_t index = session.orders_placed;
+  const Plan plan = MakePlan(session.seed, index, desk.Tariff(), callers);
+  ++session.orders_placed;
+  OrderOrigin origin;
+  origin.index = index;
+  origin.caller = callers[plan.caller];
+  origin.wants_copy = plan.again;
+  const Handle blank = desk.NewBlank(ComposeOrder(plan, desk.Tariff(), callers, desk.Sw().Now(),
+                                                  desk.Config().settings.operator_id),
+                                     &session, origin);
+  ++report.placed;
+  if (blank != 0) {
+    day.Play(blank, plan, callers[plan.caller]);
+  }
+  if (index % 7 == 6 && !day.Waiting().empty()) {
+    const Handle waiting = day.Waiting().front();
+    day.Waiting().pop_front();
+    day.Resume(waiting, 40 + static_cast<std::int32_t>(index % 90));
+  }
+}
+
+}  // namespace
+
+DayReport RunDay(Desk& desk, const DayOptions& options,
+                 const std::function<void(std::int64_t)>& after_order) {
+  const auto started = std::chrono::steady_clock::now();
+  const std::uint64_t requests_before = desk.Host().Requests();
+  const std::uint64_t tariff_before = desk.Host().TariffRequests();
+  DayReport report;
+
+  Store::Session session = DaySession(desk, options);
+  const std::vector<std::string> callers = desk.Tariff().CallerNumbers();
+  CheckDayCanRun(desk, options, callers);
+  // A resumed day's clock goes on from its last stored time: the journal never runs back.
+  desk.Sw().MoveTo(desk.Storage().LastTime());
+  desk.PrintArchived(options.print_archived);
+  // What the desk stamps in a day runs on its simulated clock; the printouts say so.
+  desk.SetPrintNote(Utf8ToCp1251(
+      "День смоделирован: время создания и заказа бланка идёт по модельным часам рабочего места."));
+
+  Orders day(desk, options.print_archived);
+  day.SetPlans(session.seed, callers);
+  day.CapTalks(options.max_talk);
+  CarryOn(desk, options, day, report);
 
   const std::int64_t total = options.orders;
   ShowProgress(options, std::min(session.orders_placed, total), total);
   while (session.orders_placed < total) {
-    const std::int64_t index = session.orders_placed;
-    const Plan plan = MakePlan(session.seed, index, desk.Tariff(), callers);
-    ++session.orders_placed;
-    OrderOrigin origin;
-    origin.index = index;
-    origin.caller = callers[plan.caller];
-    origin.wants_copy = plan.again;
-    const Handle blank = desk.NewBlank(ComposeOrder(plan, desk.Tariff(), callers, desk.Sw().Now(),
-                                                    desk.Config().settings.operator_id),
-                                       &session, origin);
-    ++report.placed;
-    if (blank != 0) {
-      day.Play(blank, plan, callers[plan.caller]);
-    }
-    // Now and then the operator takes up a waiting order again.
-    if (index % 7 == 6 && !day.Waiting().empty()) {
-      const Handle waiting = day.Waiting().front();
-      day.Waiting().pop_front();
-      day.Resume(waiting, 40 + static_cast<std::int32_t>(index % 90));
-    }
+    PlaceNext(desk, day, session, callers, report);
     desk.Sw().Advance(15);
     RunEventLoopOnce();
     ShowProgress(options, session.orders_placed, total);
@@ -147,11 +166,12 @@ DayTotals ComputeTotals(Store& store) {
     ++totals.by_queue[std::string(QueueName(QueueByName(rows.Text(0)).value_or(Queue::kOpen)))];
     const DataText text(rows.Text(1));
     try {
-      if (!text.Get("22").empty()) totals.talk_seconds += std::stoll(text.Get("22"));
+      const std::string talk = text.Get(PT_KEY_TALK_SECONDS);
+      if (!talk.empty()) totals.talk_seconds += std::stoll(talk);
     } catch (const std::exception&) {
     }
-    totals.final_amounts += ParseMoney(text.Get("23")).value_or(0);
-    totals.accumulated += ParseMoney(text.Get("25")).value_or(0);
+    totals.final_amounts += ParseMoney(text.Get(PT_KEY_FINAL_COST)).value_or(0);
+    totals.accumulated += ParseMoney(text.Get(PT_KEY_ACCUM_COST)).value_or(0);
   }
   Stmt ledger(store.Database(),
               "SELECT coalesce(sum(seconds), 0), coalesce(sum(amount), 0) FROM charges");

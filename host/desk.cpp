@@ -22,7 +22,7 @@ namespace desk {
 namespace {
 
 std::int32_t StatusOf(const std::string& data) {
-  const std::string status = DataText(data).Get("99.-1");
+  const std::string status = DataText(data).Get(PT_KEY_STATUS);
   try {
     return status.empty() ? -1 : std::stoi(status);
   } catch (const std::exception&) {
@@ -32,30 +32,16 @@ std::int32_t StatusOf(const std::string& data) {
 
 std::optional<Queue> QueueOfStatus(std::int32_t status) {
   switch (status) {
-    case 1:
+    case PT_STATUS_POSTPONED:
       return Queue::kPostponed;
-    case 5:
+    case PT_STATUS_ARCHIVED:
       return Queue::kArchive;
-    case 6:
+    case PT_STATUS_ANNULLED:
       return Queue::kAnnulled;
     default:
       return std::nullopt;
   }
 }
-
-// One step of the operator's as one transaction; none on a database opened read-only.
-class Step {
- public:
-  explicit Step(Store& store) {
-    if (!store.Database().ReadOnly()) tx_.emplace(store.Database());
-  }
-  void Commit() {
-    if (tx_) tx_->Commit();
-  }
-
- private:
-  std::optional<Transaction> tx_;
-};
 
 // Makes the folder, and any it needs, readable by the owner only.
 void MakePrivateFolder(const std::filesystem::path& folder) {
@@ -139,10 +125,11 @@ Desk::Desk(const DeskConfig& config)
     throw DeskError(PlainError(e, config.database), e.what());
   }
   engine_->long_distance_prefix = config.settings.long_distance_prefix;
-  if (auto error = host_.Load(config.library)) throw DeskError(*error);
+  if (const Status loaded = host_.Load(config.library); !loaded) throw DeskError(loaded.Error());
   InstallHandlers();
   switch_.Install(host_);
-  if (auto error = host_.Initialize(config.main_window)) throw DeskError(*error);
+  if (const Status started = host_.Initialize(config.main_window); !started)
+    throw DeskError(started.Error());
   session_ = switch_.OpenSession(config.settings.operator_id);
 }
 
@@ -155,154 +142,134 @@ Desk::~Desk() {
 }
 
 void Desk::InstallHandlers() {
-  const Settings& settings = config_.settings;
-  host_.On(PT_REQ_HOST_PARAM, [&settings](Handle, Rec r) {
-    const std::int32_t id = r.I32(PT_HPARAM_ID);
-    if (id == PT_PARAM_LONG_DISTANCE_PREFIX) {
-      if (r.Size() < PT_HPARAM_VALUE + 2) return false;
-      r.SetText(PT_HPARAM_VALUE,
-                std::min<std::size_t>(r.Size() - PT_HPARAM_VALUE, PT_HPARAM_TEXT_CAPACITY),
-                settings.long_distance_prefix);
-      return true;
-    }
-    if (r.Size() < PT_HPARAM_INT_SIZE) return false;
-    if (id == PT_PARAM_OPERATOR) {
-      r.SetI32(PT_HPARAM_VALUE, settings.operator_id);
-      return true;
-    }
-    const auto it = settings.params.find(id);
-    if (it == settings.params.end()) return false;
-    r.SetI32(PT_HPARAM_VALUE, it->second);
-    return true;
-  });
-  host_.On(PT_REQ_ORDER_NUMBER, [this](Handle blank, Rec r) {
-    const Live* live = Find(blank);
-    if (live == nullptr) return false;
-    r.SetI32(PT_ASK_VALUE, static_cast<std::int32_t>(live->id));
-    return true;
-  });
-  host_.On(PT_REQ_CREATE_TIME, [this](Handle blank, Rec r) {
-    const Live* live = Find(blank);
-    if (live == nullptr) return false;
-    r.SetF64(PT_ASK_VALUE, live->created);
-    return true;
-  });
-  host_.On(PT_REQ_BLANK_ID, [this](Handle blank, Rec r) {
-    const Live* live = Find(blank);
-    if (live == nullptr) return false;
-    r.SetI32(PT_BLANK_ID_LOW, static_cast<std::int32_t>(live->id));
-    r.SetI32(PT_BLANK_ID_HIGH, 0);
-    return true;
-  });
-  host_.On(PT_REQ_HOST_CHANGED, [this](Handle blank, Rec) { return Save(blank, "changed"); });
-  host_.On(PT_REQ_RELOAD, [this](Handle blank, Rec r) {
-    const Live* live = Find(blank);
-    if (live == nullptr) return false;
-    const std::optional<StoredBlank> stored = store_->Get(live->id);
-    if (!stored || stored->data.size() > PT_RELOAD_TEXT_SIZE ||
-        !r.Fits(PT_RELOAD_TEXT, stored->data.size()))
-      return false;
-    r.SetI32(PT_RELOAD_LENGTH, static_cast<std::int32_t>(stored->data.size()));
-    r.SetBytes(PT_RELOAD_TEXT, stored->data);
-    return true;
-  });
-  host_.On(PT_REQ_SHOW_TEXT, [this](Handle, Rec r) {
-    status_lines_.push_back(r.Text(PT_SHOW_TEXT_TEXT, PT_SHOW_TEXT_MAX_CHARS + 1));
-    if (status_lines_.size() > 100) status_lines_.erase(status_lines_.begin());
-    if (on_status) on_status(Cp1251ToUtf8(status_lines_.back()));
-    return true;
-  });
-  const auto to_queue = [this](Queue queue) {
-    return [this, queue](Handle blank, Rec) {
-      Live* live = FindLive(blank);
-      if (live == nullptr) return false;
-      live->queue = queue;
-      return true;
-    };
+  static const std::pair<std::int32_t, Handler> kHandlers[] = {
+      {PT_REQ_HOST_PARAM, &Desk::HostParam},
+      {PT_REQ_ORDER_NUMBER, &Desk::OrderNumber},
+      {PT_REQ_CREATE_TIME, &Desk::CreateTime},
+      {PT_REQ_BLANK_ID, &Desk::BlankId},
+      {PT_REQ_HOST_CHANGED, &Desk::HostChanged},
+      {PT_REQ_RELOAD, &Desk::Reload},
+      {PT_REQ_SHOW_TEXT, &Desk::ShowText},
+      {PT_REQ_ARCHIVE, &Desk::Archive},
+      {PT_REQ_ANNUL, &Desk::Annul},
+      {PT_REQ_POSTPONE, &Desk::Postpone},
+      {PT_REQ_EXECUTE, &Desk::Execute},
+      {PT_REQ_RETURN_TO_QUEUE, &Desk::ReturnToQueue},
+      {PT_REQ_DUPLICATE, &Desk::DuplicateRequest},
+      {PT_REQ_TAR_CODE, &Desk::TarCode},
+      {PT_REQ_TAR_NUMBER, &Desk::TarNumber},
+      {PT_REQ_TAR_TEXT, &Desk::TarText},
+      {PT_REQ_FORWARD_KEY, &Desk::ForwardKey},
+      {PT_REQ_FORM_SHOWN, &Desk::FormShown},
+      {PT_REQ_FORM_HIDDEN, &Desk::FormHidden},
+      {PT_REQ_ACTIVATION_REFUSED, &Desk::ActivationRefused},
+      {PT_REQ_PRINT, &Desk::PrintRequest},
+      {PT_REQ_PRINT_AS, &Desk::PrintRequest},
+      {PT_REQ_LOOKUP_CODE, &Desk::LookupCode},
+      {PT_REQ_TARIFF, &Desk::Tariff},
+      {PT_REQ_TARIFF_ERROR_TEXT, &Desk::TariffErrorText},
   };
-  host_.On(PT_REQ_ARCHIVE, to_queue(Queue::kArchive));
-  host_.On(PT_REQ_ANNUL, to_queue(Queue::kAnnulled));
-  host_.On(PT_REQ_POSTPONE, to_queue(Queue::kPostponed));
-  host_.On(PT_REQ_EXECUTE, to_queue(Queue::kExecuting));
-  host_.On(PT_REQ_RETURN_TO_QUEUE, [this](Handle, Rec) { return ReturnToOpenQueue(); });
-  // The duplicate: the new blank is created (class message 2) before the answer.
-  host_.On(PT_REQ_DUPLICATE, [this](Handle blank, Rec r) {
-    const Handle made = Duplicate(blank);
-    if (made == 0) return false;
-    r.SetU32(PT_ASK_VALUE, Find(made)->reference);
-    return true;
-  });
-  host_.On(PT_REQ_TAR_CODE, [](Handle, Rec r) {
-    r.SetI32(PT_ASK_VALUE, 0);
-    return true;
-  });
-  // The calling point of the blank, as the host knows it from side A's call: its tariff number
-  // (the town's tag) and its code.
-  host_.On(PT_REQ_TAR_NUMBER, [this](Handle blank, Rec r) {
-    const Engine::Town* town = CallingTown(blank);
-    if (town == nullptr) return false;
-    r.SetI32(PT_ASK_VALUE, town->tag);
-    return true;
-  });
-  host_.On(PT_REQ_TAR_TEXT, [this](Handle blank, Rec r) {
-    const Engine::Town* town = CallingTown(blank);
-    if (town == nullptr) return false;
-    r.SetText(PT_TARTEXT_TEXT, PT_TARTEXT_TEXT_SIZE, town->code);
-    return true;
-  });
-  // The desk has no keys of its own: every key stays the form's.
-  host_.On(PT_REQ_FORWARD_KEY, [](Handle, Rec r) {
-    r.SetU8(PT_KEY_HANDLED, 0);
-    return true;
-  });
-  host_.On(PT_REQ_FORM_SHOWN, [](Handle, Rec) { return true; });
-  host_.On(PT_REQ_FORM_HIDDEN, [this](Handle, Rec) {
-    // The form has committed its edits: the blank it showed is stored.
-    const Handle shown = shown_;
-    shown_ = 0;
-    if (shown != 0) hidden_ = shown;
-    return shown == 0 || Save(shown, "form hidden");
-  });
-  host_.On(PT_REQ_ACTIVATION_REFUSED, [](Handle, Rec r) {
-    r.SetI32(PT_ASK_VALUE, 0);
-    return true;
-  });
-  const auto print = [this](Handle, Rec r) {
-    const auto it = by_reference_.find(r.U32(PT_PRINT_BLANK));
-    try {
-      return it != by_reference_.end() && Print(it->second).has_value();
-    } catch (const DeskError& e) {
-      status_lines_.push_back(Utf8ToCp1251(e.what()));
-      if (on_status) on_status(e.what());
-      return false;
-    }
-  };
-  host_.On(PT_REQ_PRINT, print);
-  host_.On(PT_REQ_PRINT_AS, print);
-  host_.On(PT_REQ_LOOKUP_CODE, [this](Handle, Rec r) {
-    r.SetI32(PT_LOOKUP_ANSWER, engine_->LookupCode(r.Text(PT_LOOKUP_TEXT, PT_LOOKUP_TEXT_SIZE)));
-    return true;
-  });
-  host_.On(PT_REQ_TARIFF, [this](Handle, Rec r) { return engine_->AnswerTariff(r); });
-  host_.On(PT_REQ_TARIFF_ERROR_TEXT, [this](Handle, Rec r) { return engine_->AnswerErrorText(r); });
-  // A call the plug-in attaches through the session goes to the duplicate being made, else to
-  // the blank on the form (the operator's attach command), else to the blank made last.
-  switch_.on_attach = [this](Handle, char side, Handle call) {
-    const Handle target = duplicate_ != 0 ? std::exchange(duplicate_, 0)
-                          : shown_ != 0   ? shown_
-                                          : last_created_;
-    const Live* live = Find(target);
-    if (live == nullptr || !switch_.Move(call, target, side)) return false;
-    Event(target, PT_MSG_ATTACH_CALL, static_cast<std::int32_t>(call));
-    return true;
+  for (const auto& [code, handler] : kHandlers) {
+    host_.On(code, [this, code = code, handler = handler](Handle handle, Rec r) {
+      const Handle blank = BlankOf(code, handle);
+      const bool answer = (this->*handler)(handle, r);
+      if (on_answered) on_answered(code, blank, answer);
+      return answer;
+    });
+  }
+  switch_.on_attach = [this](Handle session, char side, Handle call) {
+    const Handle blank = BlankOf(PT_REQ_ATTACH_CALL, session);
+    const bool answer = AttachCall(side, call);
+    if (on_answered) on_answered(PT_REQ_ATTACH_CALL, blank, answer);
+    return answer;
   };
 }
 
+Handle Desk::BlankOf(std::int32_t request, Handle handle) const {
+  if (PT_FAMILY_OF(request) == PT_FAMILY_BLANK) return handle;
+  return shown_ != 0 ? shown_ : hidden_;
+}
+
+bool Desk::HostParam(Handle, Rec r) {
+  const Settings& settings = config_.settings;
+  const std::int32_t id = r.I32(PT_HPARAM_ID);
+  if (id == PT_PARAM_LONG_DISTANCE_PREFIX) {
+    if (r.Size() < PT_HPARAM_VALUE + 2) return false;
+    r.SetText(PT_HPARAM_VALUE,
+              std::min<std::size_t>(r.Size() - PT_HPARAM_VALUE, PT_HPARAM_TEXT_CAPACITY),
+              settings.long_distance_prefix);
+    return true;
+  }
+  if (r.Size() < PT_HPARAM_INT_SIZE) return false;
+  if (id == PT_PARAM_OPERATOR) {
+    r.SetI32(PT_HPARAM_VALUE, settings.operator_id);
+    return true;
+  }
+  const auto it = settings.params.find(id);
+  if (it == settings.params.end()) return false;
+  r.SetI32(PT_HPARAM_VALUE, it->second);
+  return true;
+}
+
+bool Desk::OrderNumber(Handle blank, Rec r) {
+  const Live* live = Find(blank);
+  if (live == nullptr) return false;
+  r.SetI32(PT_ASK_VALUE, static_cast<std::int32_t>(live->id));
+  return true;
+}
+
+bool Desk::CreateTime(Handle blank, Rec r) {
+  const Live* live = Find(blank);
+  if (live == nullptr) return false;
+  r.SetF64(PT_ASK_VALUE, live->created);
+  return true;
+}
+
+bool Desk::BlankId(Handle blank, Rec r) {
+  const Live* live = Find(blank);
+  if (live == nullptr) return false;
+  r.SetI32(PT_BLANK_ID_LOW, static_cast<std::int32_t>(live->id));
+  r.SetI32(PT_BLANK_ID_HIGH, 0);
+  return true;
+}
+
+bool Desk::HostChanged(Handle blank, Rec) {
+  return Save(blank, "changed");
+}
+
+bool Desk::Reload(Handle blank, Rec r) {
+  const Live* live = Find(blank);
+  if (live == nullptr) return false;
+  const std::optional<StoredBlank> stored = store_->Get(live->id);
+  if (!stored || stored->data.size() > PT_RELOAD_TEXT_SIZE ||
+      !r.Fits(PT_RELOAD_TEXT, stored->data.size()))
+    return false;
+  r.SetI32(PT_RELOAD_LENGTH, static_cast<std::int32_t>(stored->data.size()));
+  r.SetBytes(PT_RELOAD_TEXT, stored->data);
+  return true;
+}
+
+bool Desk::ShowText(Handle, Rec r) {
+  status_lines_.push_back(r.Text(PT_SHOW_TEXT_TEXT, PT_SHOW_TEXT_MAX_CHARS + 1));
+  if (status_lines_.size() > 100) status_lines_.erase(status_lines_.begin());
+  if (on_status) on_status(Cp1251ToUtf8(status_lines_.back()));
+  return true;
+}
+
+bool Desk::ToQueue(Handle blank, Queue queue) {
+  Live* live = FindLive(blank);
+  if (live == nullptr) return false;
+  live->queue = queue;
+  return true;
+}
+
+// The form unbinds its blank before it asks: the blank is the one on the form, else the one
+// it hid last.
 // The form unbinds its blank before it asks: the blank is the one on the form, else the one it
 // hid last. Only a blank still in service (open or executing) goes back to the open queue; a
 // postponement, archive or annulment the operator confirmed stands. The blank is stored with a
 // journal line that says which; the answer is the same either way.
-bool Desk::ReturnToOpenQueue() {
+bool Desk::ReturnToQueue(Handle, Rec) {
   const Handle blank = shown_ != 0 ? shown_ : hidden_;
   Live* live = FindLive(blank);
   if (live == nullptr) return false;
@@ -320,8 +287,86 @@ bool Desk::ReturnToOpenQueue() {
   return true;
 }
 
+// The duplicate: the new blank is created (class message 2) before the answer.
+bool Desk::DuplicateRequest(Handle blank, Rec r) {
+  const Handle made = Duplicate(blank);
+  if (made == 0) return false;
+  r.SetU32(PT_ASK_VALUE, Find(made)->reference);
+  return true;
+}
+
+bool Desk::TarCode(Handle, Rec r) {
+  r.SetI32(PT_ASK_VALUE, 0);
+  return true;
+}
+
+// The calling point of the blank, as the host knows it from side A's call: its tariff number
+// (the town's tag) and its code.
+bool Desk::TarNumber(Handle blank, Rec r) {
+  const Engine::Town* town = CallingTown(blank);
+  if (town == nullptr) return false;
+  r.SetI32(PT_ASK_VALUE, town->tag);
+  return true;
+}
+
+bool Desk::TarText(Handle blank, Rec r) {
+  const Engine::Town* town = CallingTown(blank);
+  if (town == nullptr) return false;
+  r.SetText(PT_TARTEXT_TEXT, PT_TARTEXT_TEXT_SIZE, town->code);
+  return true;
+}
+
+bool Desk::ForwardKey(Handle, Rec r) {
+  const bool taken = on_key && on_key(r.Get<std::uint16_t>(PT_KEY_CODE), r.I32(PT_KEY_SHIFT));
+  r.SetU8(PT_KEY_HANDLED, taken ? 1 : 0);
+  return true;
+}
+
+// The form has committed its edits: the blank it showed is stored.
+bool Desk::FormHidden(Handle, Rec) {
+  const Handle shown = shown_;
+  shown_ = 0;
+  if (shown != 0) hidden_ = shown;
+  return shown == 0 || Save(shown, "form hidden");
+}
+
+bool Desk::ActivationRefused(Handle, Rec r) {
+  r.SetI32(PT_ASK_VALUE, 0);
+  return true;
+}
+
+bool Desk::PrintRequest(Handle, Rec r) {
+  const auto it = by_reference_.find(r.U32(PT_PRINT_BLANK));
+  if (it == by_reference_.end()) return false;
+  if (on_print) return on_print(FindLive(it->second)->id);
+  try {
+    return Print(it->second).has_value();
+  } catch (const DeskError& e) {
+    status_lines_.push_back(Utf8ToCp1251(e.what()));
+    if (on_status) on_status(e.what());
+    return false;
+  }
+}
+
+bool Desk::LookupCode(Handle, Rec r) {
+  r.SetI32(PT_LOOKUP_ANSWER, engine_->LookupCode(r.Text(PT_LOOKUP_TEXT, PT_LOOKUP_TEXT_SIZE)));
+  return true;
+}
+
+// The call goes to the duplicate being made, else to the blank on the form (the operator's
+// attach command), else to the blank made last.
+bool Desk::AttachCall(char side, Handle call) {
+  const Handle target = duplicate_ != 0 ? std::exchange(duplicate_, 0)
+                        : shown_ != 0   ? shown_
+                                        : last_created_;
+  const Live* live = Find(target);
+  if (live == nullptr || !switch_.Move(call, target, side)) return false;
+  Event(target, PT_MSG_ATTACH_CALL, static_cast<std::int32_t>(call));
+  return true;
+}
+
 const Engine::Town* Desk::CallingTown(Handle blank) {
-  const Switch::Call* call = switch_.Find(switch_.CallOn(blank, 'A'));
+  const Switch::Call* call = switch_.Find(switch_.CallOn(blank, PT_SIDE_A));
   return call == nullptr ? nullptr : engine_->TownOfNumber(call->caller);
 }
 
@@ -370,32 +415,28 @@ void Desk::Check() {
 Handle Desk::NewBlank(const std::optional<std::string>& data_text, const Store::Session* session,
                       const OrderOrigin& origin) {
   // The row, its data text and the session's count of orders: one step, never an empty row.
-  Step step(*store_);
-  const double now = switch_.Now();
-  const std::int64_t id = store_->AddBlank(now, session, origin);
-  const Handle handle = Recreate(id, data_text.value_or(""), Queue::kOpen, now);
-  if (handle == 0) {
-    // Kept with the text the plug-in refused, so nothing handed in is lost.
-    store_->Save(id, data_text.value_or(""), -1, Queue::kAnnulled, now, "refused by the plug-in");
-    step.Commit();
-    return 0;
-  }
-  Save(handle, "created");
-  Check();
-  step.Commit();
-  return handle;
+  return InStep([&]() -> Handle {
+    const double now = switch_.Now();
+    const std::int64_t id = store_->AddBlank(now, session, origin);
+    const Handle handle = Recreate(id, data_text.value_or(""), Queue::kOpen, now);
+    if (handle == 0) {
+      // Kept with the text the plug-in refused, so nothing handed in is lost.
+      store_->Save(id, data_text.value_or(""), -1, Queue::kAnnulled, now, "refused by the plug-in");
+      return 0;
+    }
+    Save(handle, "created");
+    return handle;
+  });
 }
 
-Handle Desk::Take(std::int64_t id, std::string* skipped) {
+Result<Handle> Desk::Take(std::int64_t id) {
   const auto handle = static_cast<Handle>(id);
   if (Find(handle) != nullptr) return handle;
   const std::optional<StoredBlank> row = store_->Get(id);
-  if (!row) return 0;
+  if (!row) return Fail("");
   if (Recreate(row->id, row->data, row->queue, row->created) == 0) {
-    if (skipped != nullptr)
-      *skipped = "blank " + std::to_string(id) +
-                 ": the plug-in refused its stored data text; the row is kept and skipped";
-    return 0;
+    return Fail("blank " + std::to_string(id) +
+                ": the plug-in refused its stored data text; the row is kept and skipped");
   }
   return handle;
 }
@@ -427,19 +468,19 @@ Handle Desk::Duplicate(Handle blank) {
   }
   // The order's data go over; its own life (number, status, history, talk and amounts) does not.
   desk::DataText copy(*text);
-  for (const char* key : {"1", "2", "50", "99.-1", "99.-11", "99.-12", "99.0", "19", "20", "21",
-                          "22", "23", "25", "H.Count"}) {
+  for (const char* key :
+       {"1", "2", "50", PT_KEY_STATUS, "99.-11", "99.-12", "99.0", "19", "20", "21",
+        PT_KEY_TALK_SECONDS, PT_KEY_FINAL_COST, PT_KEY_ACCUM_COST, "H.Count"}) {
     copy.Set(key, "");
   }
   for (int i = 0; copy.Has("H." + std::to_string(i)); ++i) copy.Set("H." + std::to_string(i), "");
-  Step step(*store_);
   const std::int64_t original = live->id;
-  const Handle made = NewBlank(copy.Join(), nullptr, origin);
-  duplicate_ = made;
-  if (made != 0) Save(made, "duplicate of " + std::to_string(original));
-  Check();
-  step.Commit();
-  return made;
+  return InStep([&] {
+    const Handle made = NewBlank(copy.Join(), nullptr, origin);
+    duplicate_ = made;
+    if (made != 0) Save(made, "duplicate of " + std::to_string(original));
+    return made;
+  });
 }
 
 std::vector<std::string> Desk::Restore() {
@@ -477,19 +518,18 @@ void Desk::SetQueue(Handle blank, Queue queue) {
 void Desk::Release(Handle blank) {
   Live* live = FindLive(blank);
   if (live == nullptr) return;
-  Step step(*store_);
-  Save(blank, "released");
-  engine_->ForgetBlank(static_cast<std::uint32_t>(live->id));
-  const Handle reference = live->reference;
-  by_reference_.erase(reference);
-  live_.erase(blank);
-  if (shown_ == blank) shown_ = 0;
-  if (hidden_ == blank) hidden_ = 0;
-  if (duplicate_ == blank) duplicate_ = 0;
-  host_.ReleaseBlank(reference);
-  switch_.DropBlank(blank);
-  Check();
-  step.Commit();
+  InStep([&] {
+    Save(blank, "released");
+    engine_->ForgetBlank(static_cast<std::uint32_t>(live->id));
+    const Handle reference = live->reference;
+    by_reference_.erase(reference);
+    live_.erase(blank);
+    if (shown_ == blank) shown_ = 0;
+    if (hidden_ == blank) hidden_ = 0;
+    if (duplicate_ == blank) duplicate_ = 0;
+    host_.ReleaseBlank(reference);
+    switch_.DropBlank(blank);
+  });
 }
 
 bool Desk::Show(Handle blank, std::int32_t mode) {
@@ -506,56 +546,52 @@ bool Desk::Show(Handle blank, std::int32_t mode) {
 
 void Desk::HideForm() {
   if (shown_ == 0) return;
-  Step step(*store_);
-  host_.Send(0, PT_MSG_FORM_HIDE, Rec());
-  // A form already hidden sends no request 7: the blank is stored all the same.
-  if (shown_ != 0) Save(hidden_ = std::exchange(shown_, 0), "form hidden");
-  Check();
-  step.Commit();
+  InStep([&] {
+    host_.Send(0, PT_MSG_FORM_HIDE, Rec());
+    // A form already hidden sends no request 7: the blank is stored all the same.
+    if (shown_ != 0) Save(hidden_ = std::exchange(shown_, 0), "form hidden");
+  });
 }
 
 bool Desk::Flag(Handle blank, std::int32_t code, std::int32_t arg) {
   const Live* live = Find(blank);
   if (live == nullptr) return false;
   // The message, what the engine charged meanwhile and the blank it changed: one step.
-  Step step(*store_);
-  const bool answer = host_.Flag(live->reference, code, arg);
-  Save(blank);
-  Check();
-  step.Commit();
-  return answer;
+  return InStep([&] {
+    const bool answer = host_.Flag(live->reference, code, arg);
+    Save(blank);
+    return answer;
+  });
 }
 
 bool Desk::Event(Handle blank, std::int32_t code, std::int32_t arg, std::uint8_t byte) {
   const Live* live = Find(blank);
   if (live == nullptr) return false;
   const Handle reference = live->reference;
-  Step step(*store_);
-  const bool answer = host_.Event(reference, code, arg, byte);
   // The form follows the switch: which of its fields are open depends on the calls and the
   // connection, so the blank on the form updates it after a change of either.
   const bool switch_change = code == PT_MSG_ATTACH_CALL || code == PT_MSG_DETACH_CALL ||
                              code == PT_MSG_CALL_STATE || code == PT_MSG_CONN_START ||
                              code == PT_MSG_CONN_END;
-  if (switch_change && blank == shown_ && Find(blank) != nullptr) {
-    host_.Event(reference, PT_MSG_UPDATE_FORM_STATE);
-  }
-  Save(blank);
-  Check();
-  step.Commit();
-  return answer;
+  return InStep([&] {
+    const bool answer = host_.Event(reference, code, arg, byte);
+    if (switch_change && blank == shown_ && Find(blank) != nullptr) {
+      host_.Event(reference, PT_MSG_UPDATE_FORM_STATE);
+    }
+    Save(blank);
+    return answer;
+  });
 }
 
 bool Desk::TalkSecond(Handle blank, std::int32_t seconds) {
   const Live* live = Find(blank);
   if (live == nullptr) return false;
-  Step step(*store_);
-  const bool written = host_.SetIntProperty(live->reference, PT_PROP_TALK_SECONDS, seconds);
-  host_.Event(live->reference, PT_MSG_TICK);
-  Save(blank);
-  Check();
-  step.Commit();
-  return written;
+  return InStep([&] {
+    const bool written = host_.SetIntProperty(live->reference, PT_PROP_TALK_SECONDS, seconds);
+    host_.Event(live->reference, PT_MSG_TICK);
+    Save(blank);
+    return written;
+  });
 }
 
 std::optional<std::string> Desk::DataText(Handle blank) {

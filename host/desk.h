@@ -15,11 +15,13 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "engine.h"
 #include "plugin_host.h"
+#include "result.h"
 #include "settings.h"
 #include "store.h"
 #include "switch.h"
@@ -68,9 +70,9 @@ class Desk {
 
   // Recreates the stored blanks of the active queues; the rows skipped, with why.
   std::vector<std::string> Restore();
-  // The stored blank `id` as a live one, recreated from its data text when it is not live; 0
-  // when there is no such row or the plug-in refuses it (`skipped` says why).
-  Handle Take(std::int64_t id, std::string* skipped = nullptr);
+  // The stored blank `id` as a live one, recreated from its data text when it is not live. Fails
+  // with an empty text when there is no such row, with why when the plug-in refuses it.
+  Result<Handle> Take(std::int64_t id);
   // Hides the form (which commits the focused field), stores every live blank (not while an
   // error unwinds: the store keeps its last whole step), finalises.
   void Quit();
@@ -141,13 +143,71 @@ class Desk {
   // After a message: what a request handler raised in a store (a full disk) is raised here, so
   // that the step's transaction is rolled back as a whole.
   void Check();
+  // Runs `body` as one step of the operator's: one transaction (none on a database opened
+  // read-only), committed after the body and Check. An exception from either rolls it back.
+  template <typename Body>
+  auto InStep(Body&& body) -> decltype(body()) {
+    std::optional<Transaction> step;
+    if (!store_->Database().ReadOnly()) step.emplace(store_->Database());
+    if constexpr (std::is_void_v<decltype(body())>) {
+      body();
+      Check();
+      if (step) step->Commit();
+    } else {
+      auto result = body();
+      Check();
+      if (step) step->Commit();
+      return result;
+    }
+  }
 
   // Each text for the status line as it comes (UTF-8).
   std::function<void(const std::string&)> on_status;
+  // After each request the desk answers: the request, the blank it was about (for a request
+  // without a blank, the one on the form, else the one it hid last) and the answer.
+  std::function<void(std::int32_t request, Handle blank, bool answer)> on_answered;
+  // A key the form offers (request 1): true when the listener takes it. Without one every key
+  // stays the form's.
+  std::function<bool(std::uint16_t key, std::int32_t shift)> on_key;
+  // Printing from the form: the listener prints blank `id` instead of the desk's text printout;
+  // true when printed.
+  std::function<bool(std::int64_t id)> on_print;
 
  private:
+  using Handler = bool (Desk::*)(Handle, Rec);
   void InstallHandlers();
-  bool ReturnToOpenQueue();
+  // The blank a request is about, as on_answered names it.
+  Handle BlankOf(std::int32_t request, Handle handle) const;
+
+  // The plug-in's requests the desk answers, one each (Handle and Rec as the request gives them).
+  bool HostParam(Handle, Rec r);
+  bool OrderNumber(Handle blank, Rec r);
+  bool CreateTime(Handle blank, Rec r);
+  bool BlankId(Handle blank, Rec r);
+  bool HostChanged(Handle blank, Rec);
+  bool Reload(Handle blank, Rec r);
+  bool ShowText(Handle, Rec r);
+  bool ToQueue(Handle blank, Queue queue);
+  bool Archive(Handle blank, Rec) { return ToQueue(blank, Queue::kArchive); }
+  bool Annul(Handle blank, Rec) { return ToQueue(blank, Queue::kAnnulled); }
+  bool Postpone(Handle blank, Rec) { return ToQueue(blank, Queue::kPostponed); }
+  bool Execute(Handle blank, Rec) { return ToQueue(blank, Queue::kExecuting); }
+  bool ReturnToQueue(Handle, Rec);
+  bool DuplicateRequest(Handle blank, Rec r);
+  bool TarCode(Handle, Rec r);
+  bool TarNumber(Handle blank, Rec r);
+  bool TarText(Handle blank, Rec r);
+  bool ForwardKey(Handle, Rec r);
+  bool FormShown(Handle, Rec) { return true; }
+  bool FormHidden(Handle, Rec);
+  bool ActivationRefused(Handle, Rec r);
+  bool PrintRequest(Handle, Rec r);
+  bool LookupCode(Handle, Rec r);
+  bool Tariff(Handle, Rec r) { return engine_->AnswerTariff(r); }
+  bool TariffErrorText(Handle, Rec r) { return engine_->AnswerErrorText(r); }
+  // A call the plug-in attaches through the session (request 0x1000c, the switch's).
+  bool AttachCall(char side, Handle call);
+
   Live* FindLive(Handle blank);
   const Engine::Town* CallingTown(Handle blank);
   std::optional<std::string> WritePrintout(std::int64_t id, const std::string& printed,

@@ -283,7 +283,7 @@ void Engine::Load() {
     Town t;
     t.code = towns.Text(0);
     t.names = UpperCp1251(Utf8ToCp1251(towns.Text(1)));
-    for (int i = 0; i < 4; ++i) t.lists[i] = Utf8ToCp1251(towns.Text(2 + i));
+    for (int i = 0; i < PT_TAR_DIR_E_LIST_COUNT; ++i) t.lists[i] = Utf8ToCp1251(towns.Text(2 + i));
     t.zone = static_cast<std::int32_t>(towns.Int(6));
     t.tag = static_cast<std::int32_t>(towns.Int(7));
     towns_.push_back(std::move(t));
@@ -402,14 +402,14 @@ bool Engine::AnswerTariff(Rec message) {
   const Rec r = message.Sub(PT_TAR_MSG_RECORD, n);
   const std::int32_t kind = r.I32(PT_TAR_KIND);
   ++kinds_[kind];
-  std::int32_t error = 0;
-  bool done = false;
-  if (PT_TarRecordSize(kind) == 0 || n < PT_TarRecordSize(kind)) {
-    error = kErrBadRecord;
-  } else {
-    done = Answer(kind, r, error);
-  }
-  r.SetI32(PT_TAR_ERROR, done ? 0 : error);
+  const KindAnswer answer = AnswerOf(kind);
+  const Asked asked{r, r.U32(PT_TAR_KEY_LOW),
+                    (std::uint64_t{r.U32(PT_TAR_KEY_HIGH)} << 32) | r.U32(PT_TAR_KEY_LOW)};
+  const Answered done =
+      answer == nullptr || PT_TarRecordSize(kind) == 0 || n < PT_TarRecordSize(kind)
+          ? Answered(Fail(kErrBadRecord))
+          : (this->*answer)(asked);
+  r.SetI32(PT_TAR_ERROR, done ? 0 : done.Error());
   r.SetI32(PT_TAR_STATUS, done ? PT_TAR_STATUS_DONE : 1);
   return true;
 }
@@ -422,197 +422,202 @@ bool Engine::AnswerErrorText(Rec message) {
   return true;
 }
 
-bool Engine::Answer(std::int32_t kind, Rec r, std::int32_t& error) {
-  const std::uint32_t key = r.U32(PT_TAR_KEY_LOW);
-  const std::uint64_t full_key = (std::uint64_t{r.U32(PT_TAR_KEY_HIGH)} << 32) | key;
-  const auto number = [&r](std::size_t at) { return r.Text(at, PT_TAR_NUMBER_SIZE); };
-  const auto items = [&r](std::size_t at) { return r.Text(at, PT_TAR_SERVICE_SIZE); };
-  switch (kind) {
-    case PT_TAR_KIND_IDENTIFY: {
-      const std::string caller = r.Text(PT_TAR_IDENT_NUMBER, PT_TAR_IDENT_NUMBER_SIZE);
-      const Town* town = TownOfNumber(caller);
-      if (town == nullptr) {
-        error = kErrUnknownCaller;
-        return false;
-      }
-      callers_[key] = caller;
-      r.SetI32(PT_TAR_IDENT_TAR_NUMBER, town->tag);
-      r.SetText(PT_TAR_IDENT_CODE, PT_TAR_IDENT_CODE_SIZE, town->code);
-      return true;
-    }
-    case PT_TAR_KIND_OPEN:
-      modes_[full_key] = r.I32(PT_TAR_OPEN_MODE);
-      return true;
-    case PT_TAR_KIND_SESSION: {  // the engine's record of the blank: its mode and its caller's
-                                 // money
-      const auto mode = modes_.find(full_key);
-      r.SetI32(PT_TAR_HEAD_SIZE, mode == modes_.end() ? -1 : mode->second);
-      const auto caller = callers_.find(key);
-      r.SetI64(PT_TAR_HEAD_SIZE + 4, caller == callers_.end() ? 0 : Balance(caller->second));
-      return true;
-    }
-    case PT_TAR_KIND_FORMS: {
-      const std::string text = number(PT_TAR_FORMS_NUMBER);
-      const Form* best = nullptr;
-      for (const Form& f : forms_) {
-        if (StartsWith(text, f.prefix) &&
-            (best == nullptr || f.prefix.size() > best->prefix.size()))
-          best = &f;
-      }
-      if (best != nullptr) {
-        r.SetText(PT_TAR_FORMS_MATCHED, PT_TAR_NUMBER_SIZE, best->prefix);
-        r.SetText(PT_TAR_FORMS_HOST_PREFIX, PT_TAR_NUMBER_SIZE, best->host);
-        r.SetText(PT_TAR_FORMS_TARIFF_PREFIX, PT_TAR_NUMBER_SIZE, best->tariff);
-        r.SetText(PT_TAR_FORMS_SPARE_PREFIX, PT_TAR_NUMBER_SIZE, best->spare);
-      }
-      return true;
-    }
-    case PT_TAR_KIND_CREATE: {
-      Run run{key, number(PT_TAR_CREATE_NUMBER), items(PT_TAR_CREATE_SERVICE)};
-      bool unknown = false;
-      const Money services = ServicesCost(run.items, &unknown);
-      if (unknown) {
-        error = kErrUnknownService;
-        return false;
-      }
-      const std::int32_t id = next_run_++;
-      r.SetI32(PT_TAR_CREATE_SERVICE_ID, id);
-      r.SetI32(PT_TAR_CREATE_REPORT_PERIOD, report_period);
-      r.SetI32(PT_TAR_CREATE_VALUE3, r.I32(PT_TAR_CREATE_CLASS));
-      r.SetI32(PT_TAR_CREATE_VALUE4, r.I32(PT_TAR_CREATE_CHANNEL));
-      r.SetI32(PT_TAR_CREATE_REMAINING, RemainingSeconds(key, run.number, services));
-      runs_[id] = std::move(run);
-      return true;
-    }
-    case PT_TAR_KIND_SERVICES_COST: {
-      bool unknown = false;
-      const Money cost = ServicesCost(items(PT_TAR_SVCCOST_SERVICE), &unknown);
-      if (unknown) {
-        error = kErrUnknownService;
-        return false;
-      }
-      r.SetI64(PT_TAR_SVCCOST_COST, cost);
-      return true;
-    }
-    case PT_TAR_KIND_START: {
-      const auto run = runs_.find(r.I32(PT_TAR_START_SERVICE_ID));
-      if (run == runs_.end()) {
-        error = kErrUnknownService;
-        return false;
-      }
-      run->second.items = items(PT_TAR_START_SERVICE);
-      if (const std::string n = number(PT_TAR_START_NUMBER); !n.empty()) run->second.number = n;
-      r.SetI32(PT_TAR_START_VALUE3, 0);
-      r.SetI32(PT_TAR_START_VALUE4, r.I32(PT_TAR_START_CHANNEL));
-      r.SetI32(PT_TAR_START_REMAINING,
-               RemainingSeconds(key, run->second.number, ServicesCost(run->second.items)));
-      return true;
-    }
-    case PT_TAR_KIND_REPORT: {
-      const auto run = runs_.find(r.I32(PT_TAR_REPORT_SERVICE_ID));
-      if (run == runs_.end()) {
-        error = kErrUnknownService;
-        return false;
-      }
-      run->second.items = items(PT_TAR_REPORT_SERVICE);
-      const Money cost =
-          TalkCost(run->second.number, r.I32(PT_TAR_REPORT_DURATION), run->second.items);
-      r.SetI32(PT_TAR_REPORT_VALUE3, 0);
-      r.SetI32(PT_TAR_REPORT_VALUE4, 0);
-      r.SetI32(PT_TAR_REPORT_REMAINING,
-               RemainingSeconds(run->second.key, run->second.number, cost));
-      r.SetI64(PT_TAR_REPORT_COST, cost);
-      r.SetI32(PT_TAR_REPORT_RESULT, r.U8(PT_TAR_REPORT_FINAL));
-      return true;
-    }
-    case PT_TAR_KIND_CLOSE: {
-      const auto run = runs_.find(r.I32(PT_TAR_CLOSE_SERVICE_ID));
-      if (run == runs_.end()) {
-        error = kErrUnknownService;
-        return false;
-      }
-      const std::int32_t seconds = std::max(r.I32(PT_TAR_CLOSE_DURATION), 0);
-      const Money cost = TalkCost(run->second.number, seconds, items(PT_TAR_CLOSE_SERVICE));
-      const auto caller = callers_.find(run->second.key);
-      const std::string who = caller != callers_.end() ? caller->second : std::string();
-      {
-        Transaction tx(db_);
-        Stmt ledger(db_,
-                    "INSERT INTO charges(blank, caller, seconds, amount) VALUES (?1, ?2, ?3, ?4)");
-        ledger.Bind(1, std::int64_t{run->second.key})
-            .Bind(2, who)
-            .Bind(3, std::int64_t{seconds})
-            .Bind(4, cost);
-        ledger.Run();
-        if (balances_.count(who) != 0) {
-          Stmt pay(db_, "UPDATE callers SET balance = balance - ?2 WHERE number = ?1");
-          pay.Bind(1, who).Bind(2, cost).Run();
-        }
-        tx.Commit();
-      }
-      if (balances_.count(who) != 0) balances_[who] -= cost;
-      runs_.erase(run);
-      r.SetI64(PT_TAR_CLOSE_COST, cost);
-      r.SetI32(PT_TAR_CLOSE_RESULT, r.I32(PT_TAR_CLOSE_CODE));
-      return true;
-    }
-    case PT_TAR_KIND_LIST: {
-      const std::int32_t first = r.I32(PT_TAR_LIST_FIRST);
-      const std::int32_t capacity = r.I32(PT_TAR_LIST_COUNT);
-      std::int32_t count = 0;
-      for (const Service& s : services_) {
-        const std::int64_t at = first + std::int64_t{count} * PT_TAR_LIST_ENTRY_SIZE;
-        if (count >= capacity || !r.Fits(at, PT_TAR_LIST_ENTRY_SIZE)) break;
-        const Rec entry = r.Sub(static_cast<std::size_t>(at), PT_TAR_LIST_ENTRY_SIZE);
-        entry.SetU16(PT_TAR_LIST_E_CODE, static_cast<std::uint16_t>(s.code));
-        entry.SetBytes(PT_TAR_LIST_E_KEY, s.key.substr(0, PT_TAR_LIST_E_KEY_SIZE));
-        entry.SetBytes(PT_TAR_LIST_E_NAME, s.name.substr(0, PT_TAR_LIST_E_NAME_SIZE));
-        ++count;
-      }
-      r.SetI32(PT_TAR_LIST_COUNT, count);
-      return true;
-    }
-    case PT_TAR_KIND_LIMIT: {
-      const std::int32_t seconds = RemainingSeconds(key, number(PT_TAR_LIMIT_NUMBER),
-                                                    ServicesCost(items(PT_TAR_LIMIT_SERVICE)));
-      r.SetI32(PT_TAR_LIMIT_ANSWER, std::max(seconds, 0));
-      return true;
-    }
-    case PT_TAR_KIND_COST: {
-      const std::string called = number(PT_TAR_COST_NUMBER);
-      if (TownOfNumber(called) == nullptr) return true;  // no tariff: the preset stays
-      const auto field = [&r](std::size_t named) { return static_cast<std::size_t>(r.I32(named)); };
-      const std::int32_t seconds = std::max(r.I32(field(PT_TAR_COST_DURATION_OFFSET)), 0);
-      bool unknown = false;
-      const Money cost = TalkCost(called, seconds, items(PT_TAR_COST_SERVICE), &unknown);
-      if (unknown) {
-        error = kErrUnknownService;
-        return false;
-      }
-      r.SetI64(field(PT_TAR_COST_COST_OFFSET), cost);
-      return true;
-    }
-    case PT_TAR_KIND_PARTS: {
-      Money total = 0;
-      const std::int32_t parts =
-          std::clamp<std::int32_t>(r.I32(PT_TAR_PARTS_COUNT), 0, PT_TAR_PARTS_MAX);
-      for (std::int32_t i = 0; i < parts; ++i) {
-        const Rec part = r.Sub(PT_TAR_PARTS_SLOTS + static_cast<std::size_t>(i) * PT_TAR_PART_SIZE,
-                               PT_TAR_PART_SIZE);
-        total += ServicesCost(part.Text(PT_TAR_PART_SERVICE, PT_TAR_SERVICE_SIZE));
-      }
-      r.SetI32(PT_TAR_PARTS_ANSWER, static_cast<std::int32_t>(total));
-      return true;
-    }
-    case PT_TAR_KIND_DIRECTORY:
-      return Directory(r, error);
-    default:
-      error = kErrBadRecord;
-      return false;
-  }
+Engine::KindAnswer Engine::AnswerOf(std::int32_t kind) {
+  static const std::map<std::int32_t, KindAnswer> kAnswers = {
+      {PT_TAR_KIND_IDENTIFY, &Engine::Identify},
+      {PT_TAR_KIND_OPEN, &Engine::Open},
+      {PT_TAR_KIND_SESSION, &Engine::Session},
+      {PT_TAR_KIND_FORMS, &Engine::Forms},
+      {PT_TAR_KIND_CREATE, &Engine::Create},
+      {PT_TAR_KIND_SERVICES_COST, &Engine::PriceServices},
+      {PT_TAR_KIND_START, &Engine::Start},
+      {PT_TAR_KIND_REPORT, &Engine::Report},
+      {PT_TAR_KIND_CLOSE, &Engine::Close},
+      {PT_TAR_KIND_LIST, &Engine::List},
+      {PT_TAR_KIND_LIMIT, &Engine::Limit},
+      {PT_TAR_KIND_COST, &Engine::Cost},
+      {PT_TAR_KIND_PARTS, &Engine::Parts},
+      {PT_TAR_KIND_DIRECTORY, &Engine::Directory},
+  };
+  const auto it = kAnswers.find(kind);
+  return it == kAnswers.end() ? nullptr : it->second;
 }
 
-bool Engine::Directory(Rec r, std::int32_t& error) {
+Result<Engine::Runs::iterator, std::int32_t> Engine::RunOf(const Asked& a, std::size_t id_at) {
+  const auto run = runs_.find(a.r.I32(id_at));
+  if (run == runs_.end()) return Fail(kErrUnknownService);
+  return run;
+}
+
+Engine::Answered Engine::Identify(const Asked& a) {
+  const std::string caller = a.r.Text(PT_TAR_IDENT_NUMBER, PT_TAR_IDENT_NUMBER_SIZE);
+  const Town* town = TownOfNumber(caller);
+  if (town == nullptr) return Fail(kErrUnknownCaller);
+  callers_[a.key] = caller;
+  a.r.SetI32(PT_TAR_IDENT_TAR_NUMBER, town->tag);
+  a.r.SetText(PT_TAR_IDENT_CODE, PT_TAR_IDENT_CODE_SIZE, town->code);
+  return Done{};
+}
+
+Engine::Answered Engine::Open(const Asked& a) {
+  modes_[a.full_key] = a.r.I32(PT_TAR_OPEN_MODE);
+  return Done{};
+}
+
+// The engine's record of the blank: its mode and its caller's money.
+Engine::Answered Engine::Session(const Asked& a) {
+  const auto mode = modes_.find(a.full_key);
+  a.r.SetI32(PT_TAR_HEAD_SIZE, mode == modes_.end() ? -1 : mode->second);
+  const auto caller = callers_.find(a.key);
+  a.r.SetI64(PT_TAR_HEAD_SIZE + 4, caller == callers_.end() ? 0 : Balance(caller->second));
+  return Done{};
+}
+
+Engine::Answered Engine::Forms(const Asked& a) {
+  const std::string text = a.Number(PT_TAR_FORMS_NUMBER);
+  const Form* best = nullptr;
+  for (const Form& f : forms_) {
+    if (StartsWith(text, f.prefix) && (best == nullptr || f.prefix.size() > best->prefix.size()))
+      best = &f;
+  }
+  if (best != nullptr) {
+    a.r.SetText(PT_TAR_FORMS_MATCHED, PT_TAR_NUMBER_SIZE, best->prefix);
+    a.r.SetText(PT_TAR_FORMS_HOST_PREFIX, PT_TAR_NUMBER_SIZE, best->host);
+    a.r.SetText(PT_TAR_FORMS_TARIFF_PREFIX, PT_TAR_NUMBER_SIZE, best->tariff);
+    a.r.SetText(PT_TAR_FORMS_SPARE_PREFIX, PT_TAR_NUMBER_SIZE, best->spare);
+  }
+  return Done{};
+}
+
+Engine::Answered Engine::Create(const Asked& a) {
+  Run run{a.key, a.Number(PT_TAR_CREATE_NUMBER), a.Items(PT_TAR_CREATE_SERVICE)};
+  bool unknown = false;
+  const Money services = ServicesCost(run.items, &unknown);
+  if (unknown) return Fail(kErrUnknownService);
+  const std::int32_t id = next_run_++;
+  a.r.SetI32(PT_TAR_CREATE_SERVICE_ID, id);
+  a.r.SetI32(PT_TAR_CREATE_REPORT_PERIOD, report_period);
+  a.r.SetI32(PT_TAR_CREATE_VALUE3, a.r.I32(PT_TAR_CREATE_CLASS));
+  a.r.SetI32(PT_TAR_CREATE_VALUE4, a.r.I32(PT_TAR_CREATE_CHANNEL));
+  a.r.SetI32(PT_TAR_CREATE_REMAINING, RemainingSeconds(a.key, run.number, services));
+  runs_[id] = std::move(run);
+  return Done{};
+}
+
+Engine::Answered Engine::PriceServices(const Asked& a) {
+  bool unknown = false;
+  const Money cost = ServicesCost(a.Items(PT_TAR_SVCCOST_SERVICE), &unknown);
+  if (unknown) return Fail(kErrUnknownService);
+  a.r.SetI64(PT_TAR_SVCCOST_COST, cost);
+  return Done{};
+}
+
+Engine::Answered Engine::Start(const Asked& a) {
+  const auto found = RunOf(a, PT_TAR_START_SERVICE_ID);
+  if (!found) return Fail(found.Error());
+  Run& run = (*found)->second;
+  run.items = a.Items(PT_TAR_START_SERVICE);
+  if (const std::string n = a.Number(PT_TAR_START_NUMBER); !n.empty()) run.number = n;
+  a.r.SetI32(PT_TAR_START_VALUE3, 0);
+  a.r.SetI32(PT_TAR_START_VALUE4, a.r.I32(PT_TAR_START_CHANNEL));
+  a.r.SetI32(PT_TAR_START_REMAINING, RemainingSeconds(a.key, run.number, ServicesCost(run.items)));
+  return Done{};
+}
+
+Engine::Answered Engine::Report(const Asked& a) {
+  const auto found = RunOf(a, PT_TAR_REPORT_SERVICE_ID);
+  if (!found) return Fail(found.Error());
+  Run& run = (*found)->second;
+  run.items = a.Items(PT_TAR_REPORT_SERVICE);
+  const Money cost = TalkCost(run.number, a.r.I32(PT_TAR_REPORT_DURATION), run.items);
+  a.r.SetI32(PT_TAR_REPORT_VALUE3, 0);
+  a.r.SetI32(PT_TAR_REPORT_VALUE4, 0);
+  a.r.SetI32(PT_TAR_REPORT_REMAINING, RemainingSeconds(run.key, run.number, cost));
+  a.r.SetI64(PT_TAR_REPORT_COST, cost);
+  a.r.SetI32(PT_TAR_REPORT_RESULT, a.r.U8(PT_TAR_REPORT_FINAL));
+  return Done{};
+}
+
+Engine::Answered Engine::Close(const Asked& a) {
+  const auto found = RunOf(a, PT_TAR_CLOSE_SERVICE_ID);
+  if (!found) return Fail(found.Error());
+  const std::int32_t seconds = std::max(a.r.I32(PT_TAR_CLOSE_DURATION), 0);
+  const Money cost = TalkCost((*found)->second.number, seconds, a.Items(PT_TAR_CLOSE_SERVICE));
+  Charge((*found)->second, seconds, cost);
+  runs_.erase(*found);
+  a.r.SetI64(PT_TAR_CLOSE_COST, cost);
+  a.r.SetI32(PT_TAR_CLOSE_RESULT, a.r.I32(PT_TAR_CLOSE_CODE));
+  return Done{};
+}
+
+void Engine::Charge(const Run& run, std::int32_t seconds, Money cost) {
+  const auto caller = callers_.find(run.key);
+  const std::string who = caller != callers_.end() ? caller->second : std::string();
+  {
+    Transaction tx(db_);
+    Stmt ledger(db_, "INSERT INTO charges(blank, caller, seconds, amount) VALUES (?1, ?2, ?3, ?4)");
+    ledger.Bind(1, std::int64_t{run.key}).Bind(2, who).Bind(3, std::int64_t{seconds}).Bind(4, cost);
+    ledger.Run();
+    if (balances_.count(who) != 0) {
+      Stmt pay(db_, "UPDATE callers SET balance = balance - ?2 WHERE number = ?1");
+      pay.Bind(1, who).Bind(2, cost).Run();
+    }
+    tx.Commit();
+  }
+  if (balances_.count(who) != 0) balances_[who] -= cost;
+}
+
+Engine::Answered Engine::List(const Asked& a) {
+  const std::int32_t first = a.r.I32(PT_TAR_LIST_FIRST);
+  const std::int32_t capacity = a.r.I32(PT_TAR_LIST_COUNT);
+  std::int32_t count = 0;
+  for (const Service& s : services_) {
+    const std::int64_t at = first + std::int64_t{count} * PT_TAR_LIST_ENTRY_SIZE;
+    if (count >= capacity || !a.r.Fits(at, PT_TAR_LIST_ENTRY_SIZE)) break;
+    const Rec entry = a.r.Sub(static_cast<std::size_t>(at), PT_TAR_LIST_ENTRY_SIZE);
+    entry.SetU16(PT_TAR_LIST_E_CODE, static_cast<std::uint16_t>(s.code));
+    entry.SetBytes(PT_TAR_LIST_E_KEY, s.key.substr(0, PT_TAR_LIST_E_KEY_SIZE));
+    entry.SetBytes(PT_TAR_LIST_E_NAME, s.name.substr(0, PT_TAR_LIST_E_NAME_SIZE));
+    ++count;
+  }
+  a.r.SetI32(PT_TAR_LIST_COUNT, count);
+  return Done{};
+}
+
+Engine::Answered Engine::Limit(const Asked& a) {
+  const std::int32_t seconds = RemainingSeconds(a.key, a.Number(PT_TAR_LIMIT_NUMBER),
+                                                ServicesCost(a.Items(PT_TAR_LIMIT_SERVICE)));
+  a.r.SetI32(PT_TAR_LIMIT_ANSWER, std::max(seconds, 0));
+  return Done{};
+}
+
+Engine::Answered Engine::Cost(const Asked& a) {
+  const std::string called = a.Number(PT_TAR_COST_NUMBER);
+  if (TownOfNumber(called) == nullptr) return Done{};  // no tariff: the preset stays
+  const auto field = [&a](std::size_t named) { return static_cast<std::size_t>(a.r.I32(named)); };
+  const std::int32_t seconds = std::max(a.r.I32(field(PT_TAR_COST_DURATION_OFFSET)), 0);
+  bool unknown = false;
+  const Money cost = TalkCost(called, seconds, a.Items(PT_TAR_COST_SERVICE), &unknown);
+  if (unknown) return Fail(kErrUnknownService);
+  a.r.SetI64(field(PT_TAR_COST_COST_OFFSET), cost);
+  return Done{};
+}
+
+Engine::Answered Engine::Parts(const Asked& a) {
+  Money total = 0;
+  const std::int32_t parts =
+      std::clamp<std::int32_t>(a.r.I32(PT_TAR_PARTS_COUNT), 0, PT_TAR_PARTS_MAX);
+  for (std::int32_t i = 0; i < parts; ++i) {
+    const Rec part = a.r.Sub(PT_TAR_PARTS_SLOTS + static_cast<std::size_t>(i) * PT_TAR_PART_SIZE,
+                             PT_TAR_PART_SIZE);
+    total += ServicesCost(part.Text(PT_TAR_PART_SERVICE, PT_TAR_SERVICE_SIZE));
+  }
+  a.r.SetI32(PT_TAR_PARTS_ANSWER, static_cast<std::int32_t>(total));
+  return Done{};
+}
+
+Engine::Answered Engine::Directory(const Asked& a) {
+  const Rec& r = a.r;
   const std::string text = r.Text(PT_TAR_DIR_TEXT, PT_TAR_DIR_TEXT_SIZE);
   const bool by_name = r.I32(PT_TAR_DIR_MODE) == PT_TAR_DIR_BY_NAME;
   const std::int32_t capacity = r.I32(PT_TAR_DIR_COUNT);
@@ -639,7 +644,7 @@ bool Engine::Directory(Rec r, std::int32_t& error) {
     entry.SetText(PT_TAR_DIR_E_CODE, PT_TAR_DIR_E_CODE_SIZE, long_distance_prefix + t.code);
     entry.SetText(PT_TAR_DIR_E_NAMES, PT_TAR_DIR_E_NAMES_SIZE, t.names);
     if (size == PT_TAR_DIR_DETAIL_SIZE) {
-      for (std::size_t i = 0; i < 4; ++i) {
+      for (std::size_t i = 0; i < PT_TAR_DIR_E_LIST_COUNT; ++i) {
         entry.SetText(PT_TAR_DIR_E_LISTS + PT_TAR_DIR_E_LIST_STEP * i, PT_TAR_DIR_E_LIST_SIZE,
                       t.lists[i]);
       }
@@ -650,11 +655,8 @@ bool Engine::Directory(Rec r, std::int32_t& error) {
     ++count;
   }
   r.SetI32(PT_TAR_DIR_COUNT, count);
-  if (count == 0) {
-    error = kErrNoPoint;
-    return false;
-  }
-  return true;
+  if (count == 0) return Fail(kErrNoPoint);
+  return Done{};
 }
 
 }  // namespace desk

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "result.h"
 #include "sqlite.h"
 #include "text.h"
 #include "wire.h"
@@ -34,7 +35,7 @@ class Engine {
   struct Town {
     std::string code;   // without the long-distance prefix
     std::string names;  // comma-separated, upper case, code page 1251
-    std::string lists[4];
+    std::string lists[PT_TAR_DIR_E_LIST_COUNT];
     std::int32_t zone = 0;
     std::int32_t tag = 0;
   };
@@ -92,8 +93,38 @@ class Engine {
     std::string number;
     std::string items;
   };
-  bool Answer(std::int32_t kind, Rec r, std::int32_t& error);
-  bool Directory(Rec r, std::int32_t& error);
+  using Runs = std::map<std::int32_t, Run>;
+  // One tariff record as asked, with the key of the blank it is about.
+  struct Asked {
+    Rec r;
+    std::uint32_t key = 0;  // the key's low part
+    std::uint64_t full_key = 0;
+    std::string Number(std::size_t at) const { return r.Text(at, PT_TAR_NUMBER_SIZE); }
+    std::string Items(std::size_t at) const { return r.Text(at, PT_TAR_SERVICE_SIZE); }
+  };
+  // A record answered, or the engine's error code for it.
+  using Answered = Result<Done, std::int32_t>;
+  using KindAnswer = Answered (Engine::*)(const Asked&);
+  static KindAnswer AnswerOf(std::int32_t kind);
+
+  Answered Identify(const Asked& a);
+  Answered Open(const Asked& a);
+  Answered Session(const Asked& a);
+  Answered Forms(const Asked& a);
+  Answered Create(const Asked& a);
+  Answered PriceServices(const Asked& a);
+  Answered Start(const Asked& a);
+  Answered Report(const Asked& a);
+  Answered Close(const Asked& a);
+  Answered List(const Asked& a);
+  Answered Limit(const Asked& a);
+  Answered Cost(const Asked& a);
+  Answered Parts(const Asked& a);
+  Answered Directory(const Asked& a);
+  // The talk a start, report or close record names by its service id at `id_at`.
+  Result<Runs::iterator, std::int32_t> RunOf(const Asked& a, std::size_t id_at);
+  // Writes a closed talk into the ledger and takes its cost from the caller's balance.
+  void Charge(const Run& run, std::int32_t seconds, Money cost);
   std::int32_t RemainingSeconds(std::uint32_t key, std::string_view number, Money spent) const;
   void Load();
   void Seed(const std::string& data_dir);
@@ -107,7 +138,7 @@ class Engine {
   std::map<std::int32_t, std::string> errors_;
   std::map<std::uint32_t, std::string> callers_;  // blank key -> calling number
   std::map<std::uint64_t, std::int32_t> modes_;
-  std::map<std::int32_t, Run> runs_;
+  Runs runs_;
   std::int32_t next_run_ = 1;
   std::map<std::int32_t, std::uint64_t> kinds_;
 };

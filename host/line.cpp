@@ -10,7 +10,7 @@ std::vector<DialEntry> ReadDialList(Desk& desk, Handle blank) {
   if (live == nullptr) return out;
   Buffer list(PT_DIAL_MIN_SIZE);
   Rec r = list.View();
-  r.SetU8(PT_BLANK_ARG, 'B');
+  r.SetU8(PT_BLANK_ARG, PT_SIDE_B);
   if (!desk.Host().Send(live->reference, PT_MSG_DIAL_ADDRESSES, r)) return out;
   const std::int32_t count = std::min<std::int32_t>(
       r.I32(std::size_t{PT_DIAL_LIST} + PT_DIAL_LIST_COUNT), PT_DIAL_LIST_MAX_ENTRIES);
@@ -44,7 +44,7 @@ std::optional<std::size_t> NextDialEntry(const std::vector<DialEntry>& list, std
 
 bool Talk::Answer() {
   Switch& sw = desk_.Sw();
-  Switch::Call* called = sw.Find(sw.CallOn(blank_, 'B'));
+  Switch::Call* called = sw.Find(sw.CallOn(blank_, PT_SIDE_B));
   Switch::Conn* conn = sw.ConnOf(blank_);
   if (answered_ || called == nullptr || conn == nullptr) return false;
   called->state = PT_CALL_STATE_CONNECTED;
@@ -66,20 +66,19 @@ bool Talk::Step() {
   }
   sw.Advance(1);
   // The second, its tick and the limit's check: one step, as what the engine charges then.
-  std::optional<Transaction> step;
-  if (!desk_.Storage().Database().ReadOnly()) step.emplace(desk_.Storage().Database());
   const Handle reference = live->reference;
   const std::int32_t seconds = state_.seconds + 1;
-  desk_.TalkSecond(blank_, seconds);
-  state_.seconds = seconds;
-  if (desk_.Find(blank_) != nullptr) desk_.Host().Flag(reference, PT_MSG_CHECK_TALK_LIMIT);
-  const Switch::Conn* conn = sw.ConnOf(blank_);
-  state_.warning = conn != nullptr && conn->warning;
-  // Near the limit the blank may have moved it (the ordered duration is edited on the form).
-  if (state_.warning) limit_ = desk_.IntProperty(blank_, PT_PROP_TALK_LIMIT).value_or(limit_);
-  state_.left = state_.warning ? std::max(limit_ - seconds, 0) : 0;
-  desk_.Check();
-  if (step) step->Commit();
+  const Switch::Conn* conn = desk_.InStep([&] {
+    desk_.TalkSecond(blank_, seconds);
+    state_.seconds = seconds;
+    if (desk_.Find(blank_) != nullptr) desk_.Host().Flag(reference, PT_MSG_CHECK_TALK_LIMIT);
+    const Switch::Conn* now = sw.ConnOf(blank_);
+    state_.warning = now != nullptr && now->warning;
+    // Near the limit the blank may have moved it (the ordered duration is edited on the form).
+    if (state_.warning) limit_ = desk_.IntProperty(blank_, PT_PROP_TALK_LIMIT).value_or(limit_);
+    state_.left = state_.warning ? std::max(limit_ - seconds, 0) : 0;
+    return now;
+  });
   if (conn == nullptr) {
     state_.ended = true;
     return false;

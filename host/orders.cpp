@@ -5,6 +5,7 @@
 
 #include "line.h"
 #include "text.h"
+#include "transit_host.h"
 
 namespace desk {
 
@@ -169,20 +170,20 @@ bool Orders::Resume(Handle blank, std::int32_t talk) {
                     ": no caller is known for it; left in its queue for the operator");
     return false;
   }
-  std::string refused;
-  if (desk_.Take(row->id, &refused) == 0) {
-    if (!refused.empty()) left_.push_back(refused);
+  if (const Result<Handle> taken = desk_.Take(row->id); !taken) {
+    if (!taken.Error().empty()) left_.push_back(taken.Error());
     return false;
   }
   desk_.Show(blank);
-  desk_.Sw().Detach(blank, 'A');
-  desk_.Sw().Detach(blank, 'B');
+  desk_.Sw().Detach(blank, PT_SIDE_A);
+  desk_.Sw().Detach(blank, PT_SIDE_B);
   desk_.Sw().EndConn(blank);
   desk_.SetQueue(blank, Queue::kOpen);
   const std::optional<std::string> text = desk_.DataText(blank);
   const DataText data(text.value_or(""));
   AttachCaller(blank, caller);
-  const bool talked = !data.Get("22").empty() && data.Get("22") != "0";
+  const std::string talked_seconds = data.Get(PT_KEY_TALK_SECONDS);
+  const bool talked = !talked_seconds.empty() && talked_seconds != "0";
   const bool annul =
       row->order_index >= 0 && row->duplicate_of == 0 && !callers_.empty() &&
       MakePlan(seed_, row->order_index, desk_.Tariff(), callers_).outcome == Outcome::kBusyAnnul;
@@ -222,7 +223,7 @@ void Orders::CarryOnCopy(std::int64_t original) {
 void Orders::AttachCaller(Handle blank, const std::string& number) {
   if (number.empty()) return;  // no call without a caller
   Switch& sw = desk_.Sw();
-  const Handle call = sw.AddCall(blank, 'A', NextChannel());
+  const Handle call = sw.AddCall(blank, PT_SIDE_A, NextChannel());
   Switch::Call* c = sw.Find(call);
   c->state = PT_CALL_STATE_CONNECTED;
   c->caller = number;
@@ -236,8 +237,8 @@ bool Orders::Dial(Handle blank, std::size_t entry) {
   Switch& sw = desk_.Sw();
   const std::vector<DialEntry> list = ReadDialList(desk_, blank);
   if (entry >= list.size()) return false;
-  sw.Detach(blank, 'B');
-  const Handle call = sw.AddCall(blank, 'B', NextChannel());
+  sw.Detach(blank, PT_SIDE_B);
+  const Handle call = sw.AddCall(blank, PT_SIDE_B, NextChannel());
   Switch::Call* c = sw.Find(call);
   c->address = list[entry].bytes;
   c->number = list[entry].number;
@@ -266,7 +267,7 @@ bool Orders::Answer(Handle blank, std::int32_t seconds) {
 
 void Orders::HangUpCaller(Handle blank) {
   Switch& sw = desk_.Sw();
-  const Handle call = sw.CallOn(blank, 'A');
+  const Handle call = sw.CallOn(blank, PT_SIDE_A);
   if (Switch::Call* c = sw.Find(call); c != nullptr && c->state != PT_CALL_STATE_RELEASED) {
     c->state = PT_CALL_STATE_RELEASED;
     desk_.Event(blank, PT_MSG_CALL_STATE, static_cast<std::int32_t>(call));
@@ -276,7 +277,7 @@ void Orders::HangUpCaller(Handle blank) {
 // Side B hangs up (when it is still there) and the connection ends.
 void Orders::EndConnection(Handle blank, bool release_called) {
   Switch& sw = desk_.Sw();
-  const Handle call = sw.CallOn(blank, 'B');
+  const Handle call = sw.CallOn(blank, PT_SIDE_B);
   if (Switch::Call* c = sw.Find(call); release_called && c != nullptr) {
     c->state = PT_CALL_STATE_RELEASED;
     desk_.Event(blank, PT_MSG_CALL_STATE, static_cast<std::int32_t>(call));
@@ -318,22 +319,20 @@ void Orders::Close(Handle blank) {
 void Orders::Settle(Handle blank) {
   const Desk::Live* live = desk_.Find(blank);
   if (live == nullptr) return;
-  Transaction step(desk_.Storage().Database());
-  desk_.HideForm();
-  if (!IsActive(live->queue)) {
-    desk_.Release(blank);
-    desk_.Check();
-    step.Commit();
-    return;
-  }
-  desk_.Sw().Detach(blank, 'A');
-  desk_.Sw().Detach(blank, 'B');
-  desk_.Sw().EndConn(blank);
-  if (live->queue != Queue::kPostponed) desk_.SetQueue(blank, Queue::kOpen);
-  desk_.Save(blank, "waiting");
-  desk_.Check();
-  step.Commit();
-  waiting_.push_back(blank);
+  const bool waits = desk_.InStep([&] {
+    desk_.HideForm();
+    if (!IsActive(live->queue)) {
+      desk_.Release(blank);
+      return false;
+    }
+    desk_.Sw().Detach(blank, PT_SIDE_A);
+    desk_.Sw().Detach(blank, PT_SIDE_B);
+    desk_.Sw().EndConn(blank);
+    if (live->queue != Queue::kPostponed) desk_.SetQueue(blank, Queue::kOpen);
+    desk_.Save(blank, "waiting");
+    return true;
+  });
+  if (waits) waiting_.push_back(blank);
 }
 
 }  // namespace desk

@@ -15,16 +15,16 @@ PluginHost::~PluginHost() {
   if (library_ != nullptr) dlclose(library_);
 }
 
-std::optional<std::string> PluginHost::Load(const std::string& path) {
+Status PluginHost::Load(const std::string& path) {
   struct stat info {};
-  if (stat(path.c_str(), &info) != 0) return "no plug-in library at " + path;
+  if (stat(path.c_str(), &info) != 0) return Fail("no plug-in library at " + path);
   // Once loaded, the plug-in stays: it brings Qt's libraries, which cannot be unloaded and loaded
   // again in one process (Qt's type registry would point into unloaded code), and a desk that
   // restarts its plug-in in the same process would crash.
   library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (library_ == nullptr) {
     const char* why = dlerror();
-    return path + " is not a loadable library: " + (why != nullptr ? why : "unknown error");
+    return Fail(path + " is not a loadable library: " + (why != nullptr ? why : "unknown error"));
   }
   initialize_ = reinterpret_cast<PT_InitializeFn>(dlsym(library_, PT_INITIALIZE_NAME));
   process_ = reinterpret_cast<PT_ProcessMessageFn>(dlsym(library_, PT_PROCESS_MESSAGE_NAME));
@@ -32,25 +32,25 @@ std::optional<std::string> PluginHost::Load(const std::string& path) {
   if (initialize_ == nullptr || process_ == nullptr || finalize_ == nullptr) {
     dlclose(library_);
     library_ = nullptr;
-    return path + " is not a transit plug-in: it lacks " PT_INITIALIZE_NAME
-                  ", " PT_PROCESS_MESSAGE_NAME " or " PT_FINALIZE_NAME;
+    return Fail(path + " is not a transit plug-in: it lacks " PT_INITIALIZE_NAME
+                       ", " PT_PROCESS_MESSAGE_NAME " or " PT_FINALIZE_NAME);
   }
-  return std::nullopt;
+  return Done{};
 }
 
-std::optional<std::string> PluginHost::Initialize(PT_Handle main_window) {
-  if (initialize_ == nullptr) return "no plug-in loaded";
-  if (g_started != nullptr) return "another plug-in host is running in this process";
+Status PluginHost::Initialize(PT_Handle main_window) {
+  if (initialize_ == nullptr) return Fail("no plug-in loaded");
+  if (g_started != nullptr) return Fail("another plug-in host is running in this process");
   g_started = this;
   const char* name = nullptr;
   std::int32_t result = -1;
   if (initialize_(main_window, &type_id_, &name, &Callback, &result) == 0) {
     g_started = nullptr;
-    return "the plug-in failed to start (result " + std::to_string(result) + ")";
+    return Fail("the plug-in failed to start (result " + std::to_string(result) + ")");
   }
   type_name_ = name != nullptr ? name : "";
   started_ = true;
-  return std::nullopt;
+  return Done{};
 }
 
 void PluginHost::Finalize() {

@@ -2,9 +2,12 @@
 // requests from handlers keyed by request code, and sends it messages.
 //
 //   PluginHost host;
-//   if (auto error = host.Load(path)) { ... }
-//   host.On(PT_REQ_ORDER_NUMBER, [](Handle blank, Rec r) { r.SetI32(PT_ASK_VALUE, 7); return true;
-//   }); host.Initialize(); Handle blank = host.CreateBlank({...});
+//   if (const Status loaded = host.Load(path); !loaded) { ... loaded.Error() ... }
+//   host.On(PT_REQ_ORDER_NUMBER, [](Handle blank, Rec r) {
+//     r.SetI32(PT_ASK_VALUE, 7);
+//     return true;
+//   });
+//   if (host.Initialize()) Handle blank = host.CreateBlank({...});
 #pragma once
 
 #include <cstdint>
@@ -16,6 +19,7 @@
 #include <string_view>
 #include <utility>
 
+#include "result.h"
 #include "wire.h"
 
 namespace desk {
@@ -31,22 +35,17 @@ class PluginHost {
   ~PluginHost();
 
   // Loads the library and looks up the exports; an error text a user can act on.
-  [[nodiscard]] std::optional<std::string> Load(const std::string& path);
+  Status Load(const std::string& path);
   // Starts the plug-in with the host's main window (the owner of its forms; none for a host
   // without a screen); only one plug-in host may be started in a process at a time.
-  [[nodiscard]] std::optional<std::string> Initialize(PT_Handle main_window = nullptr);
+  Status Initialize(PT_Handle main_window = nullptr);
   // Shuts the plug-in down (once); the library stays loaded until destruction.
   void Finalize();
 
   void On(std::int32_t code, Handler handler) { handlers_[code] = std::move(handler); }
-  // The handler of a request code; an empty one when there is none.
-  Handler HandlerOf(std::int32_t code) const {
-    const auto it = handlers_.find(code);
-    return it == handlers_.end() ? Handler() : it->second;
-  }
 
   std::int32_t TypeId() const { return type_id_; }
-  std::int32_t KindId() const { return type_id_ * 100 + 1000; }
+  std::int32_t KindId() const { return PT_KIND_ID(type_id_); }
   const std::string& TypeName() const { return type_name_; }
 
   // Delivers one message; the plug-in's answer (result code in `result`).

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "text.h"
+#include "transit_host.h"
 
 namespace desk {
 
@@ -72,12 +73,12 @@ std::string FormatInt(const std::string& format, std::int32_t value) {
 
 std::string Render(const MacroValue& value, const std::string& format) {
   switch (value.type) {
-    case 2: {
+    case PT_VALUE_TYPE_INT: {
       std::int32_t number = 0;
       std::memcpy(&number, value.data.data(), std::min<std::size_t>(4, value.data.size()));
       return FormatInt(format, number);
     }
-    case 5: {
+    case PT_VALUE_TYPE_DATETIME: {
       double time = 0;
       std::memcpy(&time, value.data.data(), std::min<std::size_t>(8, value.data.size()));
       return time > 0 ? FormatDateTime(format.empty() ? "DD.MM.YYYY HH:NN" : format, time) : "";
@@ -172,8 +173,9 @@ std::string ExpandTemplate(std::string_view layout, const MacroSource& source,
 std::optional<std::string> DeskField(std::string_view name, const DataText& data) {
   const std::string upper = AsciiUpper(std::string(name));
   if (upper == "DESKAMOUNT") {
-    const std::optional<Money> final_amount = ParseMoney(data.Get("23"));
-    const std::optional<Money> amount = final_amount ? final_amount : ParseMoney(data.Get("25"));
+    const std::optional<Money> final_amount = ParseMoney(data.Get(PT_KEY_FINAL_COST));
+    const std::optional<Money> amount =
+        final_amount ? final_amount : ParseMoney(data.Get(PT_KEY_ACCUM_COST));
     return amount ? FormatMoney(*amount) : std::string();
   }
   if (upper == "DESKCATEGORY") {

@@ -13,21 +13,29 @@ namespace desk {
 
 namespace {
 
-constexpr const char* kDefaults =
-    "# The desk's workstation settings.\n"
-    "operator=12\n"
-    "# Host parameters the plug-in reads by id.\n"
-    "param.3=0\n"
-    "# the workstation's value for caller identification\n"
-    "param.4=1\n"
-    "# seconds before the talk limit at which the operator is warned\n"
-    "param.101=30\n"
-    "# value given to the called party's call at connection start (-1: none)\n"
-    "param.103=-1\n"
-    "# 1: archive the order when the caller hangs up after a talk\n"
-    "param.104=0\n"
-    "# long-distance prefix\n"
-    "param.111=8\n";
+std::string ParamKey(std::int32_t id) {
+  return "param." + std::to_string(id);
+}
+
+// The file written when there is none: the same values as Settings' defaults.
+std::string Defaults() {
+  const auto param = [](std::int32_t id, const char* value) {
+    return ParamKey(id) + "=" + value + "\n";
+  };
+  return std::string(
+             "# The desk's workstation settings.\n"
+             "operator=12\n"
+             "# Host parameters the plug-in reads by id.\n") +
+         param(PT_PARAM_3, "0") + "# the workstation's value for caller identification\n" +
+         param(PT_PARAM_WORKSTATION, "1") +
+         "# seconds before the talk limit at which the operator is warned\n" +
+         param(PT_PARAM_WARNING_SECONDS, "30") +
+         "# value given to the called party's call at connection start (-1: none)\n" +
+         param(PT_PARAM_CALLED_VALUE, "-1") +
+         "# 1: archive the order when the caller hangs up after a talk\n" +
+         param(PT_PARAM_ARCHIVE_ON_HANGUP, "0") + "# long-distance prefix\n" +
+         param(PT_PARAM_LONG_DISTANCE_PREFIX, "8");
+}
 
 std::optional<std::int32_t> Int(const std::string& text) {
   try {
@@ -44,8 +52,9 @@ std::optional<std::string> WriteDefaults(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return "cannot make the settings file " + path + ": " + std::strerror(errno);
   ::fchmod(fd, 0600);
-  const std::size_t size = std::strlen(kDefaults);
-  const bool written = ::write(fd, kDefaults, size) == static_cast<ssize_t>(size);
+  const std::string defaults = Defaults();
+  const bool written =
+      ::write(fd, defaults.data(), defaults.size()) == static_cast<ssize_t>(defaults.size());
   const int saved = errno;
   if (::close(fd) != 0 || !written) {
     ::unlink(path.c_str());
@@ -64,7 +73,7 @@ std::optional<std::string> Settings::Load(const std::string& path, Settings& out
       return "cannot read the settings file " + path + ": " + std::strerror(errno);
     if (!create) return std::nullopt;  // the defaults, and nothing written
     if (auto error = WriteDefaults(path)) return error;
-    content = kDefaults;
+    content = Defaults();
   } else {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream read;
@@ -90,7 +99,7 @@ std::optional<std::string> Settings::Load(const std::string& path, Settings& out
     const std::string key = line.substr(0, eq);
     const std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
     const std::string where = path + ":" + std::to_string(number) + ": ";
-    if (key == "param.111") {
+    if (key == ParamKey(PT_PARAM_LONG_DISTANCE_PREFIX)) {
       out.long_distance_prefix = value;
       continue;
     }

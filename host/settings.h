@@ -9,14 +9,19 @@
 #include <optional>
 #include <string>
 
+#include "transit_host.h"
+
 namespace desk {
 
 struct Settings {
   std::int32_t operator_id = 12;
-  // Integer host parameters by id: 3, 4 (workstation), 101 (warning seconds), 103 (value for
-  // the called party's call), 104 (archive when the caller hangs up after a talk).
-  std::map<std::int32_t, std::int32_t> params = {{3, 0}, {4, 1}, {101, 30}, {103, -1}, {104, 0}};
-  std::string long_distance_prefix = "8";  // parameter 111
+  // Integer host parameters by id.
+  std::map<std::int32_t, std::int32_t> params = {{PT_PARAM_3, 0},
+                                                 {PT_PARAM_WORKSTATION, 1},
+                                                 {PT_PARAM_WARNING_SECONDS, 30},
+                                                 {PT_PARAM_CALLED_VALUE, -1},
+                                                 {PT_PARAM_ARCHIVE_ON_HANGUP, 0}};
+  std::string long_distance_prefix = "8";  // PT_PARAM_LONG_DISTANCE_PREFIX
 
   // Reads `path`; writes the defaults there when it does not exist and `create` (never through
   // a link, never over a file that is there). An error text when the file cannot be read or

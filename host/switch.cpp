@@ -48,7 +48,7 @@ Handle Switch::AddCall(Handle blank, char side, std::int32_t channel) {
 Handle Switch::AddIncoming(const std::string& caller, std::int32_t channel) {
   const Handle h = Next(kCallBase);
   Call& call = calls_[h];
-  call.side = 'A';
+  call.side = PT_SIDE_A;
   call.state = PT_CALL_STATE_CONNECTED;
   call.channel = channel;
   call.caller = caller;
@@ -59,7 +59,7 @@ Handle Switch::AddIncoming(const std::string& caller, std::int32_t channel) {
 std::vector<Handle> Switch::Incoming() const {
   std::vector<Handle> out;
   for (const auto& [h, call] : calls_) {
-    if (call.blank == 0 && call.side == 'A' && call.state != PT_CALL_STATE_RELEASED)
+    if (call.blank == 0 && call.side == PT_SIDE_A && call.state != PT_CALL_STATE_RELEASED)
       out.push_back(h);
   }
   return out;
@@ -104,8 +104,8 @@ bool Switch::Move(Handle h, Handle blank, char side) {
 }
 
 void Switch::DropBlank(Handle blank) {
-  Detach(blank, 'A');
-  Detach(blank, 'B');
+  Detach(blank, PT_SIDE_A);
+  Detach(blank, PT_SIDE_B);
   conns_.erase(blank);
 }
 
@@ -125,33 +125,36 @@ void Switch::EndConn(Handle blank) {
   conns_.erase(blank);
 }
 
+Switch::Conn* Switch::ConnByHandle(Handle h) {
+  for (auto& [blank, conn] : conns_) {
+    if (conn.handle == h) return &conn;
+  }
+  return nullptr;
+}
+
 void Switch::Install(PluginHost& host) {
-  const auto yes = [](Handle, Rec) { return true; };
-  host.On(PT_REQ_CURRENT_SESSION, [this](Handle, Rec r) {
-    r.SetU32(PT_ASK_VALUE, current_session_);
-    return current_session_ != 0;
-  });
+  InstallClock(host);
+  InstallConnections(host);
+  InstallSessions(host);
+  InstallCallFacts(host);
+  InstallCallChanges(host);
+}
+
+void Switch::InstallClock(PluginHost& host) {
   host.On(PT_REQ_HOST_DATETIME, [this](Handle, Rec r) {
     r.SetF64(PT_ASK_VALUE, now_);
     return true;
   });
-  host.On(PT_REQ_GET_CALL, [this](Handle blank, Rec r) {
-    r.SetU32(PT_GET_CALL_HANDLE, CallOn(blank, static_cast<char>(r.U8(PT_GET_CALL_SIDE))));
-    return true;
-  });
+}
+
+void Switch::InstallConnections(PluginHost& host) {
   host.On(PT_REQ_GET_CONN, [this](Handle blank, Rec r) {
     const Conn* conn = ConnOf(blank);
     r.SetU32(PT_ASK_VALUE, conn != nullptr ? conn->handle : 0);
     return true;
   });
-  const auto conn_by_handle = [this](Handle h) -> Conn* {
-    for (auto& [blank, conn] : conns_) {
-      if (conn.handle == h) return &conn;
-    }
-    return nullptr;
-  };
-  host.On(PT_REQ_CONN_STATE, [conn_by_handle](Handle h, Rec r) {
-    const Conn* conn = conn_by_handle(h);
+  host.On(PT_REQ_CONN_STATE, [this](Handle h, Rec r) {
+    const Conn* conn = ConnByHandle(h);
     if (conn == nullptr) return false;
     r.SetI32(PT_ASK_VALUE, conn->state);
     return true;
@@ -165,14 +168,20 @@ void Switch::Install(PluginHost& host) {
     }
     return false;
   });
-  host.On(PT_REQ_TALK_WARNING, [conn_by_handle](Handle h, Rec r) {
-    Conn* conn = conn_by_handle(h);
+  host.On(PT_REQ_TALK_WARNING, [this](Handle h, Rec r) {
+    Conn* conn = ConnByHandle(h);
     if (conn == nullptr) return false;
     conn->warning = r.I32(PT_ASK_VALUE) != 0;
     return true;
   });
+}
 
-  // Sessions.
+void Switch::InstallSessions(PluginHost& host) {
+  const auto yes = [](Handle, Rec) { return true; };
+  host.On(PT_REQ_CURRENT_SESSION, [this](Handle, Rec r) {
+    r.SetU32(PT_ASK_VALUE, current_session_);
+    return current_session_ != 0;
+  });
   host.On(PT_REQ_SESSION_RELEASED, yes);
   const auto selected = [this](Handle session, Rec r) {
     const auto it = sessions_.find(session);
@@ -202,126 +211,110 @@ void Switch::Install(PluginHost& host) {
     return on_attach &&
            on_attach(session, static_cast<char>(r.U8(PT_ATTACH_SIDE)), r.U32(PT_ATTACH_CALL));
   });
+}
 
-  // Calls.
-  const auto call_int = [this](std::int32_t Call::*field) {
-    return [this, field](Handle h, Rec r) {
-      const Call* call = Find(h);
-      if (call == nullptr) return false;
-      r.SetI32(PT_ASK_VALUE, call->*field);
+// What the plug-in reads about a call.
+void Switch::InstallCallFacts(PluginHost& host) {
+  host.On(PT_REQ_GET_CALL, [this](Handle blank, Rec r) {
+    r.SetU32(PT_GET_CALL_HANDLE, CallOn(blank, static_cast<char>(r.U8(PT_GET_CALL_SIDE))));
+    return true;
+  });
+  const auto int_of = [](std::int32_t Call::*field) {
+    return [field](Call& call, Rec r) {
+      r.SetI32(PT_ASK_VALUE, call.*field);
       return true;
     };
   };
-  const auto call_text = [this](std::string Call::*field) {
-    return [this, field](Handle h, Rec r) {
-      const Call* call = Find(h);
-      if (call == nullptr || r.Size() <= PT_CALL_TEXT_TEXT) return false;
+  const auto text_of = [](std::string Call::*field) {
+    return [field](Call& call, Rec r) {
+      if (r.Size() <= PT_CALL_TEXT_TEXT) return false;
       r.SetText(PT_CALL_TEXT_TEXT,
                 std::min<std::size_t>(r.Size() - PT_CALL_TEXT_TEXT, PT_CALL_TEXT_MAX_CHARS + 1),
-                call->*field);
+                call.*field);
       return true;
     };
   };
-  host.On(PT_REQ_CALL_TYPE, call_int(&Call::type));
-  host.On(PT_REQ_CALL_CHANNEL, call_int(&Call::channel));
-  host.On(PT_REQ_CALL_VALUE_A, call_int(&Call::channel));
-  host.On(PT_REQ_CALL_VALUE_B, call_int(&Call::value));
-  host.On(PT_REQ_CALL_VALUE_E, call_int(&Call::channel));
-  host.On(PT_REQ_CALL_VALUE_F, call_int(&Call::type));
-  host.On(PT_REQ_CALL_STATE, [this](Handle h, Rec r) {
-    const Call* call = Find(h);
-    if (call == nullptr) return false;
-    r.SetU8(PT_ASK_VALUE, call->state);
+  OnCall(host, PT_REQ_CALL_TYPE, int_of(&Call::type));
+  OnCall(host, PT_REQ_CALL_CHANNEL, int_of(&Call::channel));
+  OnCall(host, PT_REQ_CALL_VALUE_A, int_of(&Call::channel));
+  OnCall(host, PT_REQ_CALL_VALUE_B, int_of(&Call::value));
+  OnCall(host, PT_REQ_CALL_VALUE_E, int_of(&Call::channel));
+  OnCall(host, PT_REQ_CALL_VALUE_F, int_of(&Call::type));
+  OnCall(host, PT_REQ_CALL_NUMBER, text_of(&Call::number));
+  OnCall(host, PT_REQ_CALLER_NUMBER, text_of(&Call::caller));
+  OnCall(host, PT_REQ_CALL_STATE, [](Call& call, Rec r) {
+    r.SetU8(PT_ASK_VALUE, call.state);
     return true;
   });
   // The call's flag: set for an incoming call (side A), which goes back to the operator's
   // session when the order closes.
-  host.On(PT_REQ_CALL_FLAG, [this](Handle h, Rec r) {
-    const Call* call = Find(h);
-    if (call == nullptr) return false;
-    r.SetU8(PT_ASK_VALUE, call->side == 'A' ? 1 : 0);
+  OnCall(host, PT_REQ_CALL_FLAG, [](Call& call, Rec r) {
+    r.SetU8(PT_ASK_VALUE, call.side == PT_SIDE_A ? 1 : 0);
     return true;
   });
-  host.On(PT_REQ_CALL_SIDE, [this](Handle h, Rec r) {
-    const Call* call = Find(h);
-    if (call == nullptr) return false;
-    r.SetU8(PT_ASK_VALUE, static_cast<std::uint8_t>(call->side));
+  OnCall(host, PT_REQ_CALL_SIDE, [](Call& call, Rec r) {
+    r.SetU8(PT_ASK_VALUE, static_cast<std::uint8_t>(call.side));
     return true;
   });
   // Ready: an incoming call the operator holds (side A); a call the desk dials (side B) is not,
   // and the blank then takes its number from the dial address the call carries.
-  host.On(PT_REQ_CALL_READY, [this](Handle h, Rec r) {
-    const Call* call = Find(h);
-    if (call == nullptr) return false;
-    r.SetI32(PT_ASK_VALUE, call->side == 'A' ? 1 : 0);
+  OnCall(host, PT_REQ_CALL_READY, [](Call& call, Rec r) {
+    r.SetI32(PT_ASK_VALUE, call.side == PT_SIDE_A ? 1 : 0);
     return true;
   });
-  host.On(PT_REQ_CALL_TIME, [this](Handle h, Rec r) {
-    const Call* call = Find(h);
-    if (call == nullptr) return false;
-    r.SetF64(PT_ASK_VALUE, call->time);
+  OnCall(host, PT_REQ_CALL_TIME, [](Call& call, Rec r) {
+    r.SetF64(PT_ASK_VALUE, call.time);
     return true;
   });
-  host.On(PT_REQ_CALL_NUMBER, call_text(&Call::number));
-  host.On(PT_REQ_CALLER_NUMBER, call_text(&Call::caller));
-  host.On(PT_REQ_CALL_TEXT, [this](Handle h, Rec r) {
-    if (Find(h) == nullptr) return false;
+  OnCall(host, PT_REQ_CALL_TEXT, [](Call&, Rec r) {
     r.SetText(PT_CALL_TEXT_TEXT, PT_CALL_TEXT_MAX_CHARS + 1, "");
     return true;
   });
-  host.On(PT_REQ_CALL_INFO, [this](Handle h, Rec r) {
-    if (Find(h) == nullptr) return false;
+  OnCall(host, PT_REQ_CALL_INFO, [](Call&, Rec r) {
     r.SetI32(PT_CALL_INFO_LENGTH, 0);
     return true;
   });
-  host.On(PT_REQ_CALL_TAR_VALUES, [this](Handle h, Rec r) {
-    const Call* call = Find(h);
-    if (call == nullptr) return false;
-    r.SetI32(PT_CALL_TAR_IDENT_VALUE, call->channel);
-    r.SetI32(PT_CALL_TAR_CLOSE_VALUE, call->value);
-    r.SetF64(PT_CALL_TAR_CALL_TIME, call->time);
+  OnCall(host, PT_REQ_CALL_TAR_VALUES, [](Call& call, Rec r) {
+    r.SetI32(PT_CALL_TAR_IDENT_VALUE, call.channel);
+    r.SetI32(PT_CALL_TAR_CLOSE_VALUE, call.value);
+    r.SetF64(PT_CALL_TAR_CALL_TIME, call.time);
     r.SetI64(PT_CALL_TAR_CLOSE_DATA, 0);
     return true;
   });
-  host.On(PT_REQ_GET_ADDRESS, [this](Handle h, Rec r) {
-    const Call* call = Find(h);
-    if (call == nullptr) return false;
-    r.SetU8(PT_ADDRESS_ABSENT, call->address ? 0 : 1);
-    if (call->address) r.SetBytes(PT_ADDRESS_ENTRY, *call->address);
+  OnCall(host, PT_REQ_GET_ADDRESS, [](Call& call, Rec r) {
+    r.SetU8(PT_ADDRESS_ABSENT, call.address ? 0 : 1);
+    if (call.address) r.SetBytes(PT_ADDRESS_ENTRY, *call.address);
     return true;
   });
-  host.On(PT_REQ_SET_ADDRESS, [this](Handle h, Rec r) {
-    Call* call = Find(h);
-    if (call == nullptr) return false;
+}
+
+// What the plug-in changes on a call.
+void Switch::InstallCallChanges(PluginHost& host) {
+  OnCall(host, PT_REQ_SET_ADDRESS, [](Call& call, Rec r) {
     if (r.U8(PT_ADDRESS_ABSENT) != 0) {
-      call->address.reset();
-    } else {
-      call->address = r.Bytes(PT_ADDRESS_ENTRY, PT_DIAL_ENTRY_SIZE);
-      // Side B dials the entry's number.
-      if (call->side == 'B') {
-        call->number =
-            Rec(reinterpret_cast<std::uint8_t*>(call->address->data()), PT_DIAL_ENTRY_SIZE)
-                .ShortText(PT_DIAL_ENTRY_NUMBER, PT_DIAL_NUMBER_CHARS);
-      }
+      call.address.reset();
+      return true;
+    }
+    call.address = r.Bytes(PT_ADDRESS_ENTRY, PT_DIAL_ENTRY_SIZE);
+    // Side B dials the entry's number.
+    if (call.side == PT_SIDE_B) {
+      call.number = Rec(reinterpret_cast<std::uint8_t*>(call.address->data()), PT_DIAL_ENTRY_SIZE)
+                        .ShortText(PT_DIAL_ENTRY_NUMBER, PT_DIAL_NUMBER_CHARS);
     }
     return true;
   });
-  host.On(PT_REQ_SET_CALL_VALUE, [this](Handle h, Rec r) {
-    Call* call = Find(h);
-    if (call == nullptr) return false;
-    call->value = r.I32(PT_ASK_VALUE);
+  OnCall(host, PT_REQ_SET_CALL_VALUE, [](Call& call, Rec r) {
+    call.value = r.I32(PT_ASK_VALUE);
     return true;
   });
-  host.On(PT_REQ_RELEASE_CALL, [this](Handle h, Rec) {
-    Call* call = Find(h);
-    if (call == nullptr) return false;
-    ++call->releases;
-    call->state = PT_CALL_STATE_RELEASED;
+  OnCall(host, PT_REQ_RELEASE_CALL, [](Call& call, Rec) {
+    ++call.releases;
+    call.state = PT_CALL_STATE_RELEASED;
     return true;
   });
   for (const std::int32_t code :
        {PT_REQ_RESET_CALL, PT_REQ_SET_CALL_OPTION, PT_REQ_SET_CALL_MODE}) {
-    host.On(code, [this](Handle h, Rec) { return Find(h) != nullptr; });
+    OnCall(host, code, [](Call&, Rec) { return true; });
   }
 }
 

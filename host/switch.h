@@ -21,7 +21,7 @@ class Switch {
  public:
   struct Call {
     Handle blank = 0;  // the blank's host handle, 0 while no blank holds it
-    char side = 'A';
+    char side = PT_SIDE_A;
     std::uint8_t state = PT_CALL_STATE_RELEASED;
     std::int32_t type = 0;
     std::int32_t channel = 0;
@@ -92,6 +92,23 @@ class Switch {
     Handle selected = 0;
   };
   Handle Next(Handle base) { return base + ++serial_; }
+  Conn* ConnByHandle(Handle conn);
+
+  // Each group of requests the switch answers.
+  void InstallClock(PluginHost& host);
+  void InstallConnections(PluginHost& host);
+  void InstallSessions(PluginHost& host);
+  void InstallCallFacts(PluginHost& host);
+  void InstallCallChanges(PluginHost& host);
+
+  // Registers `answer` for a request about a call; refused when the handle names no call.
+  template <typename F>
+  void OnCall(PluginHost& host, std::int32_t code, F answer) {
+    host.On(code, [this, answer](Handle h, Rec r) {
+      Call* call = Find(h);
+      return call != nullptr && answer(*call, r);
+    });
+  }
 
   double now_;
   bool real_ = false;

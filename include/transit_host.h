@@ -105,6 +105,33 @@ enum {
 /* Side letters: the calling side A and the called side B of a blank. */
 enum { PT_SIDE_A = 'A', PT_SIDE_B = 'B' };
 
+/* ---- Message families ------------------------------------------------------------------
+ * A code's upper 16 bits name its family: class messages and requests without an object (0),
+ * a blank's messages and requests (handle = the blank), form messages and tariff requests. */
+enum { PT_FAMILY_CLASS = 0, PT_FAMILY_BLANK = 0x30000, PT_FAMILY_FORM = 0x50000 };
+#define PT_FAMILY_OF(code) ((code) & ~0xFFFF)
+
+/* A blank kind's id, as PT_MSG_BLANK_KINDS answers it and PT_REQ_PRINT carries it. */
+#define PT_KIND_ID(type_id) ((type_id)*100 + 1000)
+
+/* A blank's status (PT_PROP_STATUS, data-text key PT_KEY_STATUS). A data text without the key
+ * reads as PT_STATUS_IN_SERVICE; a new blank has PT_STATUS_NONE. */
+enum {
+  PT_STATUS_NONE = -1,
+  PT_STATUS_POSTPONED = 1,
+  PT_STATUS_IN_SERVICE = 2,
+  PT_STATUS_ARCHIVED = 5,
+  PT_STATUS_ANNULLED = 6
+};
+
+/* Keys of a blank's data text (lines key=value) that a host reads: the status (decimal), the
+ * talk's seconds (decimal), the amount fixed at archiving and the amount accumulated so far
+ * (money, four decimals). */
+#define PT_KEY_STATUS "99.-1"
+#define PT_KEY_TALK_SECONDS "22"
+#define PT_KEY_FINAL_COST "23"
+#define PT_KEY_ACCUM_COST "25"
+
 /* ---- Host to plug-in: class messages (handle as noted) ---------------------------------- */
 enum {
   PT_MSG_RELEASE_BLANK = 1, /* handle = blank reference; no record needed */

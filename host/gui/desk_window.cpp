@@ -90,7 +90,45 @@ DeskWindow::DeskWindow(const GuiOptions& options) : options_(options) {
 
   auto* split = new QSplitter(Qt::Vertical, central);
   auto* top = new QSplitter(Qt::Horizontal, split);
-  queues_ = new QTabWidget(top);
+  BuildQueues(top);
+  QWidget* calls_box = BuildCalls(top);
+  BuildLine(central);
+  top->addWidget(queues_);
+  top->addWidget(calls_box);
+  top->setStretchFactor(0, 3);
+  top->setStretchFactor(1, 2);
+  QWidget* history_box = BuildHistory(split);
+  split->addWidget(top);
+  split->addWidget(history_box);
+  split->setStretchFactor(0, 4);
+  split->setStretchFactor(1, 1);
+  split->setChildrenCollapsible(false);
+  layout->addWidget(split, 1);
+  layout->addWidget(BuildStrip(central));
+  keys_ = new QLabel(central);
+  keys_->setObjectName("keysLabel");
+  keys_->setWordWrap(true);
+  layout->addWidget(keys_);
+  setCentralWidget(central);
+
+  status_ = new QLabel(this);
+  status_->setObjectName("statusLabel");
+  status_->setMinimumWidth(100);
+  statusBar()->addWidget(status_, 1);
+  BuildTimers();
+  connect(qApp, &QApplication::focusChanged, this, [this] { UpdateKeyLine(); });
+  ResetLine();
+  UpdateKeyLine();
+  // The window fits the screen it starts on, down to 800x600.
+  QSize size(1240, 760);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 40));
+  setMinimumSize(480, 360);
+  resize(size);
+}
+
+void DeskWindow::BuildQueues(QWidget* parent) {
+  queues_ = new QTabWidget(parent);
   for (std::size_t i = 0; i < tables_.size(); ++i) {
     auto* table = new QTableWidget(0, 6, queues_);
     table->setHorizontalHeaderLabels({"№", "Заказано", "Категория", "Разговор", "Сумма", "Бланк"});
@@ -104,8 +142,10 @@ DeskWindow::DeskWindow(const GuiOptions& options) : options_(options) {
     tables_[i] = table;
     queues_->addTab(table, kQueueTitles[i]);
   }
+}
 
-  auto* calls_box = new QGroupBox("Вызовы", top);
+QWidget* DeskWindow::BuildCalls(QWidget* parent) {
+  auto* calls_box = new QGroupBox("Вызовы", parent);
   auto* calls_layout = new QVBoxLayout(calls_box);
   calls_ = new QListWidget(calls_box);
   calls_->setMinimumHeight(40);
@@ -117,44 +157,44 @@ DeskWindow::DeskWindow(const GuiOptions& options) : options_(options) {
   dial_->setMinimumHeight(40);
   dial_->setFocusPolicy(Qt::NoFocus);
   calls_layout->addWidget(dial_, 1);
-  line_ = new QLabel(central);
-  line_->setObjectName("lineLabel");
-  line_->setWordWrap(true);
-  clock_ = new QLabel(central);
-  clock_->setObjectName("clockLabel");
-  QFont big = clock_->font();
-  big.setPointSizeF(big.pointSizeF() * 1.4);
-  big.setBold(true);
-  clock_->setFont(big);
-  money_ = new QLabel(central);
-  money_->setObjectName("moneyLabel");
-  money_->setFont(big);
   // The selection is the session's selected call, which the form's attach command takes.
   connect(calls_, &QListWidget::currentRowChanged, this, [this](int row) {
     if (desk_ == nullptr) return;
     const Handle call = row < 0 ? 0 : calls_->item(row)->data(Qt::UserRole).toUInt();
     desk_->Sw().Select(desk_->Session(), call);
   });
-  top->addWidget(queues_);
-  top->addWidget(calls_box);
-  top->setStretchFactor(0, 3);
-  top->setStretchFactor(1, 2);
+  return calls_box;
+}
 
-  auto* history_box = new QGroupBox("Строка состояния: история (Ctrl+H)", split);
+void DeskWindow::BuildLine(QWidget* parent) {
+  line_ = new QLabel(parent);
+  line_->setObjectName("lineLabel");
+  line_->setWordWrap(true);
+  clock_ = new QLabel(parent);
+  clock_->setObjectName("clockLabel");
+  QFont big = clock_->font();
+  big.setPointSizeF(big.pointSizeF() * 1.4);
+  big.setBold(true);
+  clock_->setFont(big);
+  money_ = new QLabel(parent);
+  money_->setObjectName("moneyLabel");
+  money_->setFont(big);
+}
+
+QWidget* DeskWindow::BuildHistory(QWidget* parent) {
+  auto* history_box = new QGroupBox("Строка состояния: история (Ctrl+H)", parent);
   auto* history_layout = new QVBoxLayout(history_box);
   history_layout->setContentsMargins(4, 2, 4, 2);
   history_ = new QListWidget(history_box);
   history_->setMinimumHeight(30);
   history_layout->addWidget(history_);
-  split->addWidget(top);
-  split->addWidget(history_box);
-  split->setStretchFactor(0, 4);
-  split->setStretchFactor(1, 1);
-  split->setChildrenCollapsible(false);
-  layout->addWidget(split, 1);
-  // Side B's line, the talk clock and the money in a strip of their own at the bottom, which the
-  // form, centred on the window, leaves in sight.
-  auto* strip = new QFrame(central);
+  return history_box;
+}
+
+// Side B's line, the talk clock and the money in a strip of their own at the bottom, which the
+// form, centred on the window, leaves in sight.
+QWidget* DeskWindow::BuildStrip(QWidget* parent) {
+  auto* strip = new QFrame(parent);
   strip->setFrameShape(QFrame::StyledPanel);
   auto* strip_layout = new QHBoxLayout(strip);
   strip_layout->setContentsMargins(6, 2, 6, 2);
@@ -162,18 +202,10 @@ DeskWindow::DeskWindow(const GuiOptions& options) : options_(options) {
   strip_layout->addWidget(clock_);
   strip_layout->addSpacing(12);
   strip_layout->addWidget(money_);
-  layout->addWidget(strip);
-  keys_ = new QLabel(central);
-  keys_->setObjectName("keysLabel");
-  keys_->setWordWrap(true);
-  layout->addWidget(keys_);
-  setCentralWidget(central);
+  return strip;
+}
 
-  status_ = new QLabel(this);
-  status_->setObjectName("statusLabel");
-  status_->setMinimumWidth(100);
-  statusBar()->addWidget(status_, 1);
-
+void DeskWindow::BuildTimers() {
   talk_timer_ = new QTimer(this);
   talk_timer_->setInterval(options_.talk_ms);
   connect(talk_timer_, &QTimer::timeout, this, [this] { TalkSecond(); });
@@ -182,15 +214,6 @@ DeskWindow::DeskWindow(const GuiOptions& options) : options_(options) {
   row_timer_->setInterval(1000);
   connect(row_timer_, &QTimer::timeout, this, [this] { RefreshShownRow(); });
   row_timer_->start();
-  connect(qApp, &QApplication::focusChanged, this, [this] { UpdateKeyLine(); });
-  ResetLine();
-  UpdateKeyLine();
-  // The window fits the screen it starts on, down to 800x600.
-  QSize size(1240, 760);
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 40));
-  setMinimumSize(480, 360);
-  resize(size);
 }
 
 void DeskWindow::Attach(Desk& desk) {
@@ -204,7 +227,7 @@ void DeskWindow::Attach(Desk& desk) {
   // Every request about the blank on the form: its row follows, once the request has answered.
   host.on_request = [this](Handle handle, std::int32_t code) {
     if (desk_ == nullptr || handle == 0 || handle != desk_->Shown()) return;
-    if ((code & 0xFFFF0000) != 0x30000 || row_refresh_due_) return;
+    if (PT_FAMILY_OF(code) != PT_FAMILY_BLANK || row_refresh_due_) return;
     row_refresh_due_ = true;
     QTimer::singleShot(0, this, [this] {
       row_refresh_due_ = false;
@@ -213,82 +236,63 @@ void DeskWindow::Attach(Desk& desk) {
   };
   // The F-keys the desk handles; what they start runs from the desk's own loop, after the
   // request has answered.
-  host.On(PT_REQ_FORWARD_KEY, [this](Handle, Rec r) {
-    const bool handled = HostKey(r.Get<std::uint16_t>(PT_KEY_CODE), r.I32(PT_KEY_SHIFT));
-    r.SetU8(PT_KEY_HANDLED, handled ? 1 : 0);
-    return true;
-  });
-  // Execute: side B is dialled once the form's command has finished.
-  const PluginHost::Handler execute = host.HandlerOf(PT_REQ_EXECUTE);
-  host.On(PT_REQ_EXECUTE, [this, execute](Handle blank, Rec r) {
-    const bool ok = execute && execute(blank, r);
-    if (ok) {
-      QTimer::singleShot(0, this, [this, blank] {
-        if (desk_->Find(blank) != nullptr) DialB(blank);
-      });
-    }
-    return ok;
-  });
-  // The form hidden: the operator is back at the queues.
-  const PluginHost::Handler hidden = host.HandlerOf(PT_REQ_FORM_HIDDEN);
-  host.On(PT_REQ_FORM_HIDDEN, [this, hidden](Handle blank, Rec r) {
-    const bool ok = !hidden || hidden(blank, r);
-    QTimer::singleShot(0, this, [this] {
-      Refresh();
-      // A form hidden only to show the next blank (F2, F3 pressed on it) stays in front: without
-      // a window manager, raising this window would bury it.
-      if (desk_->Shown() != 0) return;
-      activateWindow();
-      raise();
-    });
-    return ok;
-  });
+  desk.on_key = [this](std::uint16_t key, std::int32_t shift) { return HostKey(key, shift); };
+  desk.on_answered = [this](std::int32_t request, Handle blank, bool ok) {
+    Answered(request, blank, ok);
+  };
+  // Printing from the form: a PDF.
+  desk.on_print = [this](std::int64_t id) { return PrintPdf(id).has_value(); };
+  BuildKeys();
+  qApp->installEventFilter(this);
+  Refresh();
+}
+
+void DeskWindow::Answered(std::int32_t request, Handle blank, bool ok) {
   static const std::map<std::int32_t, const char*> kDone = {
       {PT_REQ_ARCHIVE, "архивирован"},
       {PT_REQ_ANNUL, "аннулирован"},
       {PT_REQ_POSTPONE, "отложен"},
       {PT_REQ_ATTACH_CALL, "вызов присоединен"},
       {PT_REQ_RETURN_TO_QUEUE, "возвращен в очередь открытых"}};
-  for (const auto& [code, done] : kDone) {
-    const PluginHost::Handler previous = host.HandlerOf(code);
-    const std::int32_t request = code;
-    const QString said = QString::fromUtf8(done);
-    host.On(code, [this, previous, request, said](Handle handle, Rec r) {
-      // Session requests name the session; the blank is the one on the form.
-      const Handle blank = (request & 0xFFFF0000) == 0x30000 ? handle
-                           : desk_->Shown() != 0             ? desk_->Shown()
-                                                             : desk_->Hidden();
-      const bool ok = previous && previous(handle, r);
-      QTimer::singleShot(0, this, [this, blank, ok, request, said] {
-        // A return the desk declined (the order's status stands) is not announced.
-        const Desk::Live* live = desk_->Find(blank);
-        const bool declined =
-            request == PT_REQ_RETURN_TO_QUEUE && live != nullptr && live->queue != Queue::kOpen;
-        if (ok && !declined && desk_->Storage().Get(static_cast<std::int64_t>(blank)))
-          Status(QString("Заказ %1: %2").arg(blank).arg(said));
-        Refresh();
-        if (request == PT_REQ_RETURN_TO_QUEUE) {
-          DropIfEmpty(blank);
-        } else {
-          SelectBlank(static_cast<std::int64_t>(blank));
-          ShowMoney(blank);
-        }
+  if (request == PT_REQ_EXECUTE) {
+    // Execute: side B is dialled once the form's command has finished.
+    if (ok) {
+      QTimer::singleShot(0, this, [this, blank] {
+        if (desk_->Find(blank) != nullptr) DialB(blank);
       });
-      return ok;
+    }
+  } else if (request == PT_REQ_FORM_HIDDEN) {
+    FormHidden();
+  } else if (const auto done = kDone.find(request); done != kDone.end()) {
+    const QString said = QString::fromUtf8(done->second);
+    QTimer::singleShot(0, this, [this, blank, ok, request, said] {
+      // A return the desk declined (the order's status stands) is not announced.
+      const Desk::Live* live = desk_->Find(blank);
+      const bool declined =
+          request == PT_REQ_RETURN_TO_QUEUE && live != nullptr && live->queue != Queue::kOpen;
+      if (ok && !declined && desk_->Storage().Get(static_cast<std::int64_t>(blank)))
+        Status(QString("Заказ %1: %2").arg(blank).arg(said));
+      Refresh();
+      if (request == PT_REQ_RETURN_TO_QUEUE) {
+        DropIfEmpty(blank);
+      } else {
+        SelectBlank(static_cast<std::int64_t>(blank));
+        ShowMoney(blank);
+      }
     });
   }
-  // Printing from the form: a PDF.
-  const auto print = [this](Handle, Rec r) {
-    for (const auto& [handle, live] : desk_->LiveBlanks()) {
-      if (live.reference == r.U32(PT_PRINT_BLANK)) return PrintPdf(live.id).has_value();
-    }
-    return false;
-  };
-  host.On(PT_REQ_PRINT, print);
-  host.On(PT_REQ_PRINT_AS, print);
-  BuildKeys();
-  qApp->installEventFilter(this);
-  Refresh();
+}
+
+// The form hidden: the operator is back at the queues.
+void DeskWindow::FormHidden() {
+  QTimer::singleShot(0, this, [this] {
+    Refresh();
+    // A form hidden only to show the next blank (F2, F3 pressed on it) stays in front: without
+    // a window manager, raising this window would bury it.
+    if (desk_->Shown() != 0) return;
+    activateWindow();
+    raise();
+  });
 }
 
 void DeskWindow::BuildKeys() {
@@ -601,17 +605,17 @@ void DeskWindow::ShowMoney(Handle blank) {
   const std::optional<StoredBlank> row =
       text ? std::nullopt : desk_->Storage().Get(static_cast<std::int64_t>(blank));
   const DataText order(text ? *text : row ? row->data : std::string());
-  if (const std::optional<Money> final_amount = ParseMoney(order.Get("23"))) {
+  if (const std::optional<Money> final_amount = ParseMoney(order.Get(PT_KEY_FINAL_COST))) {
     money_->setText(QString("Итого: %1").arg(QString::fromStdString(FormatMoney(*final_amount))));
-  } else if (const std::optional<Money> so_far = ParseMoney(order.Get("25"))) {
+  } else if (const std::optional<Money> so_far = ParseMoney(order.Get(PT_KEY_ACCUM_COST))) {
     money_->setText(QString("Сумма: %1").arg(QString::fromStdString(FormatMoney(*so_far))));
   }
 }
 
 void DeskWindow::DropIfEmpty(Handle blank) {
   const Desk::Live* live = desk_->Find(blank);
-  if (live == nullptr || blank == desk_->Shown() || desk_->Sw().CallOn(blank, 'A') != 0 ||
-      desk_->Sw().CallOn(blank, 'B') != 0)
+  if (live == nullptr || blank == desk_->Shown() || desk_->Sw().CallOn(blank, PT_SIDE_A) != 0 ||
+      desk_->Sw().CallOn(blank, PT_SIDE_B) != 0)
     return;
   const std::optional<std::string> text = desk_->DataText(blank);
   if (!text || !IsEmptyOrder(DataText(*text))) return;

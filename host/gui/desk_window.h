@@ -30,6 +30,7 @@ class QListWidget;
 class QTabWidget;
 class QTableWidget;
 class QTimer;
+class QWidget;
 
 namespace desk {
 
@@ -69,7 +70,17 @@ class DeskWindow : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The window's parts, in the order they are made (which is the focus order).
+  void BuildQueues(QWidget* parent);
+  QWidget* BuildCalls(QWidget* parent);
+  void BuildLine(QWidget* parent);
+  QWidget* BuildHistory(QWidget* parent);
+  QWidget* BuildStrip(QWidget* parent);
+  void BuildTimers();
   void BuildKeys();
+  // What the screen does after the desk has answered one of the plug-in's requests.
+  void Answered(std::int32_t request, Handle blank, bool ok);
+  void FormHidden();
   void Status(const QString& text);
   void RefreshCalls();
   // Side B's panel: its dial list with the entry dialled, for the blank on the line.

@@ -22,6 +22,7 @@
 #include "frame/blank_object.h"
 #include "frame/dial_list.h"
 #include "frame/host.h"
+#include "transit_host.h"
 
 namespace transit {
 
@@ -32,11 +33,11 @@ class tRMTSession;
 
 // Blank statuses.
 namespace blank_status {
-inline constexpr std::int32_t kNone = -1;
-inline constexpr std::int32_t kPostponed = 1;
-inline constexpr std::int32_t kInService = 2;
-inline constexpr std::int32_t kArchived = 5;
-inline constexpr std::int32_t kAnnulled = 6;
+inline constexpr std::int32_t kNone = PT_STATUS_NONE;
+inline constexpr std::int32_t kPostponed = PT_STATUS_POSTPONED;
+inline constexpr std::int32_t kInService = PT_STATUS_IN_SERVICE;
+inline constexpr std::int32_t kArchived = PT_STATUS_ARCHIVED;
+inline constexpr std::int32_t kAnnulled = PT_STATUS_ANNULLED;
 }  // namespace blank_status
 
 class tRMTBlank : public tBlankObject {
@@ -48,7 +49,7 @@ class tRMTBlank : public tBlankObject {
   // ---- class operations, reached through the blank's class ----
   virtual std::int32_t GetTypeId() const = 0;
   virtual const char* GetTypeName() const = 0;
-  std::int32_t KindId() const { return GetTypeId() * 100 + 1000; }
+  std::int32_t KindId() const { return PT_KIND_ID(GetTypeId()); }
 
   // ---- virtual operations, in slot order ----
   virtual std::string GetDataText();

@@ -585,7 +585,7 @@ std::optional<TfmTransitMTF::CodeAnswer> TfmTransitMTF::LookUpCode(tTransitMTF* 
   const std::int32_t status =
       QueryPointByCode(database, number, &answer.names, capacity, answer.details);
   if (!StillBound(blank, serial)) return std::nullopt;
-  if (status == 0) blank->SetCodeTag(answer.details.code_tag);
+  if (status == PT_TAR_STATUS_DONE) blank->SetCodeTag(answer.details.code_tag);
   return answer;
 }
 

@@ -53,14 +53,14 @@ class tBlankClass {
   virtual const char* GetTypeName() const = 0;
   // One-line description of a blank given by its data text (none: no text).
   virtual std::string GetShortInfo(std::optional<std::string_view> data_text) const = 0;
-  // Writes the kind id (type id * 100 + 1000) into buffer[0] when count >= 1; count := 1.
+  // Writes the kind id (PT_KIND_ID) into buffer[0] when count >= 1; count := 1.
   virtual bool GetBlankKinds(std::int32_t* buffer, std::int32_t& count) const;
   virtual std::string GetMacroHelp(std::int32_t kind_id) const = 0;
   virtual std::int32_t GetClassParam() const { return -1; }
   virtual std::unique_ptr<tBlankObject> Create(WireHandle host_handle, WireHandle session,
                                                std::int32_t id_high, std::int32_t id_low) const = 0;
 
-  std::int32_t KindId() const { return GetTypeId() * 100 + 1000; }
+  std::int32_t KindId() const { return PT_KIND_ID(GetTypeId()); }
 };
 
 using InitCallbackFn = bool (*)(std::int32_t* result);

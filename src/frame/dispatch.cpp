@@ -15,14 +15,14 @@ bool DispatchHostMessage(PT_Handle handle, std::int32_t code, PT_MessageRecord* 
   // Each group decides its result and lets no error out.
   bool answer = false;
   code_result = PT_RESULT_NOT_HANDLED;
-  switch (static_cast<std::uint32_t>(code) >> 16) {
-    case 0:
+  switch (PT_FAMILY_OF(code)) {
+    case PT_FAMILY_CLASS:
       answer = DispatchClassMessage(handle, code, raw, &code_result);
       break;
-    case 3:
+    case PT_FAMILY_BLANK:
       answer = DispatchBlankMessage(handle, code, raw, &code_result);
       break;
-    case 5:
+    case PT_FAMILY_FORM:
       answer = DispatchFormMessage(handle, code, raw, &code_result);
       break;
     default:

@@ -27,7 +27,7 @@ class tRMTCall : public tInternalClass {
   std::int32_t GetCallType();
   std::uint8_t GetCallState();  // PT_CALL_STATE_*
   std::uint8_t GetCallFlag();
-  char GetCallSide();  // 'A', 'B', or a blank when unknown
+  char GetCallSide();  // PT_SIDE_A, PT_SIDE_B, or a blank when unknown
   std::int32_t GetCallValueB();
   double GetCallTime();  // -1.0 when refused
   std::int32_t GetChannel();

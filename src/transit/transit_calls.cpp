@@ -66,13 +66,13 @@ void tTransitMTF::LoadCodeLists() {
 tRMTDialAddressList* tTransitMTF::GetDialAddressList(char side) {
   tRMTDialAddressList* list = tRMTBlank::GetDialAddressList(side);
   list->Clear();
-  if (side != 'B') return list;
+  if (side != PT_SIDE_B) return list;
 
   DialAddressEntry blank_entry;
   blank_entry.SetChannel(PT_DIAL_NO_CHANNEL);
   blank_entry.SetCallerValueE(PT_DIAL_NO_CALLER_VALUE);
   blank_entry.SetCallerValueF(PT_DIAL_NO_CALLER_VALUE);
-  tRMTCall* caller = GetCall('A');
+  tRMTCall* caller = GetCall(PT_SIDE_A);
   if (caller != nullptr && caller->IsCallReady()) {
     blank_entry.SetCallerValueE(caller->GetCallValueE());
     blank_entry.SetCallerValueF(caller->GetCallValueF());
@@ -144,15 +144,15 @@ std::string tTransitMTF::TarCalledNumberOf(tRMTCall* called) {
 }
 
 std::string tTransitMTF::GetCalledNumber() {
-  return CalledNumberOf(GetCall('B'));
+  return CalledNumberOf(GetCall(PT_SIDE_B));
 }
 
 std::string tTransitMTF::GetTarCalledNumber() {
-  return TarCalledNumberOf(GetCall('B'));
+  return TarCalledNumberOf(GetCall(PT_SIDE_B));
 }
 
 std::int32_t tTransitMTF::GetCalledChannel() {
-  tRMTCall* called = GetCall('B');
+  tRMTCall* called = GetCall(PT_SIDE_B);
   return called != nullptr ? called->GetChannel() : -1;
 }
 
@@ -173,7 +173,7 @@ std::string tTransitMTF::GetSideInfoText(char side, std::int32_t kind) {
   const auto place = [](const std::string& code, const std::string& name) {
     return code.empty() ? name : "(" + code + ") " + name;
   };
-  if (side == 'A') {
+  if (side == PT_SIDE_A) {
     switch (kind) {
       case 0: {
         std::string text;
@@ -192,12 +192,12 @@ std::string tTransitMTF::GetSideInfoText(char side, std::int32_t kind) {
         return Format("Опер:.%s, Заказ № %s"_cp, {source_oper_, source_norder_});
     }
   }
-  if (side == 'B') {
+  if (side == PT_SIDE_B) {
     switch (kind) {
       case 0:
         return place(dest_code_, dest_place_);
       case 1: {
-        tRMTCall* called = GetCall('B');
+        tRMTCall* called = GetCall(PT_SIDE_B);
         if (called == nullptr) return {};
         const std::optional<DialAddressEntry> entry = called->GetAddress();
         return entry ? entry->Display2() : std::string();
@@ -241,7 +241,7 @@ void tTransitMTF::ReleaseCalled(tRMTCall* call, tBlankTarService* service) {
 
 void tTransitMTF::OnCallAttached(tRMTCall* call) {
   tRMTBlank::OnCallAttached(call);
-  if (call != nullptr && call->GetCallSide() == 'A') {
+  if (call != nullptr && call->GetCallSide() == PT_SIDE_A) {
     if (tRMTSession* session = GetSession()) session->PassCall(call);
     if (call->IsCallReady()) {
       tar_session_->IdentifyCaller(call->GetChannel(), call->GetCallerNumber(), call->GetCallTime(),
@@ -258,8 +258,8 @@ void tTransitMTF::OnCallAttached(tRMTCall* call) {
         const std::int32_t status =
             QueryPointByCode(GetDatabaseIndex(), prefix + source_code_, &names, 2, details);
         code_tag_ = details.code_tag;
-        if (status == 0 && !names.empty()) SetSourcePlace(names.front());
-        if (status != 0 && IsShown()) {
+        if (status == PT_TAR_STATUS_DONE && !names.empty()) SetSourcePlace(names.front());
+        if (status != PT_TAR_STATUS_DONE && IsShown()) {
           ShowHostText(std::string("Код \""_cp) + std::string(Trim(prefix + source_code_)) +
                        std::string("\" не найден в базе данных!"_cp));
         }
@@ -273,7 +273,7 @@ void tTransitMTF::OnCallStateChanged(tRMTCall* call) {
   tRMTBlank::OnCallStateChanged(call);
   if (call == nullptr) return;
   const char side = call->GetCallSide();
-  if (side == 'B') {
+  if (side == PT_SIDE_B) {
     if (tar_service_) {
       // A refused read answers all zeros; the values of an earlier read are kept then.
       const CallTarValues values = call->GetCallTarValues();
@@ -289,7 +289,7 @@ void tTransitMTF::OnCallStateChanged(tRMTCall* call) {
     }
     return;
   }
-  if (side != 'A') return;
+  if (side != PT_SIDE_A) return;
   const std::int32_t type = call->GetCallType();
   if (!HangUpEndsTalk(type) || !call->IsCallReady()) return;
   if (talk_seconds_ > 0 && GetHostParamInt(PT_PARAM_ARCHIVE_ON_HANGUP, 0) == 1 &&
@@ -298,9 +298,9 @@ void tTransitMTF::OnCallStateChanged(tRMTCall* call) {
     return;
   }
   // Side A's dial address list is always empty: the caller's dial address is cleared.
-  call->SetAddress(GetDialAddressList('A')->Entry(0));
+  call->SetAddress(GetDialAddressList(PT_SIDE_A)->Entry(0));
   if (talk_seconds_ > 0) {
-    tRMTCall* called = GetCall('B');
+    tRMTCall* called = GetCall(PT_SIDE_B);
     if (called != nullptr && called->GetCallState() == PT_CALL_STATE_CONNECTED) {
       called->ReleaseCall();
     }
@@ -309,8 +309,8 @@ void tTransitMTF::OnCallStateChanged(tRMTCall* call) {
 
 bool tTransitMTF::CanConnectCall(tRMTCall* call) {
   tRMTBlank::CanConnectCall(call);
-  if (call == nullptr || call->GetCallSide() != 'B') return false;
-  tRMTCall* caller = GetCall('A');
+  if (call == nullptr || call->GetCallSide() != PT_SIDE_B) return false;
+  tRMTCall* caller = GetCall(PT_SIDE_A);
   if (caller == nullptr || caller->GetCallState() != PT_CALL_STATE_CONNECTED) {
     ShowHostText("Абонент А недоступен!"_cp);
     return false;
@@ -332,7 +332,7 @@ bool tTransitMTF::CanConnectCall(tRMTCall* call) {
 
 void tTransitMTF::OnConnStart() {
   tRMTBlank::OnConnStart();
-  tRMTCall* called = GetCall('B');
+  tRMTCall* called = GetCall(PT_SIDE_B);
   if (called != nullptr && called->GetCallState() == PT_CALL_STATE_RELEASED) {
     const std::int32_t value = GetHostParamInt(PT_PARAM_CALLED_VALUE, -1);
     if (value >= 0) {

@@ -40,8 +40,8 @@ bool tTransitMTF::CanAttach(char side) {
     return refuse("Нельзя привязывать вызовы к бланкам с суммой!"_cp);
   }
   if (tRMTBlank::CanAttach(side)) return true;
-  if (side == 'A') return refuse("К стороне А уже привязан вызов!"_cp);
-  if (side == 'B') return refuse("К стороне Б уже привязан вызов!"_cp);
+  if (side == PT_SIDE_A) return refuse("К стороне А уже привязан вызов!"_cp);
+  if (side == PT_SIDE_B) return refuse("К стороне Б уже привязан вызов!"_cp);
   return false;
 }
 
@@ -66,14 +66,14 @@ bool tTransitMTF::CanExecute() {
     return false;
   };
   if (!tRMTBlank::CanExecute()) return false;
-  tRMTCall* caller = GetCall('A');
+  tRMTCall* caller = GetCall(PT_SIDE_A);
   if (caller == nullptr || caller->GetCallState() != PT_CALL_STATE_CONNECTED)
     return refuse(std::string(kNoCaller));
   if (dest_code_.empty()) return refuse(std::string("Не введен код вызываемого пункта!"_cp));
   if (Trim(dest_phones_).empty()) LoadCodeLists();
-  tRMTCall* called = GetCall('B');
+  tRMTCall* called = GetCall(PT_SIDE_B);
   const bool reachable = (called != nullptr && called->GetCallState() == PT_CALL_STATE_CONNECTED) ||
-                         GetDialAddressList('B')->Count() > 0;
+                         GetDialAddressList(PT_SIDE_B)->Count() > 0;
   if (!reachable) return refuse(std::string("Не введен телефон вызываемого абонента!"_cp));
   const std::string number = CalledNumberOf(called);
   if (!number.empty()) {
@@ -151,9 +151,9 @@ bool tTransitMTF::Archive(bool from_duplication) {
   tRMTConn* conn = GetConn();
   const bool had_conn = conn != nullptr;
   if (conn != nullptr && conn->GetConnState() != PT_CONN_STATE_TALKING) conn->ReleaseConn();
-  PassCallerToSession(GetCall('A'));
+  PassCallerToSession(GetCall(PT_SIDE_A));
   if (!ChargeServices()) return false;
-  if (had_conn) ReleaseCalled(GetCall('B'), tar_service_.get());
+  if (had_conn) ReleaseCalled(GetCall(PT_SIDE_B), tar_service_.get());
   CloseTarService(talk_seconds_, JoinTarItems(), false);
   final_cost_ = GetCost();
   SetExecTime(talk_start_ > 0 ? talk_start_ : Now());
@@ -169,7 +169,7 @@ bool tTransitMTF::Annul(bool from_duplication) {
   if (conn != nullptr && conn->GetConnState() != PT_CONN_STATE_IDLE) conn->ReleaseConn();
   const bool was_shown = IsShown();
   ReleaseForm();
-  PassCallerToSession(GetCall('A'));
+  PassCallerToSession(GetCall(PT_SIDE_A));
   std::string text;
   if (!CheckAnnul(text)) {
     last_error_text_ = std::move(text);
@@ -184,7 +184,7 @@ bool tTransitMTF::Annul(bool from_duplication) {
     ShowLastError();
     return false;
   }
-  if (had_conn) ReleaseCalled(GetCall('B'), tar_service_.get());
+  if (had_conn) ReleaseCalled(GetCall(PT_SIDE_B), tar_service_.get());
   CloseTarService(talk_seconds_, JoinTarItems(), false);
   SetExecTime(talk_start_ > 0 ? talk_start_ : Now());
   SetStatus(blank_status::kAnnulled);
@@ -198,8 +198,8 @@ bool tTransitMTF::Annul(bool from_duplication) {
 }
 
 bool tTransitMTF::Postpone() {
-  PassCallerToSession(GetCall('A'));
-  if (GetConn() != nullptr) ReleaseCalled(GetCall('B'), tar_service_.get());
+  PassCallerToSession(GetCall(PT_SIDE_A));
+  if (GetConn() != nullptr) ReleaseCalled(GetCall(PT_SIDE_B), tar_service_.get());
   CloseTarService(talk_seconds_, JoinTarItems(), false);
   if (GetCost().Raw() > 0 || talk_seconds_ > 0) {
     last_error_text_ = kNoTalkWithAmount;
@@ -213,7 +213,7 @@ bool tTransitMTF::Postpone() {
 }
 
 bool tTransitMTF::Execute() {
-  tRMTCall* caller = GetCall('A');
+  tRMTCall* caller = GetCall(PT_SIDE_A);
   if (caller == nullptr || caller->GetCallState() != PT_CALL_STATE_CONNECTED) {
     last_error_text_ = kNoCaller;
     ShowHostText(kNoCaller);
@@ -222,9 +222,9 @@ bool tTransitMTF::Execute() {
   if (GetConn() != nullptr) {
     // A connection runs: side B is re-dialled at the phone the operator has just added.
     const std::string phone = GetCommaItem(new_phones_, 0);
-    tRMTCall* called = phone.empty() ? nullptr : GetCall('B');
-    if (called != nullptr && CanDialSide('B')) {
-      const tRMTDialAddressList* list = GetDialAddressList('B');
+    tRMTCall* called = phone.empty() ? nullptr : GetCall(PT_SIDE_B);
+    if (called != nullptr && CanDialSide(PT_SIDE_B)) {
+      const tRMTDialAddressList* list = GetDialAddressList(PT_SIDE_B);
       std::optional<DialAddressEntry> found;
       for (int i = 0; i < list->Count() && !found; ++i) {
         std::optional<DialAddressEntry> entry = list->Entry(i);
@@ -254,7 +254,7 @@ bool tTransitMTF::Execute() {
     ShowHostText(GetInfoText());
   }
   if (tar_session_->State() == session_state::kActive) {
-    tRMTCall* called = GetCall('B');
+    tRMTCall* called = GetCall(PT_SIDE_B);
     const bool service_ready = called == nullptr || tar_service_ || OpenCalledService();
     if (service_ready && GetTalkAllowance() > 0) {
       LoadCodeLists();
@@ -300,7 +300,7 @@ tRMTBlank* tTransitMTF::Duplicate() {
     copy->accum_cost_ = Money();
     copy->tar_activated_ = false;
 
-    tRMTCall* caller = GetCall('A');
+    tRMTCall* caller = GetCall(PT_SIDE_A);
     if (caller != nullptr && caller->GetCallState() == PT_CALL_STATE_CONNECTED) {
       if (tRMTSession* session = GetSession()) session->PassCall(caller);
     } else {
@@ -317,7 +317,7 @@ tRMTBlank* tTransitMTF::Duplicate() {
         if (tRMTSession* session = GetSession()) session->SessionConnCommand();
       }
       if (caller != nullptr) {
-        if (tRMTSession* session = copy->GetSession()) session->AttachCall(caller, 'A');
+        if (tRMTSession* session = copy->GetSession()) session->AttachCall(caller, PT_SIDE_A);
       }
       copy->ShowForm(0);
     }

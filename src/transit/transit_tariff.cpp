@@ -126,7 +126,7 @@ Money tTransitMTF::QueryCost(std::int32_t seconds, std::string_view number, TDat
 
 std::int32_t tTransitMTF::GetTalkAllowance() {
   if (tBlankTarService* service = RunningService()) return service->RemainingTime();
-  tRMTCall* called = GetCall('B');
+  tRMTCall* called = GetCall(PT_SIDE_B);
   const std::int32_t limit =
       QueryTalkLimit(TarCalledNumberOf(called), called != nullptr ? called->GetChannel() : -1,
                      false, JoinTarItems(), GetTarTime());
@@ -156,7 +156,7 @@ std::unique_ptr<tBlankTarService> tTransitMTF::CreateTarService(std::string_view
 }
 
 bool tTransitMTF::OpenCalledService() {
-  tRMTCall* called = GetCall('B');
+  tRMTCall* called = GetCall(PT_SIDE_B);
   if (called == nullptr) return false;
   // A service still held is closed first: its amount must not be dropped with it.
   if (tar_service_) CloseTarService(talk_seconds_, JoinTarItems(), false);
@@ -188,14 +188,14 @@ bool tTransitMTF::ChargeServices() {
 
   tRMTCall* called = nullptr;
   if (!tar_service_) {
-    called = GetCall('B');
+    called = GetCall(PT_SIDE_B);
     tar_service_ = CreateTarService(called != nullptr ? called->GetCallNumber() : std::string(),
                                     TarCalledNumberOf(called),
                                     called != nullptr ? called->GetChannel() : -1, items);
     tar_close_code_ = PT_TAR_CLOSE_CODE_NOT_STARTED;
     if (!tar_service_) return finish(false);
   } else if (tar_service_->State() == service_state::kCreated) {
-    called = GetCall('B');
+    called = GetCall(PT_SIDE_B);
   }
 
   bool charged = false;
@@ -230,7 +230,7 @@ bool tTransitMTF::ChargeServicesWithoutTalk() {
   } else {
     if (tar_session_->State() == session_state::kClosed) OpenTarSession(false);
     if (tar_session_->State() != session_state::kClosed) {
-      tRMTCall* called = GetCall('B');
+      tRMTCall* called = GetCall(PT_SIDE_B);
       const Money cost = tar_session_->GetServicesCost(kTariffClass, items, Now(),
                                                        TarCalledNumberOf(called), -1, 0);
       if (cost.Raw() >= 0) {
@@ -272,13 +272,13 @@ bool tTransitMTF::SetTalkSeconds(std::int32_t seconds) {
 
 bool tTransitMTF::CanTarificate() {
   if (!tar_service_ || tar_service_->State() == service_state::kRefused) return false;
-  return HasCall('B');
+  return HasCall(PT_SIDE_B);
 }
 
 void tTransitMTF::StartTarification() {
   bool started = false;
   TDateTime start = 0;
-  tRMTCall* called = GetCall('B');
+  tRMTCall* called = GetCall(PT_SIDE_B);
   if (called != nullptr && tar_service_ && tar_service_->State() != service_state::kRefused) {
     start = answer_time_ > 0 ? answer_time_ : Now();
     started = true;
@@ -342,7 +342,7 @@ void tTransitMTF::UpdateTalkInfo() {
 
 void tTransitMTF::OnCallUpdated(tRMTCall* call) {
   tRMTBlank::OnCallUpdated(call);
-  if (call == nullptr || !tar_service_ || call->GetCallSide() != 'B') return;
+  if (call == nullptr || !tar_service_ || call->GetCallSide() != PT_SIDE_B) return;
   tar_service_->SetCallData(call->GetCallTarValues());
 }
 

@@ -125,6 +125,78 @@ TEST_F(PluginHostTest, AttachTakesTheSelectedCallToTheBlankOnTheForm) {
   EXPECT_EQ(sw.Incoming(), std::vector<Handle>{other});
 }
 
+// What the screen hears: each request once the desk has answered it, with the blank it was
+// about (for a session's request, the blank on the form); the keys the form offers and printing
+// from the form go to the listener when there is one.
+TEST_F(PluginHostTest, ListenersHearEachRequestAfterTheDesksAnswer) {
+  struct Heard {
+    std::int32_t request;
+    Handle blank;
+    bool answer;
+    bool operator==(const Heard&) const = default;
+  };
+  std::vector<Heard> heard;
+  std::vector<std::uint16_t> keys;
+  std::vector<std::int64_t> printed;
+  // The desk outlives this test's body and answers requests when it quits.
+  struct Unlisten {
+    Desk& desk;
+    ~Unlisten() {
+      desk.on_answered = nullptr;
+      desk.on_key = nullptr;
+      desk.on_print = nullptr;
+    }
+  } unlisten{desk};
+  desk.on_answered = [&](std::int32_t request, Handle about, bool answer) {
+    heard.push_back({request, about, answer});
+    if (request == PT_REQ_EXECUTE) {
+      EXPECT_EQ(desk.Find(about)->queue, Queue::kExecuting);
+    }
+  };
+  Buffer none(PT_REC_HEADER_SIZE);
+  EXPECT_TRUE(Ask(PT_REQ_EXECUTE, none, blank));
+  EXPECT_FALSE(Ask(PT_REQ_ANNUL, none, blank + 1000));  // no such blank
+  ASSERT_TRUE(desk.Show(blank));
+  const Handle call = desk.Sw().AddIncoming(caller, 1);
+  Buffer attach(PT_ATTACH_SIZE);
+  attach.View().SetU8(PT_ATTACH_SIDE, PT_SIDE_A);
+  attach.View().SetU32(PT_ATTACH_CALL, call);
+  ASSERT_TRUE(Ask(PT_REQ_ATTACH_CALL, attach, desk.Session()));
+  EXPECT_TRUE(Ask(PT_REQ_RETURN_TO_QUEUE, none, desk.Session()));
+  const std::vector<Heard> expected = {{PT_REQ_EXECUTE, blank, true},
+                                       {PT_REQ_ANNUL, blank + 1000, false},
+                                       {PT_REQ_ATTACH_CALL, blank, true},
+                                       {PT_REQ_RETURN_TO_QUEUE, blank, true}};
+  // The attach's own messages to the blank are requests of their own; only these are compared.
+  std::vector<Heard> named;
+  for (const Heard& h : heard) {
+    if (std::find(expected.begin(), expected.end(), h) != expected.end()) named.push_back(h);
+  }
+  EXPECT_EQ(named, expected);
+
+  constexpr std::uint16_t kF5 = PT_VK_F1 + 4;
+  Buffer key(PT_KEY_SIZE);
+  key.View().SetU16(PT_KEY_CODE, kF5);
+  ASSERT_TRUE(Ask(PT_REQ_FORWARD_KEY, key));
+  EXPECT_EQ(key.View().U8(PT_KEY_HANDLED), 0);  // no listener: the key stays the form's
+  desk.on_key = [&](std::uint16_t code, std::int32_t) {
+    keys.push_back(code);
+    return code == kF5;
+  };
+  ASSERT_TRUE(Ask(PT_REQ_FORWARD_KEY, key));
+  EXPECT_EQ(key.View().U8(PT_KEY_HANDLED), 1);
+  EXPECT_EQ(keys, std::vector<std::uint16_t>{kF5});
+
+  desk.on_print = [&](std::int64_t id) {
+    printed.push_back(id);
+    return true;
+  };
+  Buffer print(PT_PRINT_SIZE);
+  print.View().SetU32(PT_PRINT_BLANK, desk.Find(blank)->reference);
+  EXPECT_TRUE(Ask(PT_REQ_PRINT, print));
+  EXPECT_EQ(printed, std::vector<std::int64_t>{desk.Find(blank)->id});
+}
+
 // The form messages a queue and an archive use: a blank's one-line description from its data
 // text, and the read-only preview, which answers the form's window.
 TEST_F(PluginHostTest, ShortInfoAndPreviewOfADataText) {

@@ -44,6 +44,20 @@ TEST(WirePin, EveryConstantOfTheHeaderIsPinned) {
   for (const std::string& name : pinned) EXPECT_EQ(declared.count(name), 1u) << name;
 }
 
+// The header's macros: a code's family, the kind id, the data-text keys a host reads.
+TEST(WirePin, Macros) {
+  const std::pair<std::int32_t, std::int32_t> families[] = {
+      {PT_MSG_RELEASE_BLANK, 0},      {PT_REQ_FORWARD_KEY, 0},   {PT_REQ_RETURN_TO_QUEUE, 0x10000},
+      {PT_MSG_CALL_STATE, 0x30000},   {PT_REQ_EXECUTE, 0x30000}, {0x3FFFF, 0x30000},
+      {PT_MSG_FORM_PREVIEW, 0x50000}, {PT_REQ_TARIFF, 0x50000}};
+  for (const auto& [code, family] : families) EXPECT_EQ(PT_FAMILY_OF(code), family) << code;
+  EXPECT_EQ(PT_KIND_ID(7), 1700);
+  EXPECT_STREQ(PT_KEY_STATUS, "99.-1");
+  EXPECT_STREQ(PT_KEY_TALK_SECONDS, "22");
+  EXPECT_STREQ(PT_KEY_FINAL_COST, "23");
+  EXPECT_STREQ(PT_KEY_ACCUM_COST, "25");
+}
+
 TEST(WirePin, TariffRecordSizeOfEveryKind) {
   const std::pair<std::int32_t, std::uint32_t> sizes[] = {
       {5, 263},   {20, 137},  {21, 109},  {25, 401},  {30, 1328}, {31, 1190},

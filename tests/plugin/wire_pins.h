@@ -41,6 +41,15 @@ inline constexpr Pin kPins[] = {
     PIN(PT_REC_HEADER_SIZE, 9),
     PIN(PT_SIDE_A, 65),
     PIN(PT_SIDE_B, 66),
+    // Message families and blank statuses.
+    PIN(PT_FAMILY_CLASS, 0),
+    PIN(PT_FAMILY_BLANK, 0x30000),
+    PIN(PT_FAMILY_FORM, 0x50000),
+    PIN(PT_STATUS_NONE, -1),
+    PIN(PT_STATUS_POSTPONED, 1),
+    PIN(PT_STATUS_IN_SERVICE, 2),
+    PIN(PT_STATUS_ARCHIVED, 5),
+    PIN(PT_STATUS_ANNULLED, 6),
 
     // Class messages.
     PIN(PT_MSG_RELEASE_BLANK, 1),
