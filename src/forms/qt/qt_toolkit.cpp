@@ -100,26 +100,6 @@ QFont ToQFont(const tFont& font) {
   return q;
 }
 
-// The plain letter that stands for a header glyph when no face draws it.
-QString GlyphLetter(std::uint8_t code) {
-  switch (code) {
-    case source_glyph::kConnected:
-      return FromCp1251("Р"_cp);  // разговор
-    case source_glyph::kSessionCall:
-      return FromCp1251("В"_cp);  // вызов
-    case source_glyph::kCallBound:
-      return FromCp1251("П"_cp);  // привязан
-    case source_glyph::kSession:
-      return FromCp1251("С"_cp);  // сеанс
-    case source_glyph::kAnnulled:
-      return FromCp1251("Х"_cp);
-    case source_glyph::kArchived:
-      return FromCp1251("А"_cp);  // архив
-    default:
-      return {};
-  }
-}
-
 // A text of the symbol font (glyph codes) as drawn in `font`: each glyph's Unicode character,
 // or its letter where the font and its fallbacks lack it.
 QString SymbolText(std::string_view codes, const QFont& font) {
@@ -129,7 +109,9 @@ QString SymbolText(std::string_view codes, const QFont& font) {
     const auto code = static_cast<std::uint8_t>(c);
     const char32_t code_point = source_glyph::CodePoint(code);
     if (code_point == 0) continue;
-    shown += metrics.inFontUcs4(code_point) ? QString::fromUcs4(&code_point, 1) : GlyphLetter(code);
+    const char letter = source_glyph::Letter(code);
+    shown += metrics.inFontUcs4(code_point) ? QString::fromUcs4(&code_point, 1)
+                                            : FromCp1251(std::string_view(&letter, 1));
   }
   return shown;
 }
