@@ -31,6 +31,9 @@ class QtList final : public QtControl {
     AddRow(item);
     setting_ = false;
   }
+  void SetBorderless(bool borderless) override {
+    if (borderless) List()->setFrameShape(QFrame::NoFrame);
+  }
   void DeleteItem(int index) override { delete List()->takeItem(index); }
   int ItemCount() const override { return List()->count(); }
   std::string Item(int index) const override {

@@ -550,6 +550,43 @@ TEST_F(Win32Backend, MenusOwnedByAPopupCloseAndOpenAgain) {
   EXPECT_EQ(Toolkit().PopupMenu(rows, at), 3);
 }
 
+// The archived order's sign comes from a face that has it, or as its letter where no face of the
+// prefix has it: never as the placeholder a face without the character draws.
+TEST_F(Win32Backend, TheArchivedSignIsItsGlyphOrItsLetter) {
+  edit->SetVisible(false);
+  panel->SetVisible(false);
+  Recorder sign_events, letter_events;
+  auto sign = Toolkit().Create(tControlKind::kLabel, form.get(), &sign_events);
+  sign->SetGeometry({10, 10, 40, 24});
+  sign->SetFont(tFont{tFont::tFamily::kSymbol, 16});
+  sign->SetText("\x34");
+  auto letter = Toolkit().Create(tControlKind::kLabel, form.get(), &letter_events);
+  letter->SetGeometry({60, 10, 40, 24});
+  letter->SetFont(tFont{tFont::tFamily::kSans, 16});
+  letter->SetText(std::string("А"_cp));
+  RedrawWindow(WindowOf(form.get()), nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  const win32::test::ScreenImage screen = win32::test::CaptureScreen();
+  Driver().SaveImage(Id(), "win32_archived_sign");
+  const auto part = [&](tNativeControl* label) {
+    RECT area;
+    GetWindowRect(WindowOf(label), &area);
+    return win32::test::Crop(screen, area).pixels;
+  };
+  // Which faces of the prefix draw the sign: Wingdings's own code, or the Unicode character.
+  HFONT wingdings = win32::CreatePixelFont(L"Wingdings", 16, false, SYMBOL_CHARSET);
+  HFONT symbola = win32::CreatePixelFont(L"Symbola", 16);
+  const bool has_glyph =
+      win32::HasGlyphs(wingdings, L"\xF034") || win32::HasGlyphs(symbola, L"\xD83D\xDDD0");
+  DeleteObject(wingdings);
+  DeleteObject(symbola);
+  if (has_glyph) {
+    EXPECT_NE(part(sign.get()), part(letter.get())) << "the glyph, not the letter";
+  } else {
+    EXPECT_EQ(part(sign.get()), part(letter.get())) << "the letter where no face has the sign";
+  }
+}
+
 TEST_F(Win32Backend, GroupBoxesPassTheirChildrensNotificationsAndLabelsUnderlineAlways) {
   edit->SetVisible(false);
   panel->SetVisible(false);
