@@ -118,9 +118,8 @@ Qt::Alignment ToQtAlignment(int alignment) {
 
 QtControl::QtControl(tControlKind kind, QWidget* widget, tControlEvents* events)
     : kind_(kind), widget_(widget), events_(events) {
-  widget_->setProperty(
-      kControlProperty,
-      QVariant::fromValue(static_cast<void*>(static_cast<tNativeControl*>(this))));
+  widget_->setProperty(kControlProperty,
+                       QVariant::fromValue(static_cast<void*>(static_cast<tNativeControl*>(this))));
   widget_->installEventFilter(this);
   if (auto* area = qobject_cast<QAbstractScrollArea*>(widget_)) {
     area->viewport()->installEventFilter(this);
@@ -169,8 +168,8 @@ void QtControl::SetColor(tColorRole role, tColor color) {
       // A container's colour is its own background's: the text areas inside keep theirs. A
       // scrolled view's colour is its text area's: its scroll bars keep the surroundings'.
       const bool container = kind_ == tControlKind::kPanel || kind_ == tControlKind::kForm ||
-                             kind_ == tControlKind::kGroupBox ||
-                             kind_ == tControlKind::kPageArea || kind_ == tControlKind::kTabSet;
+                             kind_ == tControlKind::kGroupBox || kind_ == tControlKind::kPageArea ||
+                             kind_ == tControlKind::kTabSet;
       if (qobject_cast<QAbstractScrollArea*>(widget_) == nullptr) {
         pal.setColor(QPalette::Window, c);
       }
@@ -309,8 +308,8 @@ void QtControl::Deliver(QEvent* event) {
 
 bool QtControl::KeyPress(QKeyEvent* key) {
   tKeyEvent down{VirtualKeyOf(key->key()),
-                 ShiftFlagsOf(key->modifiers(), QApplication::mouseButtons()),
-                 key->isAutoRepeat(), false};
+                 ShiftFlagsOf(key->modifiers(), QApplication::mouseButtons()), key->isAutoRepeat(),
+                 false};
   const std::uint16_t code = down.Key;
   if (events_->KeyDown(down) || down.Handled) return true;
   // A key the neutral control set to 0 is taken; a key without a code was never one.
@@ -325,8 +324,7 @@ bool QtControl::KeyPress(QKeyEvent* key) {
                   ShiftFlagsOf(modifiers, QApplication::mouseButtons())};
     return events_->Char(ch) || taken;
   }
-  const bool has_char =
-      !text.isEmpty() && !(modifiers & (Qt::ControlModifier | Qt::MetaModifier));
+  const bool has_char = !text.isEmpty() && !(modifiers & (Qt::ControlModifier | Qt::MetaModifier));
   if (taken) {
     // The key is taken; its character may still be typed, as a separate message would.
     if (has_char && !TypeChar(key, text)) Insert(text);

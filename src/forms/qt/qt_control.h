@@ -146,8 +146,7 @@ std::unique_ptr<QtControl> NewQtMemo(QWidget* parent, tControlEvents* events);
 std::unique_ptr<QtControl> NewQtButton(QWidget* parent, tControlEvents* events);
 std::unique_ptr<QtControl> NewQtList(tControlKind kind, QWidget* parent, tControlEvents* events);
 std::unique_ptr<QtControl> NewQtHistory(QWidget* parent, tControlEvents* events);
-std::unique_ptr<QtControl> NewQtPainted(tControlKind kind, QWidget* parent,
-                                        tControlEvents* events);
+std::unique_ptr<QtControl> NewQtPainted(tControlKind kind, QWidget* parent, tControlEvents* events);
 std::unique_ptr<QtControl> NewQtLabel(tControlKind kind, QWidget* parent, tControlEvents* events);
 std::unique_ptr<QtControl> NewQtGroupBox(QWidget* parent, tControlEvents* events);
 std::unique_ptr<QtControl> NewQtPageArea(QWidget* parent, tControlEvents* events);

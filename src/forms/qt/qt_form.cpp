@@ -42,9 +42,7 @@ class QtForm final : public QtControl {
     if (window_ != nullptr) window_->OnPage = nullptr;
   }
 
-  std::uintptr_t NativeHandle() override {
-    return static_cast<std::uintptr_t>(widget_->winId());
-  }
+  std::uintptr_t NativeHandle() override { return static_cast<std::uintptr_t>(widget_->winId()); }
   void Show(bool activate) override {
     widget_->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
     widget_->show();
@@ -81,8 +79,7 @@ void QtForm::SetModal(bool modal) {
   // size the operator cannot change.
   if (modal && widget_->windowType() != Qt::Popup) {
     const Qt::WindowFlags on_top = widget_->windowFlags() & Qt::WindowStaysOnTopHint;
-    widget_->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                            on_top);
+    widget_->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | on_top);
     widget_->setFixedSize(widget_->size());
   }
   widget_->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);

@@ -15,8 +15,7 @@ namespace transit {
 
 namespace {
 
-std::unique_ptr<QtControl> NewControl(tControlKind kind, QWidget* parent,
-                                      tControlEvents* events) {
+std::unique_ptr<QtControl> NewControl(tControlKind kind, QWidget* parent, tControlEvents* events) {
   switch (kind) {
     case tControlKind::kForm:
       return NewQtForm(events);

@@ -78,10 +78,7 @@ void NotifyFocusChange(Win32Control* from, Win32Control* to) {
 
 Win32Control::Win32Control(Win32Toolkit& toolkit, tControlKind kind, Win32Control* parent,
                            tControlEvents* events)
-    : toolkit_(toolkit),
-      kind_(kind),
-      parent_(parent),
-      events_(events) {}
+    : toolkit_(toolkit), kind_(kind), parent_(parent), events_(events) {}
 
 Win32Control::~Win32Control() {
   *alive_ = false;
