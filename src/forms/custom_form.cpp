@@ -13,6 +13,7 @@
 #include "forms/message_dialog.h"
 #include "forms/show_list_form.h"
 #include "forms/ui/controls.h"
+#include "forms/ui/fonts.h"
 #include "forms/ui/menu.h"
 #include "forms/ui/panels.h"
 #include "frame/activity.h"
@@ -114,7 +115,7 @@ void TfmCustomMTF::FinishCreate() {
   SetShape(FormWindowShape(Width(), Height(), pnl_r_shadow_->Width(), pnl_b_shadow_->Height()));
 
   tbs_pages_->SetTabIndex(0);
-  AdjustFormFonts(this, true);
+  ui::AdjustFormFonts(this);
 
   const tRect screen = ui::ScreenRect();
   SetBounds({screen.Left + (screen.Width - Width()) / 2,

@@ -8,6 +8,7 @@
 
 #include "base/cp1251.h"
 #include "forms/ui/controls.h"
+#include "forms/ui/fonts.h"
 
 namespace transit {
 
@@ -104,15 +105,6 @@ std::string LiteralCaption(std::string_view text) {
     if (c == '&') out += '&';
   }
   return out;
-}
-
-// "MS Sans Serif" becomes "Arial". A pixel height keeps its size (see AdjustFormFonts).
-void AdjustFont(ui::TControl* control) {
-  if (!control->HasOwnFont()) return;  // it follows its parent's
-  tFont font = control->Font();
-  if (font.Family != tFont::tFamily::kSans) return;
-  font.Family = tFont::tFamily::kArial;
-  control->SetFont(font);
 }
 
 }  // namespace
@@ -260,36 +252,13 @@ std::unique_ptr<TMessageForm> CreateMessageDialog(std::string_view msg, DialogTy
   if (focus != nullptr) form->SetActiveControl(focus);
 
   form->StartCountdown(countdown, timeout_result);
-  AdjustFormFonts(form, false);
+  ui::AdjustFormFonts(form);
   return dialog;
 }
 
 int MessageDialog(std::string_view msg, DialogType dlg_type, std::uint16_t buttons, int countdown,
                   std::uint16_t timeout_result) {
   return CreateMessageDialog(msg, dlg_type, buttons, countdown, timeout_result)->ShowModal();
-}
-
-// ---- Fonts
-
-bool IsStandardDpi() {
-  static int dpi = 0;
-  if (dpi == 0) {
-    if (!HasToolkit()) return true;  // asked again once there is a screen
-    dpi = Toolkit().ScreenDpi();
-  }
-  return dpi == 96;
-}
-
-void AdjustFormFonts(ui::TWinControl* control, bool shrink_non_edits) {
-  if (IsStandardDpi()) return;
-  AdjustFont(control);
-  for (int i = 0; i < control->ControlCount(); ++i) {
-    ui::TControl* child = control->Control(i);
-    AdjustFont(child);
-    if (auto* windowed = dynamic_cast<ui::TWinControl*>(child)) {
-      AdjustFormFonts(windowed, shrink_non_edits);
-    }
-  }
 }
 
 }  // namespace transit

@@ -52,14 +52,6 @@ void SetMessageDialogTickInterval(int milliseconds);
 // expanded, and a line wider than `max_width` pixels in `font` is broken between words.
 std::vector<std::string> WrapMessage(std::string_view msg, const tFont& font, int max_width);
 
-// At a resolution other than 96 dpi: "MS Sans Serif" becomes "Arial" in the control and in
-// every control below it that has a font of its own. A font here is a pixel height drawn as
-// designed whatever the resolution, so the 2 points that shrink_non_edits takes from a font
-// grown with the resolution are not taken: it changes no size.
-void AdjustFormFonts(ui::TWinControl* control, bool shrink_non_edits);
-// The screen's horizontal resolution is 96 dpi; read once per process.
-bool IsStandardDpi();
-
 // Makes MessageDialog the blanks' confirmation (the hook of blank/confirm.h).
 void InstallMessageDialogHook();
 

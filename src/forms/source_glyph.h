@@ -1,5 +1,6 @@
-// The header glyphs: the symbol-font codes that the blank's state chooses, and the Unicode
-// character that draws each where the symbol font lacks it. Both toolkits draw from this table.
+// The header glyphs: the symbol-font codes that the blank's state chooses, the Unicode character
+// that draws each where the symbol font lacks it, and the letter that stands for it where no face
+// has that character either. Both toolkits draw from this table.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,26 @@ constexpr char32_t CodePoint(std::uint8_t code) {
       return U'\u2612';
     case kArchived:
       return U'\U0001F5D0';
+    default:
+      return 0;
+  }
+}
+
+// The CP1251 letter that stands for a glyph code where no face draws it; 0 for none.
+constexpr char Letter(std::uint8_t code) {
+  switch (code) {
+    case kConnected:
+      return '\xD0';  // "Р", разговор
+    case kSessionCall:
+      return '\xC2';  // "В", вызов
+    case kCallBound:
+      return '\xCF';  // "П", привязан
+    case kSession:
+      return '\xD1';  // "С", сеанс
+    case kAnnulled:
+      return '\xD5';  // "Х"
+    case kArchived:
+      return '\xC0';  // "А", архив
     default:
       return 0;
   }

@@ -214,9 +214,6 @@ class tNativeControl {
   virtual bool HasFocus() const = 0;
   // Redraw soon (an owner-drawn control is painted through tControlEvents::Paint).
   virtual void Invalidate() = 0;
-  // The place among its siblings when Tab moves the focus natively (0 first). The forms move the
-  // focus themselves; a backend that lets the system do it follows this order.
-  virtual void SetTabOrder(int /*index*/) {}
   // Acts on a key as if the operator pressed it while this control has the focus: the key goes
   // through this control's own events (KeyDown, Char) and then to the native control. Used to
   // replay a key that the host replaced.

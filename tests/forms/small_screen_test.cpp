@@ -7,6 +7,7 @@
 #include "base/cp1251.h"
 #include "forms/message_dialog.h"
 #include "forms/show_list_form.h"
+#include "forms/ui/fonts.h"
 #include "forms/ui/panels.h"
 #include "test_app.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 TEST(SmallScreenTest, ScreenIsAsConfigured) {
   EXPECT_EQ(ui::ScreenRect().Width, 800);
-  EXPECT_FALSE(IsStandardDpi());
+  EXPECT_FALSE(ui::IsStandardDpi());
 }
 
 TEST(SmallScreenTest, DialogFontShrinksWithTheScreenAndBecomesArial) {
@@ -44,7 +45,7 @@ TEST(SmallScreenTest, AdjustFormFontsRenamesTheSansFaceBelowTheControl) {
   auto* edit = panel->Add<ui::TEdit>("edInner", {0, 20, 50, 20});
   auto* mono = form.Add<ui::TLabel>("lblMono", {0, 50, 50, 20});
   mono->SetFont(tFont{tFont::tFamily::kMono, 16});
-  AdjustFormFonts(&form, true);
+  ui::AdjustFormFonts(&form);
   // Pixel heights are drawn as designed at any resolution: nothing is shrunk.
   EXPECT_EQ(form.Font(), (tFont{tFont::tFamily::kArial, 16}));
   EXPECT_EQ(label->Font(), (tFont{tFont::tFamily::kArial, 13, true}));

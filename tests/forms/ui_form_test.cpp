@@ -165,6 +165,55 @@ TEST_F(UiFormTest, TabOrderWrapsAcrossParentsBothWays) {
   EXPECT_TRUE(form->edHeader->Focused());
 }
 
+// Tab and Shift+Tab from each place, the form itself included: the focus goes to the next tab
+// stop that can take it, passing over disabled and hidden controls (and what a disabled or hidden
+// container holds), and wraps around at the ends.
+TEST_F(UiFormTest, TabFindsTheNextControlFromEveryPlace) {
+  struct Row {
+    const char* from;  // "" for the form itself
+    bool back;
+    const char* disabled;  // disabled for the row, or ""
+    const char* hidden;    // hidden for the row, or ""
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"", false, "", "", "edHeader"},
+      {"", true, "", "", "edLast"},
+      {"", false, "pnlHeader", "", "edFirst"},
+      {"", true, "", "edLast", "edOrder"},
+      {"edHeader", false, "", "", "edFirst"},
+      {"edFirst", false, "", "", "edOrder"},
+      {"edLast", false, "", "", "edHeader"},
+      {"edHeader", true, "", "", "edLast"},
+      {"edOrder", true, "", "", "edFirst"},
+      {"edFirst", false, "edOrder", "", "edLast"},
+      {"edLast", true, "edOrder", "", "edFirst"},
+      {"edFirst", false, "", "edOrder", "edLast"},
+      {"edLast", false, "", "pnlHeader", "edFirst"},
+      {"edFirst", true, "pnlHeader", "", "edLast"},
+  };
+  const auto find = [this](std::string_view name) {
+    return name.empty() ? nullptr : form->FindControl(name);
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.from) + (row.back ? " Shift+Tab" : " Tab") + ", disabled " +
+                 row.disabled + ", hidden " + row.hidden);
+    if (TControl* from = find(row.from)) {
+      form->FocusQuietly(from);
+    } else {
+      form->Native()->SetFocus();
+      Driver().Process();
+      ASSERT_EQ(form->ActiveControl(), nullptr);
+    }
+    if (TControl* disabled = find(row.disabled)) disabled->SetEnabled(false);
+    if (TControl* hidden = find(row.hidden)) hidden->SetVisible(false);
+    Press(PT_VK_TAB, row.back ? PT_SHIFT_SHIFT : 0);
+    EXPECT_TRUE(find(row.expected)->Focused());
+    if (TControl* disabled = find(row.disabled)) disabled->SetEnabled(true);
+    if (TControl* hidden = find(row.hidden)) hidden->SetVisible(true);
+  }
+}
+
 TEST_F(UiFormTest, MouseClickRunsTheLeftHandlerOnceSilentlyAfterTheFocusMoved) {
   form->FocusQuietly(form->edFirst);
   Driver().Click(id, "edLast");

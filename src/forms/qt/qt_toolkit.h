@@ -9,8 +9,6 @@
 
 #include "forms/toolkit.h"
 
-class QTextDocument;
-
 namespace transit {
 
 class QtToolkit final : public QObject, public tToolkit {
@@ -49,8 +47,5 @@ void RemoveQtToolkit();
 QWidget* WidgetOf(tNativeControl* control);
 // The native control a widget stands for, or nullptr.
 tNativeControl* ControlOfWidget(const QWidget* widget);
-
-// Appends lines to a text view's document as paragraphs, laying out only what is new.
-void AppendTextLines(QTextDocument* document, const std::vector<tTextLine>& lines);
 
 }  // namespace transit

@@ -325,9 +325,6 @@ void SetTabOrder(TControl* control, int index) {
   index = std::clamp(index, 0, static_cast<int>(list.size()));
   list.insert(list.begin() + index, control);
   parent->tab_order_ = list;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    list[i]->Native()->SetTabOrder(static_cast<int>(i));
-  }
 }
 
 bool IsTabStop(const TControl* control) {

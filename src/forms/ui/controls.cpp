@@ -23,46 +23,48 @@ void TLabel::SetAlignment(int alignment) {
   Native()->SetAlignment(alignment);
 }
 
-// ---- TEdit
+// ---- TCustomEdit
 
-TEdit::TEdit(const tCreate& create) : TEdit(create, tControlKind::kEdit) {}
-
-TEdit::TEdit(const tCreate& create, tControlKind kind) : TControl(create, kind) {}
-
-void TEdit::SetText(std::string_view text) {
+void TCustomEdit::SetText(std::string_view text) {
   TControl::SetText(text);
   modified_ = false;
 }
 
-void TEdit::Changed() {
+void TCustomEdit::Changed() {
   modified_ = true;
   TControl::Changed();
 }
 
-bool TEdit::ControlChar(tCharEvent& event) {
-  if (upper_case_) event.Char = UpperChar(event.Char);
-  return TControl::ControlChar(event);
-}
-
-void TEdit::SetReadOnly(bool read_only) {
+void TCustomEdit::SetReadOnly(bool read_only) {
   read_only_ = read_only;
   Native()->SetReadOnly(read_only);
 }
 
-void TEdit::SetBorderless(bool borderless) {
+void TCustomEdit::SetBorderless(bool borderless) {
   Native()->SetBorderless(borderless);
 }
 
-void TEdit::SetSelection(int start, int length) {
+void TCustomEdit::SetSelection(int start, int length) {
   Native()->SetSelection(start, length);
 }
 
-int TEdit::SelStart() const {
+int TCustomEdit::SelStart() const {
   return Native()->SelStart();
 }
 
-int TEdit::SelLength() const {
+int TCustomEdit::SelLength() const {
   return Native()->SelLength();
+}
+
+// ---- TEdit
+
+TEdit::TEdit(const tCreate& create) : TEdit(create, tControlKind::kEdit) {}
+
+TEdit::TEdit(const tCreate& create, tControlKind kind) : TCustomEdit(create, kind) {}
+
+bool TEdit::ControlChar(tCharEvent& event) {
+  if (upper_case_) event.Char = UpperChar(event.Char);
+  return TControl::ControlChar(event);
 }
 
 void TEdit::SelectAll() {
@@ -184,13 +186,8 @@ bool TMaskEdit::ControlChar(tCharEvent& event) {
 
 // ---- TMemo
 
-TMemo::TMemo(const tCreate& create) : TControl(create, tControlKind::kMemo) {
+TMemo::TMemo(const tCreate& create) : TCustomEdit(create, tControlKind::kMemo) {
   Native()->SetWantKeys(want_tabs_, want_returns_);
-}
-
-void TMemo::SetText(std::string_view text) {
-  TControl::SetText(text);
-  modified_ = false;
 }
 
 void TMemo::SetWantTabs(bool want) {
@@ -201,32 +198,6 @@ void TMemo::SetWantTabs(bool want) {
 void TMemo::SetWantReturns(bool want) {
   want_returns_ = want;
   Native()->SetWantKeys(want_tabs_, want_returns_);
-}
-
-void TMemo::SetReadOnly(bool read_only) {
-  read_only_ = read_only;
-  Native()->SetReadOnly(read_only);
-}
-
-void TMemo::SetBorderless(bool borderless) {
-  Native()->SetBorderless(borderless);
-}
-
-void TMemo::SetSelection(int start, int length) {
-  Native()->SetSelection(start, length);
-}
-
-int TMemo::SelStart() const {
-  return Native()->SelStart();
-}
-
-int TMemo::SelLength() const {
-  return Native()->SelLength();
-}
-
-void TMemo::Changed() {
-  modified_ = true;
-  TControl::Changed();
 }
 
 // ---- TButton

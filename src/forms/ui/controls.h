@@ -40,17 +40,13 @@ class TLabel : public TControl {
   TControl* focus_control_ = nullptr;
 };
 
-// A one-line edit. The modified flag is set by the operator's changes and cleared by SetText.
-class TEdit : public TControl {
+// What edits and memos share: a text the operator changes, read-only or not, a selection, and a
+// modified flag set by the operator's changes and cleared by SetText.
+class TCustomEdit : public TControl {
  public:
-  explicit TEdit(const tCreate& create);
-
   void SetText(std::string_view text) override;
   bool Modified() const { return modified_; }
   void SetModified(bool modified) { modified_ = modified; }
-  // Typed letters become upper case by the CP1251 rules.
-  void SetUpperCase(bool upper) { upper_case_ = upper; }
-  bool UpperCase() const { return upper_case_; }
   void SetReadOnly(bool read_only);
   bool ReadOnly() const { return read_only_; }
   // No border: the forms draw a line under the edit instead.
@@ -59,18 +55,33 @@ class TEdit : public TControl {
   void SetSelection(int start, int length);
   int SelStart() const;
   int SelLength() const;
-  void SelectAll();
   void Clear() { SetText({}); }
 
  protected:
-  TEdit(const tCreate& create, tControlKind kind);
+  TCustomEdit(const tCreate& create, tControlKind kind) : TControl(create, kind) {}
   void Changed() override;
-  bool ControlChar(tCharEvent& event) override;
 
  private:
   bool modified_ = false;
-  bool upper_case_ = false;
   bool read_only_ = false;
+};
+
+// A one-line edit.
+class TEdit : public TCustomEdit {
+ public:
+  explicit TEdit(const tCreate& create);
+
+  // Typed letters become upper case by the CP1251 rules.
+  void SetUpperCase(bool upper) { upper_case_ = upper; }
+  bool UpperCase() const { return upper_case_; }
+  void SelectAll();
+
+ protected:
+  TEdit(const tCreate& create, tControlKind kind);
+  bool ControlChar(tCharEvent& event) override;
+
+ private:
+  bool upper_case_ = false;
 };
 
 // An edit with an input mask written in the classic notation "mask;save literals;blank" (see
@@ -106,34 +117,21 @@ class TMaskEdit : public TEdit {
 
 // Several lines of plain text. WantTabs and WantReturns say whether Tab and Enter are typed into
 // it or move the focus.
-class TMemo : public TControl {
+class TMemo : public TCustomEdit {
  public:
   explicit TMemo(const tCreate& create);
 
-  void SetText(std::string_view text) override;
   void SetWantTabs(bool want);
   bool WantTabs() const { return want_tabs_; }
   void SetWantReturns(bool want);
   bool WantReturns() const { return want_returns_; }
-  bool Modified() const { return modified_; }
-  void SetModified(bool modified) { modified_ = modified; }
-  void SetReadOnly(bool read_only);
-  bool ReadOnly() const { return read_only_; }
-  void SetBorderless(bool borderless);
-  void SetSelection(int start, int length);
-  int SelStart() const;
-  int SelLength() const;
-  void Clear() { SetText({}); }
 
  protected:
   bool WantsDialogKey(bool tab) const override { return tab ? want_tabs_ : want_returns_; }
-  void Changed() override;
 
  private:
   bool want_tabs_ = false;
   bool want_returns_ = true;
-  bool modified_ = false;
-  bool read_only_ = false;
 };
 
 // A push button. Clicking it runs OnClick and then, when its ModalResult is not 0, sets the

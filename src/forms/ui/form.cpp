@@ -272,9 +272,12 @@ bool TForm::DialogKey(tKeyEvent& event) {
   // This path runs the handler itself; the focus change that follows must not run it again.
   last_focused_ = nullptr;
   TControl* current = active_;
-  if (current == nullptr || !current->EnabledInTree() || current->WantsDialogKey(tab)) {
-    return false;
+  if (current == nullptr || !current->EnabledInTree()) {
+    // From the form itself Tab goes to the first control, Shift+Tab to the last.
+    if (tab) FocusNext(current, !event.Has(PT_SHIFT_SHIFT));
+    return tab;
   }
+  if (current->WantsDialogKey(tab)) return false;
   TControl* focus_to = nullptr;
   RunExitProc(current, false, focus_to);
   if (!Owns(current)) current = nullptr;
@@ -287,12 +290,16 @@ bool TForm::DialogKey(tKeyEvent& event) {
   if (focus_to != nullptr && Owns(focus_to) && ui::CanFocus(focus_to)) {
     SetActiveControl(focus_to, tFocusReason::kOther);
   } else {
-    TControl* next = FindNextControl(current, forward);
-    if (next != nullptr && next != active_) {
-      SetActiveControl(next, forward ? tFocusReason::kTab : tFocusReason::kBacktab);
-    }
+    FocusNext(current, forward);
   }
   return true;
+}
+
+void TForm::FocusNext(TControl* current, bool forward) {
+  TControl* next = FindNextControl(current, forward);
+  if (next != nullptr && next != active_) {
+    SetActiveControl(next, forward ? tFocusReason::kTab : tFocusReason::kBacktab);
+  }
 }
 
 void TForm::DialogChar(char ch) {

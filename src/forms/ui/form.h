@@ -8,6 +8,7 @@
 //   3. the dialog keys Tab, Shift+Tab, Enter and Esc (DialogKey), and Alt+character
 //      accelerators (DialogChar, always consumed: no beep, nothing typed);
 //   4. the focused control (its OnKeyDown and OnKeyPress hooks, then the native control).
+// The form moves the focus on Tab itself, from a control or from the form, in its tab order.
 // The form also keeps one exit handler per control and runs the handler of the control being
 // left: on Tab and Enter (interactively; after Enter the handler may name the next control), on
 // an accelerator (interactively), on any other focus change (silently, after the focus moved),
@@ -168,6 +169,8 @@ class TForm : public TWinControl {
   TControl* ControlOf(const tNativeControl* native);
   // Whether a control is (still) on this form.
   bool Owns(const TControl* control) const;
+  // Tab's move: the focus to the tab stop after (or before) `current`, nullptr being the form.
+  void FocusNext(TControl* current, bool forward);
 
   // ExitProcList: (control, holder).
   std::vector<std::pair<const TControl*, std::unique_ptr<tExitProcHolder>>> exit_procs_;

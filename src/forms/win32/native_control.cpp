@@ -4,9 +4,9 @@
 #include <windowsx.h>
 
 #include <algorithm>
-#include <climits>
 #include <utility>
 
+#include "forms/ui/focus_notice.h"
 #include "forms/win32/control_kinds.h"
 #include "forms/win32/keys.h"
 #include "forms/win32/subclass.h"
@@ -27,7 +27,6 @@ int tearing_down = 0;
 // while the child's window is still being created (an owner-drawn list asks its item height
 // then).
 int next_control_id = 1000;
-std::uint64_t next_sequence = 0;
 
 std::vector<std::pair<int, Win32Control*>>& Registry() {
   static std::vector<std::pair<int, Win32Control*>> registry;
@@ -66,25 +65,20 @@ Win32Control* FormOf(Win32Control* control) {
   return form != nullptr && form->Kind() == tControlKind::kForm ? form : nullptr;
 }
 
-// After the focus moved: the form it entered hears of it, and the form it left when another.
+tControlEvents* FormEventsOf(Win32Control* control) {
+  Win32Control* form = FormOf(control);
+  return form != nullptr ? form->Events() : nullptr;
+}
+
 void NotifyFocusChange(Win32Control* from, Win32Control* to) {
-  Win32Control* old_form = FormOf(from);
-  Win32Control* new_form = FormOf(to);
-  if (new_form != nullptr) new_form->Events()->FocusChanged(from, to);
-  if (old_form != nullptr && old_form != new_form) {
-    old_form->Events()->FocusChanged(from, nullptr);
-  }
+  ui::TellFocusMoved(from, FormEventsOf(from), to, FormEventsOf(to));
 }
 
 }  // namespace
 
 Win32Control::Win32Control(Win32Toolkit& toolkit, tControlKind kind, Win32Control* parent,
                            tControlEvents* events)
-    : toolkit_(toolkit),
-      kind_(kind),
-      parent_(parent),
-      events_(events),
-      sequence_(++next_sequence) {}
+    : toolkit_(toolkit), kind_(kind), parent_(parent), events_(events) {}
 
 Win32Control::~Win32Control() {
   *alive_ = false;
@@ -495,9 +489,9 @@ std::optional<LRESULT> Win32Control::KeyDownMessage(UINT message, WPARAM wparam,
   // Taken: the control does not see the key, its character may still come.
   if (down.Key == 0) return 0;
   const bool modified = (down.Shift & (PT_SHIFT_ALT | PT_SHIFT_CTRL)) != 0;
+  // The forms move the focus on Tab; a control that types no Tab leaves it alone.
   if (down.Key == PT_VK_TAB && !modified && !TypesTab()) {
     DropQueuedCharacters();
-    MoveFocus((down.Shift & PT_SHIFT_SHIFT) != 0);
     return 0;
   }
   if (auto answer = KindKey(down, modified)) return answer;
@@ -583,46 +577,6 @@ std::optional<LRESULT> Win32Control::ContextMenuMessage(WPARAM wparam, LPARAM lp
   m.ScreenY = screen.y;
   if (events_->Mouse(m)) return 0;
   return std::nullopt;
-}
-
-void Win32Control::CollectTabStops(HWND parent, std::vector<HWND>& stops) {
-  std::vector<Win32Control*> children;
-  for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr;
-       child = GetWindow(child, GW_HWNDNEXT)) {
-    if (Win32Control* control = Of(child)) children.push_back(control);
-  }
-  std::stable_sort(children.begin(), children.end(), [](const auto* a, const auto* b) {
-    const auto key = [](const Win32Control* c) {
-      return std::make_pair(c->tab_order_ < 0 ? INT_MAX : c->tab_order_, c->sequence_);
-    };
-    return key(a) < key(b);
-  });
-  for (const Win32Control* child : children) {
-    // A hidden or disabled container hides or disables what it holds.
-    if (!IsWindowVisible(child->hwnd_) || !IsWindowEnabled(child->hwnd_)) continue;
-    const auto style = GetWindowLongPtrW(child->hwnd_, GWL_STYLE);
-    if (style & WS_TABSTOP) stops.push_back(child->hwnd_);
-    if (child->own_class_) CollectTabStops(child->hwnd_, stops);
-  }
-}
-
-void Win32Control::MoveFocus(bool backward) {
-  HWND form = GetAncestor(hwnd_, GA_ROOT);
-  std::vector<HWND> stops;
-  CollectTabStops(form, stops);
-  if (stops.empty()) return;
-  // From the form itself (no control focused) Tab goes to the first control, Shift+Tab to
-  // the last; at the ends the order wraps around.
-  HWND next = backward ? stops.back() : stops.front();
-  const auto at = std::find(stops.begin(), stops.end(), hwnd_);
-  if (at != stops.end()) {
-    const auto index = static_cast<std::size_t>(at - stops.begin());
-    next = stops[(index + (backward ? stops.size() - 1 : 1)) % stops.size()];
-  }
-  if (next == hwnd_) return;
-  detail::pending_reason = backward ? tFocusReason::kBacktab : tFocusReason::kTab;
-  ::SetFocus(next);
-  detail::pending_reason = tFocusReason::kOther;
 }
 
 // ---- colours and painting

@@ -68,7 +68,6 @@ class Win32Control : public tNativeControl, public WindowHandler {
   void SetFocus(tFocusReason reason) override;
   bool HasFocus() const override;
   void Invalidate() override;
-  void SetTabOrder(int index) override { tab_order_ = index; }
   void SendKey(std::uint16_t key, std::int32_t shift) override;
   std::uintptr_t NativeHandle() override { return 0; }
 
@@ -198,11 +197,6 @@ class Win32Control : public tNativeControl, public WindowHandler {
   std::optional<LRESULT> CharMessage(UINT message, WPARAM wparam, LPARAM lparam);
   std::optional<LRESULT> MouseMessage(UINT message, WPARAM wparam, LPARAM lparam);
   std::optional<LRESULT> ContextMenuMessage(WPARAM wparam, LPARAM lparam);
-  // Tab and Shift+Tab: the next control in the tab order of this control's form.
-  void MoveFocus(bool backward);
-  // The tab stops inside `parent` that can take the focus, in the tab order: depth first, each
-  // parent's children by their tab order (those without one after them, in creation order).
-  static void CollectTabStops(HWND parent, std::vector<HWND>& stops);
   // The colours of a system control, answered to its parent's colour message.
   HBRUSH AnswerColours(HDC dc);
   LRESULT EraseBackground(HDC dc);
@@ -215,9 +209,6 @@ class Win32Control : public tNativeControl, public WindowHandler {
   std::optional<COLORREF> text_;
   std::optional<COLORREF> disabled_text_;
   ControlColours colours_;
-  int tab_order_ = -1;
-  // Creation order among all controls.
-  std::uint64_t sequence_ = 0;
   // The shift state of the key SendKey replays.
   std::optional<std::int32_t> replay_shift_;
 };

@@ -1,7 +1,9 @@
 #include "forms/win32/control_kinds.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "forms/source_glyph.h"
 #include "forms/win32/win32_toolkit.h"
@@ -31,19 +33,10 @@ UINT DrawTextFlags(int alignment, bool accelerator, bool lines = false) {
   return flags;
 }
 
-// Draws a text of the symbol font: Wingdings's own glyph where it has one, else the Unicode
-// equivalent in a face that has it.
-void DrawSymbolText(HDC dc, HFONT wingdings, const std::string& text, RECT* rect, UINT flags) {
-  std::wstring codes;
-  for (const char c : text)
-    codes.push_back(static_cast<wchar_t>(0xF000 + static_cast<unsigned char>(c)));
-  if (HasGlyphs(wingdings, codes)) {
-    SelectObject(dc, wingdings);
-    DrawTextW(dc, codes.c_str(), static_cast<int>(codes.size()), rect, flags | DT_NOPREFIX);
-    return;
-  }
+// The Unicode characters of a text of glyph codes, as UTF-16.
+std::wstring SymbolEquivalents(std::string_view codes) {
   std::wstring equivalent;
-  for (const char c : text) {
+  for (const char c : codes) {
     const char32_t code_point = source_glyph::CodePoint(static_cast<std::uint8_t>(c));
     if (code_point > 0xFFFF) {
       equivalent += static_cast<wchar_t>(0xD800 + ((code_point - 0x10000) >> 10));
@@ -52,11 +45,44 @@ void DrawSymbolText(HDC dc, HFONT wingdings, const std::string& text, RECT* rect
       equivalent += static_cast<wchar_t>(code_point);
     }
   }
-  LOGFONTW designed{};
-  GetObjectW(wingdings, sizeof designed, &designed);
-  HFONT symbols = CreatePixelFont(L"Symbola", -designed.lfHeight);
-  HGDIOBJ old = SelectObject(dc, symbols);
-  DrawTextW(dc, equivalent.c_str(), static_cast<int>(equivalent.size()), rect, flags | DT_NOPREFIX);
+  return equivalent;
+}
+
+// The letters that stand for a text of glyph codes.
+std::string SymbolLetters(std::string_view codes) {
+  std::string letters;
+  for (const char c : codes) {
+    if (const char letter = source_glyph::Letter(static_cast<std::uint8_t>(c))) {
+      letters += letter;
+    }
+  }
+  return letters;
+}
+
+// Draws a text of the symbol font: Wingdings's own glyphs where it has them all, else their
+// Unicode equivalents from a face that has them, else the letters that stand for them. A face
+// without a character draws a wrong one ("?[" for a character beyond 16 bits).
+void DrawSymbolText(HDC dc, Win32Toolkit& toolkit, const tFont& font, const std::string& text,
+                    RECT* rect, UINT flags) {
+  std::wstring codes;
+  for (const char c : text)
+    codes.push_back(static_cast<wchar_t>(0xF000 + static_cast<unsigned char>(c)));
+  HFONT wingdings = toolkit.FontOf(font);
+  if (HasGlyphs(wingdings, codes)) {
+    SelectObject(dc, wingdings);
+    DrawTextW(dc, codes.c_str(), static_cast<int>(codes.size()), rect, flags | DT_NOPREFIX);
+    return;
+  }
+  const int pixels = std::max(font.Pixels, 1);
+  HFONT symbols = CreatePixelFont(L"Symbola", pixels);
+  std::wstring shown = SymbolEquivalents(text);
+  HFONT face = symbols;
+  if (!HasGlyphs(symbols, shown)) {
+    shown = Widen(SymbolLetters(text));
+    face = toolkit.FontOf(tFont{tFont::tFamily::kSans, pixels});
+  }
+  HGDIOBJ old = SelectObject(dc, face);
+  DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), rect, flags | DT_NOPREFIX);
   SelectObject(dc, old);
   DeleteObject(symbols);
 }
@@ -92,7 +118,7 @@ class Win32Canvas final : public tCanvas {
     HGDIOBJ old = SelectObject(dc_, toolkit_.FontOf(font));
     const UINT flags = DrawTextFlags(alignment, accelerator);
     if (font.Family == tFont::tFamily::kSymbol) {
-      DrawSymbolText(dc_, toolkit_.FontOf(font), std::string(text), &r, flags);
+      DrawSymbolText(dc_, toolkit_, font, std::string(text), &r, flags);
     } else {
       const std::wstring wide = Widen(text);
       DrawTextW(dc_, wide.c_str(), static_cast<int>(wide.size()), &r, flags);
@@ -168,7 +194,7 @@ void PaintedControl::PaintLabel(HDC dc, RECT client) {
                      : lines    ? DT_WORDBREAK
                                 : (DT_SINGLELINE | DT_VCENTER);
   if (DesignedFont().Family == tFont::tFamily::kSymbol) {
-    DrawSymbolText(dc, PaintFont(), caption_, &client, flags);
+    DrawSymbolText(dc, toolkit_, DesignedFont(), caption_, &client, flags);
   } else {
     const std::wstring text = Widen(caption_);
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &client, flags);

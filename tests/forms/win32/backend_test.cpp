@@ -279,22 +279,17 @@ TEST_F(Win32Backend, TheFormHearsOfFocusChanges) {
   other->SetGeometry({10, 70, 60, 20});
   other->SetVisible(true);
   form_events.focus.clear();
-  Driver().Press(Id(), PT_VK_TAB);
+  other->SetFocus(tFocusReason::kTab);
   ASSERT_TRUE(other->HasFocus());
   ASSERT_FALSE(form_events.focus.empty());
   EXPECT_EQ(form_events.focus.back().first, edit.get());
   EXPECT_EQ(form_events.focus.back().second, other.get());
   EXPECT_EQ(Toolkit().FocusedControl(), other.get());
-  Driver().Press(Id(), PT_VK_TAB, PT_SHIFT_SHIFT);
-  EXPECT_TRUE(edit->HasFocus());
-  EXPECT_EQ(edit->Text(), "") << "Tab types nothing";
-  // With the form itself focused Tab goes to the first control, Shift+Tab to the last.
-  ::SetFocus(WindowOf(form.get()));
+  // The forms move the focus on Tab; the backend moves none and types nothing.
+  edit->SetFocus(tFocusReason::kBacktab);
   Driver().Press(Id(), PT_VK_TAB);
   EXPECT_TRUE(edit->HasFocus());
-  ::SetFocus(WindowOf(form.get()));
-  Driver().Press(Id(), PT_VK_TAB, PT_SHIFT_SHIFT);
-  EXPECT_TRUE(other->HasFocus());
+  EXPECT_EQ(edit->Text(), "") << "Tab types nothing";
 }
 
 TEST_F(Win32Backend, ListsKeepRowsAndChecks) {
@@ -555,6 +550,43 @@ TEST_F(Win32Backend, MenusOwnedByAPopupCloseAndOpenAgain) {
   EXPECT_EQ(Toolkit().PopupMenu(rows, at), 3);
 }
 
+// The archived order's sign comes from a face that has it, or as its letter where no face of the
+// prefix has it: never as the placeholder a face without the character draws.
+TEST_F(Win32Backend, TheArchivedSignIsItsGlyphOrItsLetter) {
+  edit->SetVisible(false);
+  panel->SetVisible(false);
+  Recorder sign_events, letter_events;
+  auto sign = Toolkit().Create(tControlKind::kLabel, form.get(), &sign_events);
+  sign->SetGeometry({10, 10, 40, 24});
+  sign->SetFont(tFont{tFont::tFamily::kSymbol, 16});
+  sign->SetText("\x34");
+  auto letter = Toolkit().Create(tControlKind::kLabel, form.get(), &letter_events);
+  letter->SetGeometry({60, 10, 40, 24});
+  letter->SetFont(tFont{tFont::tFamily::kSans, 16});
+  letter->SetText(std::string("А"_cp));
+  RedrawWindow(WindowOf(form.get()), nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  const win32::test::ScreenImage screen = win32::test::CaptureScreen();
+  Driver().SaveImage(Id(), "win32_archived_sign");
+  const auto part = [&](tNativeControl* label) {
+    RECT area;
+    GetWindowRect(WindowOf(label), &area);
+    return win32::test::Crop(screen, area).pixels;
+  };
+  // Which faces of the prefix draw the sign: Wingdings's own code, or the Unicode character.
+  HFONT wingdings = win32::CreatePixelFont(L"Wingdings", 16, false, SYMBOL_CHARSET);
+  HFONT symbola = win32::CreatePixelFont(L"Symbola", 16);
+  const bool has_glyph =
+      win32::HasGlyphs(wingdings, L"\xF034") || win32::HasGlyphs(symbola, L"\xD83D\xDDD0");
+  DeleteObject(wingdings);
+  DeleteObject(symbola);
+  if (has_glyph) {
+    EXPECT_NE(part(sign.get()), part(letter.get())) << "the glyph, not the letter";
+  } else {
+    EXPECT_EQ(part(sign.get()), part(letter.get())) << "the letter where no face has the sign";
+  }
+}
+
 TEST_F(Win32Backend, GroupBoxesPassTheirChildrensNotificationsAndLabelsUnderlineAlways) {
   edit->SetVisible(false);
   panel->SetVisible(false);
@@ -701,40 +733,6 @@ TEST_F(Win32Backend, AModalFormHoldsTheOtherWindowsWhileItIsShown) {
   Driver().Process();
   EXPECT_TRUE(IsWindowEnabled(WindowOf(form.get())));
   DestroyWindow(host);
-}
-
-// Tab from a control follows the tab order the form gave (those without one last, in creation
-// order), skips what cannot take the focus, and wraps around at the ends.
-TEST_F(Win32Backend, TabFollowsTheTabOrder) {
-  Recorder events;
-  auto box = Toolkit().Create(tControlKind::kPanel, form.get(), &events);
-  box->SetGeometry({10, 40, 180, 50});
-  std::vector<std::unique_ptr<tNativeControl>> edits;
-  for (int i = 0; i < 3; ++i) {
-    edits.push_back(Toolkit().Create(tControlKind::kEdit, box.get(), &events));
-    edits.back()->SetGeometry({i * 60, 0, 50, 20});
-  }
-  auto hidden = Toolkit().Create(tControlKind::kEdit, box.get(), &events);
-  hidden->SetVisible(false);
-  panel->SetVisible(false);
-  // edProbe first, then the panel's edits in the order 2, 0, 1.
-  edit->SetTabOrder(0);
-  box->SetTabOrder(1);
-  edits[2]->SetTabOrder(0);
-  edits[0]->SetTabOrder(1);
-  edits[1]->SetTabOrder(2);
-  hidden->SetTabOrder(3);
-  const std::vector<tNativeControl*> forward = {edits[2].get(), edits[0].get(), edits[1].get(),
-                                                edit.get()};
-  for (tNativeControl* expected : forward) {
-    Driver().Press(Id(), PT_VK_TAB);
-    EXPECT_TRUE(expected->HasFocus());
-  }
-  Driver().Press(Id(), PT_VK_TAB, PT_SHIFT_SHIFT);
-  EXPECT_TRUE(edits[1]->HasFocus());
-  edits[0]->SetEnabled(false);
-  Driver().Press(Id(), PT_VK_TAB, PT_SHIFT_SHIFT);
-  EXPECT_TRUE(edits[2]->HasFocus()) << "a disabled control is passed over";
 }
 
 // A key the host replaced goes on as if the operator pressed it in the control: its key-down
