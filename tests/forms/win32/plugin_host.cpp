@@ -221,16 +221,16 @@ void CheckFormWindow(HWND form, HWND main, HMODULE library) {
         "the form's class is registered with transit.dll's module handle");
 }
 
+// Window enumeration callbacks are stdcall on x86, which a lambda's function pointer is not.
+BOOL CALLBACK NoteVisibleChild(HWND child, LPARAM data) {
+  if (IsWindowVisible(child)) reinterpret_cast<std::set<HWND>*>(data)->insert(child);
+  return TRUE;
+}
+
 // The child windows of `form` that are visible now.
 std::set<HWND> VisibleChildren(HWND form) {
   std::set<HWND> children;
-  EnumChildWindows(
-      form,
-      [](HWND child, LPARAM data) -> BOOL {
-        if (IsWindowVisible(child)) reinterpret_cast<std::set<HWND>*>(data)->insert(child);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&children));
+  EnumChildWindows(form, &NoteVisibleChild, reinterpret_cast<LPARAM>(&children));
   return children;
 }
 
