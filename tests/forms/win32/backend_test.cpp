@@ -427,8 +427,8 @@ TEST_F(Win32Backend, TheReadOnlyHistoryShowsNoCaretWhileAnEditDoes) {
   history->SetName("edHistory");
   history->SetGeometry({5, 40, 190, 55});
   history->SetFont(tFont{tFont::tFamily::kSans, 13});
-  history->SetLines({{{"10:00:00 first", false, colors::kBlack}},
-                     {{"10:01:00 second", false, colors::kBlack}}});
+  history->SetLines(
+      {{{"10:00:00 first", false, colors::kBlack}}, {{"10:01:00 second", false, colors::kBlack}}});
   Driver().Process();
   EXPECT_EQ(CaretWindow(), WindowOf(edit.get())) << "the focused edit has its caret";
   // Taking the focus, clicked, moved through with the keys, listed again while focused.

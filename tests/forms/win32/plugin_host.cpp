@@ -67,9 +67,9 @@ class PluginHost {
     host.SetParam(PT_PARAM_OPERATOR, 12);
     engine.Install(host);
     AnswerBlankDetails(host);
-    for (const std::int32_t code : std::initializer_list<std::int32_t>{
-             PT_REQ_ARCHIVE, PT_REQ_ANNUL, PT_REQ_RETURN_TO_QUEUE, PT_REQ_FORM_SHOWN,
-             PT_REQ_FORM_HIDDEN}) {
+    for (const std::int32_t code :
+         std::initializer_list<std::int32_t>{PT_REQ_ARCHIVE, PT_REQ_ANNUL, PT_REQ_RETURN_TO_QUEUE,
+                                             PT_REQ_FORM_SHOWN, PT_REQ_FORM_HIDDEN}) {
       host.On(code, [](WireHandle, RecordView) { return true; });
     }
     // The status line: the plug-in's texts are printed for whoever reads the log.
