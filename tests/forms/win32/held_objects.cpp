@@ -173,7 +173,9 @@ HeldObjects HeldNow() {
   memory.cb = sizeof memory;
   if (GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory),
                            sizeof memory)) {
-    held.private_kib = memory.PrivateUsage / 1024;
+    // Wine leaves PrivateUsage at 0; its commit charge is the process's private memory.
+    held.private_kib =
+        (memory.PrivateUsage != 0 ? memory.PrivateUsage : memory.PagefileUsage) / 1024;
   }
   return held;
 }

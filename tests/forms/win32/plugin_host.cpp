@@ -659,6 +659,7 @@ int Soak(HWND main, int orders) {
   std::string archived_text;
   int archives = 0;
   int annulments = 0;
+  const DWORD start = GetTickCount();
   for (int order = 1; order <= orders; ++order) {
     const WireHandle blank = plugin.Create(0x10000 + static_cast<WireHandle>(order), "4=0\r\n");
     Check(blank != 0, "order " + std::to_string(order) + " is created");
@@ -698,7 +699,8 @@ int Soak(HWND main, int orders) {
   std::printf("before the first order: %s\n", before.Text().c_str());
   std::printf("after %d orders: %s\n", kSettled, settled.Text().c_str());
   std::printf("after %d orders: %s\n", orders, after.Text().c_str());
-  std::printf("%d archived through the form, %d annulled by the host\n", archives, annulments);
+  std::printf("%d archived through the form, %d annulled by the host, in %.1f s\n", archives,
+              annulments, static_cast<double>(GetTickCount() - start) / 1000);
   Check(archives == (orders + 1) / 2, "every other order was archived through the form");
   Check(after.SameObjects(settled), "the orders after the tenth left nothing behind");
   Check(after.private_kib * 10 <= settled.private_kib * 11,
