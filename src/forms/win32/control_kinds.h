@@ -126,8 +126,11 @@ class HistoryView final : public TextFieldControl {
  protected:
   HWND CreateNative(HWND parent_window) override;
   std::wstring WindowTextOf(std::string_view text) const override;
+  std::optional<LRESULT> KindMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
 
  private:
+  // The caret's removal is posted once for the messages before it.
+  bool caret_removal_posted_ = false;
   // A fresh, empty control of the same settings in this one's place.
   void Renew();
   // The lines as one RTF text inserted at the end in one message: one layout for the whole

@@ -32,6 +32,28 @@ HWND HistoryView::CreateNative(HWND parent_window) {
                                  ES_AUTOVSCROLL | ES_AUTOHSCROLL);
 }
 
+// A read-only listing shows no caret, as on Qt. The rich edit makes one whenever it takes the
+// focus or moves its selection, in its own handling of the message, so the caret is removed by a
+// message posted behind those.
+std::optional<LRESULT> HistoryView::KindMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  constexpr UINT kRemoveCaret = WM_APP + 1;
+  if (message == kRemoveCaret) {
+    caret_removal_posted_ = false;
+    if (GetFocus() == hwnd_) DestroyCaret();
+    return 0;
+  }
+  const bool may_show_caret =
+      message == WM_SETFOCUS || (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+      (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || message == EM_SETSEL ||
+      message == EM_EXSETSEL || message == EM_REPLACESEL || message == EM_STREAMIN ||
+      message == EM_SETTEXTEX || message == WM_SETTEXT || message == WM_SIZE ||
+      message == WM_SETFONT || message == WM_VSCROLL;
+  if (may_show_caret && !caret_removal_posted_ && hwnd_ != nullptr) {
+    caret_removal_posted_ = PostMessageW(hwnd_, kRemoveCaret, 0, 0) != FALSE;
+  }
+  return TextFieldControl::KindMessage(message, wparam, lparam);
+}
+
 // The lines joined by line breaks, as the listing was given: each line ends with a paragraph mark,
 // so the rich edit's text has one line break after the last line, which is not the listing's.
 std::string HistoryView::Text() const {
@@ -90,6 +112,7 @@ void HistoryView::Renew() {
     SendMessageW(fresh, EM_SETBKGNDCOLOR, 0, *background);
   }
   ReplaceWindow(fresh);
+  caret_removal_posted_ = false;  // a removal posted to the old window is lost with it
 }
 
 void HistoryView::AddLines(const std::vector<tTextLine>& lines) {

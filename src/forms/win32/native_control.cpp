@@ -562,13 +562,12 @@ std::optional<LRESULT> Win32Control::MouseMessage(UINT message, WPARAM wparam, L
 
 std::optional<LRESULT> Win32Control::ContextMenuMessage(WPARAM wparam, LPARAM lparam) {
   if (reinterpret_cast<HWND>(wparam) != hwnd_) return std::nullopt;
+  // From the keyboard (the menu key's release, Shift+F10): the key itself went the form's key
+  // path, which opens the menu there, as Qt sends no context menu for a key it accepted.
+  if (GET_X_LPARAM(lparam) == -1 && GET_Y_LPARAM(lparam) == -1) return 0;
   tMouseEvent m;
   m.Kind = tMouseEvent::tKind::kContextMenu;
-  POINT screen{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
-  if (screen.x == -1 && screen.y == -1) {  // from the keyboard
-    screen = {0, 0};
-    ::ClientToScreen(hwnd_, &screen);
-  }
+  const POINT screen{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
   POINT local = screen;
   ScreenToClient(hwnd_, &local);
   m.X = local.x;

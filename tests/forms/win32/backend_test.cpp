@@ -408,6 +408,43 @@ TEST_F(Win32Backend, AHistoryListedAgainKeepsItsPlaceAndLook) {
   EXPECT_EQ(history->Text(), "first");
 }
 
+// The thread's caret, or nullptr when there is none.
+HWND CaretWindow() {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetCurrentThreadId(), &info)) return nullptr;
+  return info.hwndCaret;
+}
+
+TEST_F(Win32Backend, TheReadOnlyHistoryShowsNoCaretWhileAnEditDoes) {
+  Recorder history_events;
+  auto history = Toolkit().Create(tControlKind::kHistoryView, form.get(), &history_events);
+  history->SetName("edHistory");
+  history->SetGeometry({5, 40, 190, 55});
+  history->SetFont(tFont{tFont::tFamily::kSans, 13});
+  history->SetLines(
+      {{{"10:00:00 first", false, colors::kBlack}}, {{"10:01:00 second", false, colors::kBlack}}});
+  Driver().Process();
+  EXPECT_EQ(CaretWindow(), WindowOf(edit.get())) << "the focused edit has its caret";
+  // Taking the focus, clicked, moved through with the keys, listed again while focused.
+  Driver().Focus(Id(), "edHistory");
+  Driver().Process();
+  ASSERT_TRUE(history->HasFocus());
+  EXPECT_EQ(CaretWindow(), nullptr) << "after the focus";
+  Driver().Click(Id(), "edHistory");
+  Driver().Process();
+  EXPECT_EQ(CaretWindow(), nullptr) << "after a click";
+  Driver().Press(Id(), PT_VK_DOWN);
+  Driver().Process();
+  EXPECT_EQ(CaretWindow(), nullptr) << "after a key";
+  history->SetLines({{{"10:02:00 third", false, colors::kBlack}}});
+  Driver().Process();
+  EXPECT_EQ(CaretWindow(), nullptr) << "after a new listing";
+  Driver().Focus(Id(), "edProbe");
+  Driver().Process();
+  EXPECT_EQ(CaretWindow(), WindowOf(edit.get())) << "the edit's caret is back";
+}
+
 TEST_F(Win32Backend, PageMessageReachesTheForm) {
   PostMessageW(WindowOf(form.get()), PT_WM_PAGE, PT_PAGE_NEXT, 0);
   PostMessageW(WindowOf(form.get()), PT_WM_PAGE, 1, 0);

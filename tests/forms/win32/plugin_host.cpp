@@ -14,6 +14,7 @@
 #include "base/datetime.h"
 #include "blank/history.h"
 #include "forms/win32/display.h"
+#include "held_objects.h"
 #include "screen_image.h"
 #include "support/fake_host.h"
 #include "support/switch_host.h"
@@ -66,8 +67,9 @@ class PluginHost {
     host.SetParam(PT_PARAM_OPERATOR, 12);
     engine.Install(host);
     AnswerBlankDetails(host);
-    for (const std::int32_t code : std::initializer_list<std::int32_t>{
-             PT_REQ_ARCHIVE, PT_REQ_RETURN_TO_QUEUE, PT_REQ_FORM_SHOWN, PT_REQ_FORM_HIDDEN}) {
+    for (const std::int32_t code :
+         std::initializer_list<std::int32_t>{PT_REQ_ARCHIVE, PT_REQ_ANNUL, PT_REQ_RETURN_TO_QUEUE,
+                                             PT_REQ_FORM_SHOWN, PT_REQ_FORM_HIDDEN}) {
       host.On(code, [](WireHandle, RecordView) { return true; });
     }
     // The status line: the plug-in's texts are printed for whoever reads the log.
@@ -221,16 +223,16 @@ void CheckFormWindow(HWND form, HWND main, HMODULE library) {
         "the form's class is registered with transit.dll's module handle");
 }
 
+// Window enumeration callbacks are stdcall on x86, which a lambda's function pointer is not.
+BOOL CALLBACK NoteVisibleChild(HWND child, LPARAM data) {
+  if (IsWindowVisible(child)) reinterpret_cast<std::set<HWND>*>(data)->insert(child);
+  return TRUE;
+}
+
 // The child windows of `form` that are visible now.
 std::set<HWND> VisibleChildren(HWND form) {
   std::set<HWND> children;
-  EnumChildWindows(
-      form,
-      [](HWND child, LPARAM data) -> BOOL {
-        if (IsWindowVisible(child)) reinterpret_cast<std::set<HWND>*>(data)->insert(child);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&children));
+  EnumChildWindows(form, &NoteVisibleChild, reinterpret_cast<LPARAM>(&children));
   return children;
 }
 
@@ -606,6 +608,108 @@ int FormScreens(HWND main) {
   Check(plugin.host.CountOf(PT_REQ_ARCHIVE) == 0, "Esc on the question archives nothing");
   Check(IsWindowVisible(form), "the form is still shown");
   plugin.Stop();
+  return failures == 0 ? 0 : 1;
+}
+
+// ---- orders one after another
+
+namespace {
+
+void TypeText(const char* text) {
+  for (const char* c = text; *c != 0; ++c) {
+    Press(static_cast<WORD>(*c));
+    PumpMessages(5);
+  }
+}
+
+void TypeKey(WORD key) {
+  Press(key);
+  PumpMessages(10);
+}
+
+// An order's fields typed with keys, field by field in the Tab order from the first one.
+void TypeOrder() {
+  TypeKey(VK_TAB);
+  TypeText("3532");
+  TypeKey(VK_TAB);
+  TypeText("IVANOVA");
+  TypeKey(VK_TAB);
+  TypeText("115");
+  TypeKey(VK_TAB);
+  TypeKey(VK_TAB);
+  TypeText("495");
+  TypeKey(VK_TAB);
+  TypeText("1234567");
+  TypeKey(VK_TAB);
+  TypeText("PETROV");
+  TypeKey(VK_TAB);
+  PumpMessages(20);
+}
+
+}  // namespace
+
+int Soak(HWND main, int orders) {
+  constexpr int kSettled = 10;
+  PluginHost plugin(main);
+  if (!plugin.Start()) return 1;
+  CountObjectsOf(plugin.Library());
+  const HeldObjects before = HeldNow();
+  HeldObjects settled;
+  std::map<std::string, std::string> archived;
+  std::string archived_text;
+  int archives = 0;
+  int annulments = 0;
+  const DWORD start = GetTickCount();
+  for (int order = 1; order <= orders; ++order) {
+    const WireHandle blank = plugin.Create(0x10000 + static_cast<WireHandle>(order), "4=0\r\n");
+    Check(blank != 0, "order " + std::to_string(order) + " is created");
+    HWND form = plugin.Show(blank);
+    PumpMessages(30);
+    TypeOrder();
+    if (order % 2 == 1) {
+      // Archived through the form: End, and Enter on the question.
+      const std::size_t was = plugin.host.CountOf(PT_REQ_ARCHIVE);
+      WithModal(form, main, VK_END, [](HWND) { Press(VK_RETURN); });
+      if (plugin.host.CountOf(PT_REQ_ARCHIVE) == was + 1) {
+        ++archives;
+        archived_text.clear();
+        for (const auto& [key, value] : plugin.DataText(blank)) {
+          archived_text += key + "=" + value + "\r\n";
+        }
+      }
+    } else if (plugin.Send(blank, PT_MSG_ANNUL)) {
+      ++annulments;
+    }
+    PumpMessages(20);
+    Message hide(PT_BLANK_FLAG_MIN_SIZE);
+    plugin.host.Deliver(0, PT_MSG_FORM_HIDE, hide.View());
+    // Now and then an archived order looked at again, between the orders.
+    if (order % 5 == 0 && !archived_text.empty()) {
+      plugin.Preview(archived_text);
+      PumpMessages(20);
+      plugin.host.Deliver(0, PT_MSG_FORM_HIDE, hide.View());
+    }
+    Message release(PT_BLANK_FLAG_MIN_SIZE);
+    plugin.host.Deliver(blank, PT_MSG_RELEASE_BLANK, release.View());
+    plugin.host.ClearRequests();
+    PumpMessages(10);
+    if (order == kSettled) settled = HeldNow();
+  }
+  const HeldObjects after = HeldNow();
+  std::printf("before the first order: %s\n", before.Text().c_str());
+  std::printf("after %d orders: %s\n", kSettled, settled.Text().c_str());
+  std::printf("after %d orders: %s\n", orders, after.Text().c_str());
+  std::printf("%d archived through the form, %d annulled by the host, in %.1f s\n", archives,
+              annulments, static_cast<double>(GetTickCount() - start) / 1000);
+  Check(archives == (orders + 1) / 2, "every other order was archived through the form");
+  Check(after.SameObjects(settled), "the orders after the tenth left nothing behind");
+  Check(after.private_kib * 10 <= settled.private_kib * 11,
+        "the private memory grew by at most 10 %");
+  plugin.Stop();
+  const HeldObjects stopped = HeldNow();
+  std::printf("after PT_Finalize: %s\n", stopped.Text().c_str());
+  Check(stopped.gdi_objects == 0 && stopped.dcs == 0 && stopped.menus == 0 && stopped.timers == 0,
+        "PT_Finalize left no GDI object, DC, menu or timer of the plug-in");
   return failures == 0 ? 0 : 1;
 }
 

@@ -16,6 +16,10 @@ int PageMessage(HWND main);
 // --screens: the form's pages, the check list, the pick list and the dialog, taken from the
 // screen with their colours checked at points.
 int FormScreens(HWND main);
+// --soak N: N orders through the shown form (new blank, typed fields, archived through the form
+// or annulled by the host, hidden; a preview of an archived order now and then); what the
+// plug-in holds after N orders against after ten.
+int Soak(HWND main, int orders);
 // --time-form: binding a fully filled order shown and painted, and a tick against a refresh.
 int TimeForm(HWND main);
 

@@ -14,6 +14,8 @@
 //   transit_test_host --page    turn the transit form's page with message 2024
 //   transit_test_host --screens the transit form's pages, check list, pick list and dialog, from
 //                               the screen, their colours checked
+//   transit_test_host --soak N  N orders through the transit form of transit.dll: nothing of
+//                               the window system left behind, the memory steady
 //   transit_test_host --time-form
 //                               time binding a full order shown and painted, and a tick against
 //                               a refresh of the whole form
@@ -297,6 +299,9 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--page") == 0) return PageMessage(main);
   if (argc == 2 && std::strcmp(argv[1], "--screens") == 0) return FormScreens(main);
   if (argc == 2 && std::strcmp(argv[1], "--time-form") == 0) return TimeForm(main);
+  if (argc == 3 && std::strcmp(argv[1], "--soak") == 0) {
+    return Soak(main, std::max(std::atoi(argv[2]), 11));
+  }
   if (argc == 3 && std::strcmp(argv[1], "--time-history") == 0) {
     return TimeHistory(std::max(std::atoi(argv[2]), 1));
   }
