@@ -591,7 +591,7 @@ Record ValidRecord(const MessageShape& m, uint32_t ref, uint32_t extra = 0) {
     case PT_MSG_MACRO_VALUE:
       rec.I32(PT_MACRO_BLANK, static_cast<int32_t>(ref));
       rec.Bytes(PT_MACRO_NAME, "DATE");
-      rec.I32(PT_MACRO_KIND_ID, g.type_id * 100 + facts::kKindIdBase);
+      rec.I32(PT_MACRO_KIND_ID, PT_KIND_ID(g.type_id));
       if (extra >= 8) {
         rec.I32(PT_MACRO_AREA_SIZE, static_cast<int32_t>(extra));
         rec.I32(PT_MACRO_AREA_OFFSET, PT_MACRO_MIN_SIZE);
@@ -603,7 +603,7 @@ Record ValidRecord(const MessageShape& m, uint32_t ref, uint32_t extra = 0) {
       rec.I32(PT_KINDS_SIZE, static_cast<int32_t>(size - PT_KINDS_BUFFER));
       break;
     case PT_MSG_MACRO_HELP:
-      rec.I32(PT_HELP_KIND_ID, g.type_id * 100 + facts::kKindIdBase);
+      rec.I32(PT_HELP_KIND_ID, PT_KIND_ID(g.type_id));
       if (extra > 1) {
         rec.I32(PT_HELP_CAPACITY, static_cast<int32_t>(extra - 1));
         rec.I32(PT_HELP_OFFSET, PT_HELP_MIN_SIZE);
@@ -945,16 +945,12 @@ void TestPastSize(const Options& o, Report& r) {
       {"help text past Size",
        PT_MSG_MACRO_HELP,
        21,
-       {{PT_HELP_KIND_ID, g.type_id * 100 + facts::kKindIdBase},
-        {PT_HELP_CAPACITY, 4096},
-        {PT_HELP_OFFSET, 21}},
+       {{PT_HELP_KIND_ID, PT_KIND_ID(g.type_id)}, {PT_HELP_CAPACITY, 4096}, {PT_HELP_OFFSET, 21}},
        false},
       {"help offset inside the header",
        PT_MSG_MACRO_HELP,
        200,
-       {{PT_HELP_KIND_ID, g.type_id * 100 + facts::kKindIdBase},
-        {PT_HELP_CAPACITY, 100},
-        {PT_HELP_OFFSET, 2}},
+       {{PT_HELP_KIND_ID, PT_KIND_ID(g.type_id)}, {PT_HELP_CAPACITY, 100}, {PT_HELP_OFFSET, 2}},
        false},
       {"macro area past Size",
        PT_MSG_MACRO_VALUE,
@@ -1250,7 +1246,7 @@ void TestSequences(const Options& o, Report& r) {
           fail(step, "no status or no data text");
           break;
         }
-        auto in_text = TextValue(*text, facts::kStatusKey);
+        auto in_text = TextValue(*text, PT_KEY_STATUS);
         if (in_text && *in_text != std::to_string(*status)) {
           fail(step,
                "property 14 is " + std::to_string(*status) + ", the data text says " + *in_text);
@@ -1263,7 +1259,7 @@ void TestSequences(const Options& o, Report& r) {
         }
         auto copied = GetIntProperty(copy, PT_PROP_STATUS);
         auto copied_text = DataText(copy);
-        auto copied_key = copied_text ? TextValue(*copied_text, facts::kStatusKey) : std::nullopt;
+        auto copied_key = copied_text ? TextValue(*copied_text, PT_KEY_STATUS) : std::nullopt;
         if (in_text && copied_key != in_text) {
           fail(step, "after a round trip the data text's status is " +
                          copied_key.value_or("missing") + ", not " + *in_text);

@@ -14,10 +14,8 @@ enum class Tag { kContract, kRobustness };
 // Facts of the interface that the header does not name yet; kept here so that they can become
 // the header's names.
 namespace facts {
-inline constexpr char kStatusKey[] = "99.-1";  // a blank's status in its data text
-inline constexpr int32_t kTransitTypeId = 7;   // the transit blank, whose own group runs then
-inline constexpr int32_t kStatusInService = 2;
-inline constexpr int32_t kKindIdBase = 1000;  // kind id of a print = type id * 100 + 1000
+// The transit blank, whose own group of checks runs only for that type id.
+inline constexpr int32_t kTransitTypeId = 7;
 }  // namespace facts
 
 struct Options {
