@@ -162,11 +162,14 @@ DayReport RunDay(Desk& desk, const DayOptions& options,
 DayTotals ComputeTotals(Store& store) {
   DayTotals totals;
   // Row by row: a long day's stored blanks need not all be in memory at once.
-  Stmt rows(store.Database(), "SELECT queue, data FROM blanks");
+  // A talk's seconds stored after the blank's text are its talk seconds.
+  Stmt rows(store.Database(),
+            "SELECT queue, data, (SELECT seconds FROM talk WHERE talk.blank = blanks.id) FROM "
+            "blanks");
   while (rows.Step()) {
     ++totals.blanks;
     ++totals.by_queue[std::string(QueueName(QueueByName(rows.Text(0)).value_or(Queue::kOpen)))];
-    const DataText text(rows.Text(1));
+    const DataText text(rows.IsNull(2) ? rows.Text(1) : WithTalk(rows.Text(1), rows.Int(2)));
     try {
       const std::string talk = text.Get(PT_KEY_TALK_SECONDS);
       if (!talk.empty()) totals.talk_seconds += std::stoll(talk);
