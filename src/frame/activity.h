@@ -18,7 +18,8 @@ namespace transit {
 class ActivityScope {
  public:
   enum class Kind {
-    kCode,     // an export or a modal window: begins and ends an epoch
+    kCode,     // start-up, shut-down, a modal window's loop: begins and ends an epoch
+    kMessage,  // a message from the host: the same
     kRequest,  // a request to the host: the host re-entering begins one
   };
   explicit ActivityScope(Kind kind = Kind::kCode);
@@ -29,11 +30,15 @@ class ActivityScope {
   // Scopes open now; 0 when no plug-in code is running.
   static int Depth();
   static std::uint64_t Epoch();
+  // Whether the code running now is a message's own, not a modal window's loop inside it (where
+  // the host's events run between any two requests).
+  static bool InMessage();
   // Ends the epoch: what the host answered so far may have changed.
   static void NewEpoch();
 
  private:
   Kind kind_;
+  Kind outer_;  // the innermost scope other than a request before this one
 };
 
 }  // namespace transit

@@ -130,8 +130,9 @@ bool CallHost(WireHandle handle, std::int32_t code, RecordView record, std::int3
   SetResult(result, PT_RESULT_NO_HOST);
   const tPluginDescriptor& descriptor = PluginDescriptor();
   if (descriptor.HostCallback == nullptr || descriptor.BlankClass == nullptr) return false;
-  // Only inside a message: outside one the host's own events run between any two requests.
-  const bool reads = OnlyReads(code) && ActivityScope::Depth() > 0;
+  // Only inside a message: outside one, and in a modal window's loop, the host's own events run
+  // between any two requests.
+  const bool reads = OnlyReads(code) && ActivityScope::InMessage();
   if (reads) {
     if (const Answered* a = FindAnswered(handle, code, record)) {
       if (record) record.CopyIn(0, a->reply.data(), a->reply.size());

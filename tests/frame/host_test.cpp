@@ -128,7 +128,7 @@ TEST_F(HostRequestTest, RecordsCarryTheirInputsAndRepliesAreRead) {
 
 // Inside one message a reading request is asked of the host once; a request that may change
 // the host's state, the host re-entering the plug-in, and the message's end each make it ask
-// again. Outside any message nothing is kept.
+// again. Outside any message, and in a modal window's loop, nothing is kept.
 TEST_F(HostRequestTest, AReadingRequestIsAskedOncePerMessageUntilTheHostMayHaveChanged) {
   const auto asked = [&] { return host.CountOf(PT_REQ_HOST_PARAM); };
   host.SetParam(101, 30);
@@ -136,7 +136,7 @@ TEST_F(HostRequestTest, AReadingRequestIsAskedOncePerMessageUntilTheHostMayHaveC
   EXPECT_EQ(GetHostParamInt(101, 0), 30);
   EXPECT_EQ(asked(), 2u);
   {
-    const ActivityScope message;
+    const ActivityScope message(ActivityScope::Kind::kMessage);
     EXPECT_EQ(GetHostParamInt(101, 0), 30);
     host.SetParam(101, 40);  // seen only where the plug-in can know it may have changed
     EXPECT_EQ(GetHostParamInt(101, 0), 30);
@@ -167,10 +167,14 @@ TEST_F(HostRequestTest, AReadingRequestIsAskedOncePerMessageUntilTheHostMayHaveC
   }
   host.SetParam(101, 60);
   {
-    const ActivityScope next;
+    const ActivityScope next(ActivityScope::Kind::kMessage);
+    EXPECT_EQ(GetHostParamInt(101, 0), 60);
+    // A modal window's loop inside the message: its code asks every time.
+    const ActivityScope modal;
+    EXPECT_EQ(GetHostParamInt(101, 0), 60);
     EXPECT_EQ(GetHostParamInt(101, 0), 60);
   }
-  EXPECT_EQ(asked(), 8u);
+  EXPECT_EQ(asked(), 10u);
 }
 
 TEST_F(HostRequestTest, TextRepliesNeverReadBeyondTheRecord) {
