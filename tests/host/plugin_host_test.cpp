@@ -208,8 +208,8 @@ TEST_F(PluginHostTest, ListenersHearEachRequestAfterTheDesksAnswer) {
 TEST_F(PluginHostTest, RequestsCountUnderTheOutermostMessage) {
   PluginHost& host = desk.Host();
   const Handle reference = desk.Find(blank)->reference;
-  bool nested = false;
-  host.On(PT_REQ_ORDER_NUMBER, [&](Handle, Rec r) {
+  // Kept by the desk until it quits: it holds what it uses.
+  host.On(PT_REQ_ORDER_NUMBER, [&host, reference, nested = false](Handle, Rec r) mutable {
     if (!std::exchange(nested, true)) host.DataText(reference);
     r.SetI32(PT_ASK_VALUE, 5);
     return true;
