@@ -114,6 +114,7 @@ DayReport RunDay(Desk& desk, const DayOptions& options,
   const auto started = std::chrono::steady_clock::now();
   const std::uint64_t requests_before = desk.Host().Requests();
   const std::uint64_t tariff_before = desk.Host().TariffRequests();
+  const PluginHost::Traffic traffic_before = desk.Host().Counts();
   DayReport report;
 
   Store::Session session = DaySession(desk, options);
@@ -152,6 +153,7 @@ DayReport RunDay(Desk& desk, const DayOptions& options,
   report.duplicated = day.Duplicates();
   report.requests = desk.Host().Requests() - requests_before;
   report.tariff_requests = desk.Host().TariffRequests() - tariff_before;
+  report.traffic = desk.Host().Counts().Since(traffic_before);
   report.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   return report;
@@ -160,11 +162,14 @@ DayReport RunDay(Desk& desk, const DayOptions& options,
 DayTotals ComputeTotals(Store& store) {
   DayTotals totals;
   // Row by row: a long day's stored blanks need not all be in memory at once.
-  Stmt rows(store.Database(), "SELECT queue, data FROM blanks");
+  // A talk's seconds stored after the blank's text are its talk seconds.
+  Stmt rows(store.Database(),
+            "SELECT queue, data, (SELECT seconds FROM talk WHERE talk.blank = blanks.id) FROM "
+            "blanks");
   while (rows.Step()) {
     ++totals.blanks;
     ++totals.by_queue[std::string(QueueName(QueueByName(rows.Text(0)).value_or(Queue::kOpen)))];
-    const DataText text(rows.Text(1));
+    const DataText text(rows.IsNull(2) ? rows.Text(1) : WithTalk(rows.Text(1), rows.Int(2)));
     try {
       const std::string talk = text.Get(PT_KEY_TALK_SECONDS);
       if (!talk.empty()) totals.talk_seconds += std::stoll(talk);
@@ -223,6 +228,63 @@ std::string FormatSummary(const DayTotals& totals, const DayReport& report, cons
   add("database", desk.Config().database);
   add("printouts", desk.Config().print_dir + " (" + std::to_string(report.printed) + " printed)");
   for (const std::string& skipped : report.skipped) out += "  skipped: " + skipped + "\n";
+  return out;
+}
+
+std::string FormatTraffic(const PluginHost::Traffic& traffic, std::int64_t blanks,
+                          std::int64_t talk_seconds) {
+  std::string out;
+  char line[256];
+  const double per_blank = 1.0 / static_cast<double>(std::max<std::int64_t>(blanks, 1));
+  const double per_second = 1.0 / static_cast<double>(std::max<std::int64_t>(talk_seconds, 1));
+  const auto add = [&](const std::string& label, std::uint64_t n) {
+    const auto count = static_cast<double>(n);
+    std::snprintf(line, sizeof line, "  %-34s %12llu %12.2f %12.3f\n", label.c_str(),
+                  static_cast<unsigned long long>(n), count * per_blank, count * per_second);
+    out += line;
+  };
+  const auto hex = [](std::int32_t code) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%05x", static_cast<unsigned>(code));
+    return std::string(text);
+  };
+  std::snprintf(line, sizeof line,
+                "\nWhat the host was asked (%lld stored blanks, %lld talk seconds)\n"
+                "  %-34s %12s %12s %12s\n",
+                static_cast<long long>(blanks), static_cast<long long>(talk_seconds), "", "all",
+                "per blank", "per talk s");
+  out += line;
+  std::uint64_t messages = 0, requests = 0, tariff = 0;
+  for (const auto& [code, n] : traffic.messages) messages += n;
+  for (const auto& [outer, by_code] : traffic.requests) {
+    for (const auto& [code, n] : by_code) {
+      requests += n;
+      if (code == PT_REQ_TARIFF) tariff += n;
+    }
+  }
+  add("messages", messages);
+  add("requests", requests);
+  add("  of them tariff records", tariff);
+  // Every message code, with the requests it caused as the outermost message below it.
+  std::map<std::int32_t, bool> codes;
+  for (const auto& [code, n] : traffic.messages) codes[code] = true;
+  for (const auto& [outer, by_code] : traffic.requests) codes[outer] = true;
+  for (const auto& [code, unused] : codes) {
+    const auto sent = traffic.messages.find(code);
+    const auto caused = traffic.requests.find(code);
+    std::uint64_t total = 0;
+    if (caused != traffic.requests.end()) {
+      for (const auto& [request, n] : caused->second) total += n;
+    }
+    if (code == 0) {
+      add("outside any message: requests", total);
+    } else {
+      add("message " + hex(code), sent == traffic.messages.end() ? 0 : sent->second);
+      add("  requests it caused", total);
+    }
+    if (caused == traffic.requests.end()) continue;
+    for (const auto& [request, n] : caused->second) add("    request " + hex(request), n);
+  }
   return out;
 }
 

@@ -47,6 +47,7 @@ struct DayReport {
   double seconds = 0;           // wall time of this run
   std::uint64_t requests = 0;
   std::uint64_t tariff_requests = 0;
+  PluginHost::Traffic traffic;       // the messages of this run and the requests they caused
   std::int64_t printed = 0;          // orders printed
   std::string last_printout;         // its path; empty when none
   std::vector<std::string> skipped;  // stored orders left alone, with why
@@ -58,5 +59,9 @@ DayReport RunDay(Desk& desk, const DayOptions& options,
 
 // The summary table.
 std::string FormatSummary(const DayTotals& totals, const DayReport& report, const Desk& desk);
+// The messages sent and the requests answered, by code, per stored blank and per talk second;
+// each request under the outermost message that caused it.
+std::string FormatTraffic(const PluginHost::Traffic& traffic, std::int64_t blanks,
+                          std::int64_t talk_seconds);
 
 }  // namespace desk

@@ -586,10 +586,13 @@ bool Desk::Event(Handle blank, std::int32_t code, std::int32_t arg, std::uint8_t
 bool Desk::TalkSecond(Handle blank, std::int32_t seconds) {
   const Live* live = Find(blank);
   if (live == nullptr) return false;
+  const std::int64_t id = live->id;
   return InStep([&] {
     const bool written = host_.SetIntProperty(live->reference, PT_PROP_TALK_SECONDS, seconds);
     host_.Event(live->reference, PT_MSG_TICK);
-    Save(blank);
+    // Only the seconds change during a talk: they are stored in their own small row, without
+    // reading and rewriting the whole text. The amount so far stays as stored with the text.
+    if (written && !store_->Database().ReadOnly()) store_->SaveTalk(id, seconds, switch_.Now());
     return written;
   });
 }

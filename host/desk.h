@@ -2,7 +2,8 @@
 // put together, with the live blanks and when they are stored.
 //
 // A blank's data text is stored after every message that may change it (status operations,
-// call and connection events, property writes), when the form hides, and before every release.
+// call and connection events, property writes), when the form hides, and before every release;
+// a talk second stores only the talk's seconds, in the store's small row for them.
 // What the operator sees as one step is one transaction: the message, what the engine charged
 // while it ran, and the blank it changed. A stored blank is recreated from its data text when
 // it is worked on; a row the plug-in refuses is reported and skipped, and stays stored.
@@ -108,7 +109,8 @@ class Desk {
   // Messages to a blank, stored after them.
   bool Flag(Handle blank, std::int32_t code, std::int32_t arg = 0);
   bool Event(Handle blank, std::int32_t code, std::int32_t arg = 0, std::uint8_t byte = 0);
-  // One simulated talk second: the talk seconds written (property 4) and a tick.
+  // One simulated talk second: the talk seconds written (property 4) and a tick; the seconds
+  // are stored on their own (Store::SaveTalk), the text is not read.
   bool TalkSecond(Handle blank, std::int32_t seconds);
   std::optional<std::string> DataText(Handle blank);
   std::optional<std::int32_t> IntProperty(Handle blank, std::int32_t property);

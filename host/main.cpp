@@ -52,6 +52,8 @@ constexpr const char* kUsage =
     "database)\n"
     "  --prints DIR      where printouts go (default: printouts beside the database)\n"
     "  --no-print        do not print the archived orders of the day\n"
+    "  --stats           also print the messages and requests by code, per stored blank and\n"
+    "                    per talk second\n"
     "  --order-delay MS  pace the day: wait MS milliseconds after each order\n"
     "  --max-talk S      hold every talk at most S seconds (a short day for trials)\n"
     "  --operator N      gui: the operator's id (asked at start when not given)\n"
@@ -65,7 +67,7 @@ constexpr const char* kUsage =
 const std::map<std::string, std::vector<std::string>> kOptions = {
     {"day",
      {"--orders", "--seed", "--db", "--lib", "--data", "--settings", "--prints", "--no-print",
-      "--order-delay", "--max-talk"}},
+      "--order-delay", "--max-talk", "--stats"}},
     {"list", {"--db", "--lib", "--data", "--settings"}},
     {"show", {"--db", "--lib", "--data", "--settings"}},
     {"print", {"--db", "--lib", "--data", "--settings", "--prints"}},
@@ -73,7 +75,8 @@ const std::map<std::string, std::vector<std::string>> kOptions = {
      {"--db", "--lib", "--data", "--settings", "--prints", "--operator", "--talk-ms", "--shots"}},
 };
 bool IsFlag(const std::string& option) {
-  return option == "--no-print" || option == "--verbose" || option == "--help";
+  return option == "--no-print" || option == "--stats" || option == "--verbose" ||
+         option == "--help";
 }
 
 struct Args {
@@ -315,7 +318,12 @@ int Day(const Args& args) {
   desk.Quit();
   for (const std::string& skipped : report.skipped)
     std::fprintf(stderr, "transit-desk: %s\n", skipped.c_str());
-  std::printf("%s", desk::FormatSummary(desk::ComputeTotals(desk.Storage()), report, desk).c_str());
+  const desk::DayTotals totals = desk::ComputeTotals(desk.Storage());
+  std::printf("%s", desk::FormatSummary(totals, report, desk).c_str());
+  if (args.Has("--stats")) {
+    std::printf("%s",
+                desk::FormatTraffic(report.traffic, totals.blanks, totals.talk_seconds).c_str());
+  }
   if (!report.last_printout.empty()) {
     std::ifstream file(report.last_printout);
     std::cout << "\nThe last printed blank (" << report.last_printout << "):\n\n"

@@ -80,6 +80,7 @@ PT_Bool PT_CALL PluginHost::Callback(std::int32_t, PT_Handle handle, std::int32_
 bool PluginHost::Answer(Handle handle, std::int32_t code, Rec record) {
   ++requests_;
   ++by_code_[code];
+  ++traffic_.requests[depth_ > 0 ? outermost_ : 0][code];
   if (code == PT_REQ_TARIFF) ++tariff_requests_;
   const auto it = handlers_.find(code);
   const bool answer = it != handlers_.end() && it->second(handle, record);
@@ -90,7 +91,34 @@ bool PluginHost::Answer(Handle handle, std::int32_t code, Rec record) {
 bool PluginHost::Send(Handle handle, std::int32_t code, Rec record, std::int32_t* result) {
   if (!started_) return false;
   std::int32_t local = 0;
-  return process_(ToPtHandle(handle), code, record.Raw(), result != nullptr ? result : &local) != 0;
+  ++traffic_.messages[code];
+  if (depth_ == 0) outermost_ = code;
+  ++depth_;
+  const bool answer =
+      process_(ToPtHandle(handle), code, record.Raw(), result != nullptr ? result : &local) != 0;
+  --depth_;
+  return answer;
+}
+
+PluginHost::Traffic PluginHost::Traffic::Since(const Traffic& before) const {
+  Traffic out;
+  for (const auto& [code, n] : messages) {
+    const auto it = before.messages.find(code);
+    const std::uint64_t was = it == before.messages.end() ? 0 : it->second;
+    if (n > was) out.messages[code] = n - was;
+  }
+  for (const auto& [outer, by_code] : requests) {
+    const auto group = before.requests.find(outer);
+    for (const auto& [code, n] : by_code) {
+      std::uint64_t was = 0;
+      if (group != before.requests.end()) {
+        const auto it = group->second.find(code);
+        if (it != group->second.end()) was = it->second;
+      }
+      if (n > was) out.requests[outer][code] = n - was;
+    }
+  }
+  return out;
 }
 
 Handle PluginHost::CreateBlank(const NewBlank& blank, std::int32_t* result) {

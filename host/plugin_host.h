@@ -92,6 +92,17 @@ class PluginHost {
   // Told of every request once it is answered (the screen follows the blank it shows).
   std::function<void(Handle handle, std::int32_t code)> on_request;
 
+  // What the host was asked, by the message that caused it: every message sent, by code, and
+  // every request, grouped under the outermost message being delivered when it came (code 0
+  // for a request outside any message, from the form's own events).
+  struct Traffic {
+    std::map<std::int32_t, std::uint64_t> messages;
+    std::map<std::int32_t, std::map<std::int32_t, std::uint64_t>> requests;
+    // What came after `before` was taken.
+    Traffic Since(const Traffic& before) const;
+  };
+  const Traffic& Counts() const { return traffic_; }
+
   // Requests seen: all, by code, and tariff records by kind.
   std::uint64_t Requests() const { return requests_; }
   std::uint64_t TariffRequests() const { return tariff_requests_; }
@@ -115,6 +126,9 @@ class PluginHost {
   std::uint64_t requests_ = 0;
   std::uint64_t tariff_requests_ = 0;
   std::map<std::int32_t, std::uint64_t> by_code_;
+  Traffic traffic_;
+  int depth_ = 0;               // messages being delivered, the host's own re-entry included
+  std::int32_t outermost_ = 0;  // the code of the outermost one
   std::exception_ptr failure_;
 };
 

@@ -78,6 +78,7 @@ Db::Db(const std::string& path, Access access) : access_(access) {
 }
 
 Db::~Db() {
+  for (const auto& [sql, stmt] : prepared_) sqlite3_finalize(stmt);
   sqlite3_close_v2(db_);
 }
 
@@ -88,6 +89,26 @@ void Db::Fail(const std::string& doing) const {
 
 void Db::Exec(const char* sql) {
   if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail(sql);
+}
+
+void Db::Run(const char* sql) {
+  sqlite3_stmt* stmt = nullptr;
+  for (const auto& [text, prepared] : prepared_) {
+    if (text == sql) stmt = prepared;
+  }
+  if (stmt == nullptr) {
+    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+      Fail(sql);
+    prepared_.emplace_back(sql, stmt);
+  }
+  const int rc = sqlite3_step(stmt);
+  if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    const std::string why = sqlite3_errmsg(db_);
+    const int code = sqlite3_extended_errcode(db_);
+    sqlite3_reset(stmt);
+    throw DbError(std::string(sql) + ": " + why, code, why);
+  }
+  sqlite3_reset(stmt);
 }
 
 Stmt::Stmt(const Db& db, const char* sql) : db_(db) {
@@ -157,7 +178,7 @@ bool Stmt::IsNull(int column) const {
 }
 
 Transaction::Transaction(Db& db) : db_(db), nested_(sqlite3_get_autocommit(db.Handle()) == 0) {
-  db_.Exec(nested_ ? "SAVEPOINT step" : "BEGIN IMMEDIATE");
+  db_.Run(nested_ ? "SAVEPOINT step" : "BEGIN IMMEDIATE");
 }
 
 Transaction::~Transaction() {
@@ -171,11 +192,11 @@ Transaction::~Transaction() {
 
 void Transaction::Commit() {
   if (nested_) {
-    db_.Exec("RELEASE step");
+    db_.Run("RELEASE step");
   } else {
     static long commits = 0;
     if (CrashAtCommit() > 0 && ++commits == CrashAtCommit()) ::raise(SIGKILL);
-    db_.Exec("COMMIT");
+    db_.Run("COMMIT");
   }
   open_ = false;
 }

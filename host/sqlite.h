@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace desk {
 
@@ -52,6 +53,9 @@ class Db {
   Db& operator=(const Db&) = delete;
   ~Db();
   void Exec(const char* sql);
+  // Runs one statement without a result, prepared once per text: a day begins and commits a
+  // transaction for every step, and parsing its few words each time shows.
+  void Run(const char* sql);
   sqlite3* Handle() const { return db_; }
   bool ReadOnly() const { return access_ == Access::kReadOnly; }
   [[noreturn]] void Fail(const std::string& doing) const;
@@ -59,6 +63,7 @@ class Db {
  private:
   sqlite3* db_ = nullptr;
   Access access_;
+  std::vector<std::pair<std::string, sqlite3_stmt*>> prepared_;
 };
 
 class Stmt {

@@ -1,5 +1,8 @@
 #include "store.h"
 
+#include "text.h"
+#include "transit_host.h"
+
 namespace desk {
 
 namespace {
@@ -30,6 +33,10 @@ CREATE TABLE journal(
   status INTEGER NOT NULL,
   what TEXT NOT NULL);
 CREATE INDEX journal_by_blank ON journal(blank);
+CREATE TABLE talk(
+  blank INTEGER PRIMARY KEY REFERENCES blanks(id),
+  seconds INTEGER NOT NULL,
+  time REAL NOT NULL);
 CREATE TABLE session(
   id INTEGER PRIMARY KEY CHECK (id = 1),
   operator INTEGER NOT NULL,
@@ -49,11 +56,25 @@ CREATE INDEX blanks_by_original ON blanks(duplicate_of) WHERE duplicate_of <> 0;
 CREATE INDEX blanks_due ON blanks(id) WHERE print_due <> 0 OR wants_copy <> 0;
 )";
 
+// Version 2 to 3: a talk's seconds stored each second in a row of their own, newer than the
+// blank's data text while the row is there.
+constexpr const char* kUpgrade2 = R"(
+CREATE TABLE IF NOT EXISTS talk(
+  blank INTEGER PRIMARY KEY REFERENCES blanks(id),
+  seconds INTEGER NOT NULL,
+  time REAL NOT NULL);
+)";
+
 constexpr const char* kColumns =
     "id, status, queue, data, created, updated, order_index, caller, duplicate_of, wants_copy, "
-    "print_due";
-// A version 1 database read without upgrading it (read-only) has none of the newer columns.
-constexpr const char* kColumns1 = "id, status, queue, data, created, updated, -1, '', 0, 0, 0";
+    "print_due, (SELECT seconds FROM talk WHERE talk.blank = blanks.id)";
+// Older databases read without upgrading them (read-only) have none of the newer columns or
+// tables.
+constexpr const char* kColumns1 =
+    "id, status, queue, data, created, updated, -1, '', 0, 0, 0, NULL";
+constexpr const char* kColumns2 =
+    "id, status, queue, data, created, updated, order_index, caller, duplicate_of, wants_copy, "
+    "print_due, NULL";
 
 std::int64_t Pragma(Db& db, const char* sql) {
   Stmt pragma(db, sql);
@@ -96,6 +117,10 @@ Store::Store(const std::string& path, Db::Access access) : db_(path, access), co
       "?6 AND ?4 = 'archive' AND queue <> 'archive' THEN 1 ELSE print_due END WHERE id = ?1");
   journal_ = std::make_unique<Stmt>(
       db_, "INSERT INTO journal(blank, time, queue, status, what) VALUES (?1, ?2, ?3, ?4, ?5)");
+  talk_ = std::make_unique<Stmt>(db_,
+                                 "INSERT INTO talk(blank, seconds, time) VALUES (?1, ?2, ?3) "
+                                 "ON CONFLICT(blank) DO UPDATE SET seconds = ?2, time = ?3");
+  talk_done_ = std::make_unique<Stmt>(db_, "DELETE FROM talk WHERE blank = ?1");
 }
 
 Store::~Store() = default;
@@ -142,6 +167,8 @@ void Store::CreateSchema() {
   if (db_.ReadOnly()) {
     if (found == 0) throw DbRefused("the database is empty: no day has run on it");
     if (found == 1) columns_ = kColumns1;
+    if (found == 2) columns_ = kColumns2;
+    has_talk_ = found >= 3;
     return;
   }
   // The write takes the exclusive lock at once: a database held by another desk fails here.
@@ -151,9 +178,12 @@ void Store::CreateSchema() {
     db_.Exec(kSchema);
     Stmt put(db_, "INSERT INTO meta(key, value) VALUES ('schema', ?1)");
     put.Bind(1, std::to_string(kSchemaVersion)).Run();
-  } else if (found == 1) {
-    db_.Exec(kUpgrade1);
-    db_.Exec("UPDATE meta SET value = '2' WHERE key = 'schema'");
+  } else if (found < kSchemaVersion) {
+    if (found == 1) db_.Exec(kUpgrade1);
+    db_.Exec(kUpgrade2);
+    db_.Exec(
+        ("UPDATE meta SET value = '" + std::to_string(kSchemaVersion) + "' WHERE key = 'schema'")
+            .c_str());
   }
   db_.Exec(("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str());
   tx.Commit();
@@ -191,6 +221,8 @@ void Store::Save(std::int64_t id, std::string_view data, std::int32_t status, Qu
       .Bind(5, now)
       .Bind(6, std::int64_t{print_archived});
   update_->Run();
+  // The text holds the talk's seconds now.
+  talk_done_->Bind(1, id).Run();
   if (changed || !what.empty()) {
     journal_->Bind(1, id)
         .Bind(2, now)
@@ -202,9 +234,20 @@ void Store::Save(std::int64_t id, std::string_view data, std::int32_t status, Qu
   tx.Commit();
 }
 
+void Store::SaveTalk(std::int64_t id, std::int32_t seconds, double now) {
+  if (!talk_) throw DbRefused("the database is open for reading only");
+  talk_->Bind(1, id).Bind(2, std::int64_t{seconds}).Bind(3, now).Run();
+}
+
+std::string WithTalk(std::string_view data, std::int64_t seconds) {
+  DataText text(data);
+  text.Set(PT_KEY_TALK_SECONDS, std::to_string(seconds));
+  return text.Join();
+}
+
 namespace {
 
-// A blank from a row of the columns above.
+// A blank from a row of the columns above; the talk's seconds stored after its text go into it.
 StoredBlank BlankOfRow(Stmt& row) {
   StoredBlank b;
   b.id = row.Int(0);
@@ -218,6 +261,7 @@ StoredBlank BlankOfRow(Stmt& row) {
   b.duplicate_of = row.Int(8);
   b.wants_copy = row.Int(9) != 0;
   b.print_due = row.Int(10) != 0;
+  if (!row.IsNull(11)) b.data = WithTalk(b.data, row.Int(11));
   return b;
 }
 
@@ -248,6 +292,7 @@ std::vector<StoredBlank> Store::Active() {
 void Store::Delete(std::int64_t id) {
   Transaction tx(db_);
   Stmt(db_, "DELETE FROM journal WHERE blank = ?1").Bind(1, id).Run();
+  Stmt(db_, "DELETE FROM talk WHERE blank = ?1").Bind(1, id).Run();
   Stmt(db_, "DELETE FROM blanks WHERE id = ?1").Bind(1, id).Run();
   tx.Commit();
 }
@@ -285,9 +330,11 @@ std::vector<std::int64_t> Store::DueCopies() {
 }
 
 double Store::LastTime() {
-  Stmt last(db_,
-            "SELECT max(coalesce((SELECT max(updated) FROM blanks), 0), "
-            "coalesce((SELECT max(time) FROM journal), 0))");
+  Stmt last(db_, has_talk_ ? "SELECT max(coalesce((SELECT max(updated) FROM blanks), 0), "
+                             "coalesce((SELECT max(time) FROM journal), 0), "
+                             "coalesce((SELECT max(time) FROM talk), 0))"
+                           : "SELECT max(coalesce((SELECT max(updated) FROM blanks), 0), "
+                             "coalesce((SELECT max(time) FROM journal), 0))");
   return last.Step() ? last.Real(0) : 0;
 }
 

@@ -56,7 +56,7 @@ struct JournalLine {
 
 class Store {
  public:
-  static constexpr int kSchemaVersion = 2;
+  static constexpr int kSchemaVersion = 3;
   static constexpr std::int32_t kApplicationId = 0x54444B31;  // "TDK1"
   // The WAL's size at its checkpoint (8192 pages of 1 KB) and room for the pages written back.
   static constexpr std::uint64_t kRoomNeeded = 12u << 20;
@@ -78,6 +78,10 @@ class Store {
   // One transaction (a part of the caller's when one is open).
   void Save(std::int64_t id, std::string_view data, std::int32_t status, Queue queue, double now,
             std::string_view what = {}, bool print_archived = false);
+  // A talk second: the seconds of the blank's talk so far, in a small row of their own instead of
+  // the whole data text. Read back (Get, All, Active) as the text's talk seconds until the text
+  // is stored again. One statement, in the caller's transaction when one is open.
+  void SaveTalk(std::int64_t id, std::int32_t seconds, double now);
   void MarkPrinted(std::int64_t id);
   // Removes the blank's row and its journal: an order given up before anything was entered.
   void Delete(std::int64_t id);
@@ -112,6 +116,12 @@ class Store {
   std::unique_ptr<Stmt> get_;
   std::unique_ptr<Stmt> update_;
   std::unique_ptr<Stmt> journal_;
+  std::unique_ptr<Stmt> talk_;
+  std::unique_ptr<Stmt> talk_done_;
+  bool has_talk_ = true;  // false for an older database read without upgrading it
 };
+
+// The data text with its talk seconds set to `seconds`.
+std::string WithTalk(std::string_view data, std::int64_t seconds);
 
 }  // namespace desk

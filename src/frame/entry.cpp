@@ -87,7 +87,7 @@ bool ProcessMessage(PT_Handle handle, std::int32_t code, PT_MessageRecord* recor
                     std::int32_t* result) {
   bool answer = false;
   {
-    const ActivityScope active;
+    const ActivityScope active(ActivityScope::Kind::kMessage);
     try {
       MessageHandlerFn handler = PluginDescriptor().MessageHandler;
       if (handler == nullptr) handler = &DispatchHostMessage;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "frame/activity.h"
 #include "frame/descriptor.h"
@@ -44,20 +46,125 @@ tRMTCall* CallOf(WireHandle handle) {
 
 }  // namespace
 
+namespace {
+
+// Requests that only read the host's state (its parameters, the blank's number and times, its
+// calls, connection and their data). Any other request may change that state.
+bool OnlyReads(std::int32_t code) {
+  switch (code) {
+    case PT_REQ_CURRENT_SESSION:
+    case PT_REQ_HOST_PARAM:
+    case PT_REQ_ORDER_NUMBER:
+    case PT_REQ_CREATE_TIME:
+    case PT_REQ_GET_CALL:
+    case PT_REQ_GET_CONN:
+    case PT_REQ_TAR_CODE:
+    case PT_REQ_TAR_NUMBER:
+    case PT_REQ_TAR_TEXT:
+    case PT_REQ_BLANK_ID:
+    case PT_REQ_SESSION_CALL:
+    case PT_REQ_SELECTED_CALL:
+    case PT_REQ_CALL_TYPE:
+    case PT_REQ_CALL_STATE:
+    case PT_REQ_CALL_FLAG:
+    case PT_REQ_CALL_SIDE:
+    case PT_REQ_CALL_VALUE_B:
+    case PT_REQ_CALL_TIME:
+    case PT_REQ_CALL_CHANNEL:
+    case PT_REQ_CALL_NUMBER:
+    case PT_REQ_CALL_VALUE_E:
+    case PT_REQ_CALL_VALUE_F:
+    case PT_REQ_GET_ADDRESS:
+    case PT_REQ_CALL_READY:
+    case PT_REQ_CALL_TEXT:
+    case PT_REQ_CALL_VALUE_A:
+    case PT_REQ_CALLER_NUMBER:
+    case PT_REQ_CALL_TAR_VALUES:
+    case PT_REQ_CALL_INFO:
+    case PT_REQ_CONN_STATE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What the host answered to a reading request in this epoch: the same request (handle, code
+// and record) is answered from here until the epoch ends. Within one outermost message the host
+// runs nothing of its own unless it re-enters, so its answer cannot have changed.
+struct Answered {
+  WireHandle handle = 0;
+  std::int32_t code = 0;
+  std::vector<std::uint8_t> asked;  // the record as sent
+  std::vector<std::uint8_t> reply;  // the record as answered
+  bool answer = false;
+  std::int32_t result = 0;
+};
+std::vector<Answered> g_answered;
+std::uint64_t g_answered_epoch = 0;
+constexpr std::size_t kMaxAnswered = 64;
+
+std::vector<std::uint8_t> BytesOf(RecordView record) {
+  if (!record) return {};
+  const std::span<std::uint8_t> bytes = record.Bytes(0, record.Size());
+  return {bytes.begin(), bytes.end()};
+}
+
+const Answered* FindAnswered(WireHandle handle, std::int32_t code, RecordView record) {
+  if (g_answered_epoch != ActivityScope::Epoch()) {
+    g_answered.clear();
+    g_answered_epoch = ActivityScope::Epoch();
+    return nullptr;
+  }
+  for (const Answered& a : g_answered) {
+    if (a.handle != handle || a.code != code || a.asked.size() != record.Size()) continue;
+    if (!record ||
+        std::equal(a.asked.begin(), a.asked.end(), record.Bytes(0, a.asked.size()).begin()))
+      return &a;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 bool CallHost(WireHandle handle, std::int32_t code, RecordView record, std::int32_t* result) {
   SetResult(result, PT_RESULT_NO_HOST);
   const tPluginDescriptor& descriptor = PluginDescriptor();
   if (descriptor.HostCallback == nullptr || descriptor.BlankClass == nullptr) return false;
-  // The host may call the exports before it answers; they must see plug-in code running.
-  const ActivityScope active;
-  try {
-    const PT_Bool answer = descriptor.HostCallback(descriptor.BlankClass->GetTypeId(),
-                                                   ToHandle(handle), code, record.Raw(), result);
-    return (answer & 0xFF) != 0;
-  } catch (...) {
-    SetResult(result, PT_RESULT_ERROR);
-    return false;
+  // Only inside a message: outside one, and in a modal window's loop, the host's own events run
+  // between any two requests.
+  const bool reads = OnlyReads(code) && ActivityScope::InMessage();
+  if (reads) {
+    if (const Answered* a = FindAnswered(handle, code, record)) {
+      if (record) record.CopyIn(0, a->reply.data(), a->reply.size());
+      SetResult(result, a->result);
+      return a->answer;
+    }
   }
+  const std::uint64_t epoch = ActivityScope::Epoch();
+  std::vector<std::uint8_t> asked = reads ? BytesOf(record) : std::vector<std::uint8_t>();
+  std::int32_t local = PT_RESULT_NO_HOST;
+  std::int32_t* out = result != nullptr ? result : &local;
+  bool answer = false;
+  {
+    // The host may call the exports before it answers; they must see plug-in code running.
+    const ActivityScope active(ActivityScope::Kind::kRequest);
+    try {
+      answer = (descriptor.HostCallback(descriptor.BlankClass->GetTypeId(), ToHandle(handle), code,
+                                        record.Raw(), out) &
+                0xFF) != 0;
+    } catch (...) {
+      SetResult(result, PT_RESULT_ERROR);
+      ActivityScope::NewEpoch();
+      return false;
+    }
+  }
+  if (!reads) {
+    ActivityScope::NewEpoch();
+  } else if (ActivityScope::Epoch() == epoch) {  // the host did not re-enter meanwhile
+    if (g_answered.size() >= kMaxAnswered) g_answered.clear();
+    g_answered.push_back({handle, code, std::move(asked), BytesOf(record), answer, *out});
+  }
+  return answer;
 }
 
 bool ForwardKey(std::uint16_t& key, std::int32_t shift) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "frame/activity.h"
 #include "frame/registry.h"
 #include "frame/wrappers.h"
 #include "support/plugin_fixture.h"
@@ -123,6 +124,57 @@ TEST_F(HostRequestTest, RecordsCarryTheirInputsAndRepliesAreRead) {
   EXPECT_EQ(values.close_value, -8);
   EXPECT_EQ(values.call_time, 41000.75);
   EXPECT_EQ(values.close_data, 0x1122334455667788u);
+}
+
+// Inside one message a reading request is asked of the host once; a request that may change
+// the host's state, the host re-entering the plug-in, and the message's end each make it ask
+// again. Outside any message, and in a modal window's loop, nothing is kept.
+TEST_F(HostRequestTest, AReadingRequestIsAskedOncePerMessageUntilTheHostMayHaveChanged) {
+  const auto asked = [&] { return host.CountOf(PT_REQ_HOST_PARAM); };
+  host.SetParam(101, 30);
+  EXPECT_EQ(GetHostParamInt(101, 0), 30);
+  EXPECT_EQ(GetHostParamInt(101, 0), 30);
+  EXPECT_EQ(asked(), 2u);
+  {
+    const ActivityScope message(ActivityScope::Kind::kMessage);
+    EXPECT_EQ(GetHostParamInt(101, 0), 30);
+    host.SetParam(101, 40);  // seen only where the plug-in can know it may have changed
+    EXPECT_EQ(GetHostParamInt(101, 0), 30);
+    EXPECT_EQ(asked(), 3u);
+    host.SetParam(104, 7);
+    EXPECT_EQ(GetHostParamInt(104, 0), 7);  // another parameter is another question
+    EXPECT_EQ(asked(), 4u);
+
+    host.On(PT_REQ_SHOW_TEXT, [](WireHandle, RecordView) { return true; });
+    EXPECT_TRUE(RequestShowText(1, "x"));
+    EXPECT_EQ(GetHostParamInt(101, 0), 40);
+    EXPECT_EQ(asked(), 5u);
+
+    // The host re-enters while it answers: what it answered before that is asked again.
+    host.On(PT_REQ_ORDER_NUMBER, [&](WireHandle, RecordView r) {
+      host.SetParam(101, 50);
+      host.Deliver(0, PT_MSG_FORM_ORIGIN, RecordView());
+      r.SetI32(PT_ASK_VALUE, 12);
+      return true;
+    });
+    EXPECT_EQ(RequestOrderNumber(1), 12);
+    EXPECT_EQ(GetHostParamInt(101, 0), 50);
+    EXPECT_EQ(asked(), 6u);
+    // A refusal is an answer too.
+    EXPECT_EQ(GetHostParamInt(999, -3), -3);
+    EXPECT_EQ(GetHostParamInt(999, -3), -3);
+    EXPECT_EQ(asked(), 7u);
+  }
+  host.SetParam(101, 60);
+  {
+    const ActivityScope next(ActivityScope::Kind::kMessage);
+    EXPECT_EQ(GetHostParamInt(101, 0), 60);
+    // A modal window's loop inside the message: its code asks every time.
+    const ActivityScope modal;
+    EXPECT_EQ(GetHostParamInt(101, 0), 60);
+    EXPECT_EQ(GetHostParamInt(101, 0), 60);
+  }
+  EXPECT_EQ(asked(), 10u);
 }
 
 TEST_F(HostRequestTest, TextRepliesNeverReadBeyondTheRecord) {

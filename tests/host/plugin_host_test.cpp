@@ -1,5 +1,9 @@
 // The plug-in host's request handlers, asked the way the plug-in asks them, and the nested
-// creation of a duplicate.
+// creation of a duplicate; the requests counted under the outermost message.
+#include <iterator>
+#include <sstream>
+
+#include "day.h"
 #include "desk_fixture.h"
 
 namespace desk::testing {
@@ -199,6 +203,35 @@ TEST_F(PluginHostTest, ListenersHearEachRequestAfterTheDesksAnswer) {
 
 // The form messages a queue and an archive use: a blank's one-line description from its data
 // text, and the read-only preview, which answers the form's window.
+// The requests are counted under the outermost message: a message the host sends while it
+// answers a request (re-entering the plug-in) adds its own requests to the one that caused it.
+TEST_F(PluginHostTest, RequestsCountUnderTheOutermostMessage) {
+  PluginHost& host = desk.Host();
+  const Handle reference = desk.Find(blank)->reference;
+  // Kept by the desk until it quits: it holds what it uses.
+  host.On(PT_REQ_ORDER_NUMBER, [&host, reference, nested = false](Handle, Rec r) mutable {
+    if (!std::exchange(nested, true)) host.DataText(reference);
+    r.SetI32(PT_ASK_VALUE, 5);
+    return true;
+  });
+  const PluginHost::Traffic before = host.Counts();
+  ASSERT_TRUE(host.DataText(reference));
+  host.SetIntProperty(reference, PT_PROP_TALK_SECONDS, 3);
+  const PluginHost::Traffic traffic = host.Counts().Since(before);
+  using Counts = std::map<std::int32_t, std::uint64_t>;
+  EXPECT_EQ(traffic.messages, (Counts{{PT_MSG_DATA_TEXT, 2}, {PT_MSG_SET_PROPERTY, 1}}));
+  ASSERT_EQ(traffic.requests.size(), 1u);
+  EXPECT_EQ(traffic.requests.at(PT_MSG_DATA_TEXT),
+            (Counts{{PT_REQ_ORDER_NUMBER, 2}, {PT_REQ_CREATE_TIME, 2}}));
+  // In the table: the count, per stored blank and per talk second.
+  const std::string table = FormatTraffic(traffic, 2, 4);
+  const std::size_t at = table.find("message 0x30001");
+  ASSERT_NE(at, std::string::npos) << table;
+  std::istringstream line(table.substr(at, table.find('\n', at) - at));
+  std::vector<std::string> words{std::istream_iterator<std::string>(line), {}};
+  EXPECT_EQ(words, (std::vector<std::string>{"message", "0x30001", "2", "1.00", "0.500"}));
+}
+
 TEST_F(PluginHostTest, ShortInfoAndPreviewOfADataText) {
   const std::string text = *desk.DataText(blank);
   const std::optional<std::string> info = desk.Host().ShortInfo(text);

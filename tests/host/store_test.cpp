@@ -211,6 +211,43 @@ TEST(Store, DatabaseErrorsAreClearAndLoseNothing) {
   EXPECT_EQ(Store(path).Get(id)->data, "kept");
 }
 
+// A talk second is stored in a row of its own; reading the blank gives the text with those
+// seconds and the amount as stored with the text, until the whole text is stored again. A
+// database of the version before is upgraded, and read as it is when opened for reading.
+TEST(Store, TalkSecondsLiveInTheirOwnRowUntilTheTextIsStoredAgain) {
+  TempDir dir;
+  const std::string path = dir / "desk.db";
+  const std::string text = "22=4\r\n25=1.5\r\n";
+  std::int64_t id = 0;
+  {
+    Store store(path);
+    id = store.AddBlank(10);
+    store.Save(id, text, 3, Queue::kExecuting, 11);
+    store.SaveTalk(id, 9, 12.5);
+    for (const StoredBlank& row : {*store.Get(id), store.All().at(0), store.Active().at(0)}) {
+      EXPECT_EQ(DataText(row.data).Get("22"), "9");
+      EXPECT_EQ(DataText(row.data).Get("25"), "1.5");
+    }
+    EXPECT_EQ(store.LastTime(), 12.5);
+    store.Save(id, "22=10\r\n25=2\r\n", 3, Queue::kExecuting, 13);
+    EXPECT_EQ(store.Get(id)->data, "22=10\r\n25=2\r\n");
+    store.SaveTalk(id, 11, 14);
+  }
+  {
+    // The version before: no talk row table. Opened for reading it shows the text as stored.
+    Db db(path, Db::Access::kWrite);
+    db.Exec("DROP TABLE talk");
+    db.Exec("UPDATE meta SET value = '2' WHERE key = 'schema'");
+  }
+  EXPECT_EQ(Store(path, Db::Access::kReadOnly).Get(id)->data, "22=10\r\n25=2\r\n");
+  Store upgraded(path);
+  upgraded.SaveTalk(id, 12, 15);
+  EXPECT_EQ(DataText(upgraded.Get(id)->data).Get("22"), "12");
+  Stmt version(upgraded.Database(), "SELECT value FROM meta WHERE key = 'schema'");
+  ASSERT_TRUE(version.Step());
+  EXPECT_EQ(version.Text(0), std::to_string(Store::kSchemaVersion));
+}
+
 TEST(Store, TheDeskRefusesAWrongLibraryInOneLine) {
   TempDir dir;
   const auto refused = [&](const std::string& library) {

@@ -441,6 +441,60 @@ TEST_F(TransitHostTest, TheTalkIsCutToTheOrderedDuration) {
   EXPECT_EQ(Key(DataText(reference), "22"), "10");
 }
 
+// Every talk second asks the host afresh: the connection's state, the warning seconds (host
+// parameter 101) and the connection itself, changed between two seconds, are seen at the next.
+TEST_F(TransitHostTest, EachTalkSecondSeesWhatTheHostChangedSinceTheLast) {
+  const WireHandle reference = OrderWithCaller();
+  Blank(reference)->SetOrderedDuration(60);
+  Connect(reference);
+  sw.CallAt(kCalled).state = 2;
+  sw.conn_state = PT_CONN_STATE_TALKING;
+  EXPECT_TRUE(Send(reference, PT_MSG_START_TARIFICATION));
+  struct Second {
+    std::int32_t warning_seconds;
+    std::int32_t conn_state;
+    bool connected;
+    bool warned;       // what the check tells the connection
+    bool talk_update;  // the tick updates the form's talk line
+  };
+  const Second seconds[] = {
+      {30, PT_CONN_STATE_TALKING, true, false, true},
+      {59, PT_CONN_STATE_TALKING, true, true, true},
+      {59, 0, true, true, false},
+      {10, 0, true, false, false},
+      {10, PT_CONN_STATE_TALKING, true, false, true},
+      {59, PT_CONN_STATE_TALKING, false, false, false},
+  };
+  std::int32_t s = 0;
+  for (const Second& second : seconds) {
+    ++s;
+    SCOPED_TRACE(s);
+    host.SetParam(PT_PARAM_WARNING_SECONDS, second.warning_seconds);
+    sw.conn_state = second.conn_state;
+    if (second.connected) {
+      sw.conns[kBlank] = kConn;
+    } else {
+      sw.conns.erase(kBlank);
+    }
+    const int updates = form->talk_updates;
+    const std::size_t from = host.Requests().size();
+    ASSERT_TRUE(SetTalkSeconds(reference, s));
+    EXPECT_TRUE(Send(reference, PT_MSG_TICK));
+    Message check(PT_BLANK_FLAG_MIN_SIZE);
+    const bool checked = host.Deliver(reference, PT_MSG_CHECK_TALK_LIMIT, check.View()) &&
+                         check.View().U8(PT_BLANK_ARG) != 0;
+    EXPECT_EQ(checked, second.connected);
+    EXPECT_EQ(form->talk_updates > updates, second.talk_update);
+    std::vector<std::uint8_t> warnings;
+    for (std::size_t i = from; i < host.Requests().size(); ++i) {
+      const FakeHost::Request& r = host.Requests()[i];
+      if (r.code == PT_REQ_TALK_WARNING) warnings.push_back(r.bytes.at(9));
+    }
+    EXPECT_EQ(warnings, second.connected ? std::vector<std::uint8_t>{second.warned}
+                                         : std::vector<std::uint8_t>{});
+  }
+}
+
 TEST_F(TransitHostTest, TicksReportOnlyWithAReportPeriodAboveFive) {
   for (const auto& [period, reported] :
        std::vector<std::pair<std::int32_t, Strings>>{{5, {}}, {6, {"1", "7", "13"}}}) {
