@@ -104,7 +104,7 @@ void OrdersOfEachKind(const std::string& prints) {
     for (const desk::StoredBlank& row : desk.Storage().All()) {
       if (row.id < first_id) continue;
       ++blanks;
-      seconds += std::atoll(desk::DataText(row.data).Get(PT_KEY_TALK_SECONDS).c_str());
+      seconds += std::atoll(desk::DataText(row.data).Get(PT_DATA_KEY_TALK_SECONDS).c_str());
     }
     std::printf("\nOne order %s:%s", kind.name,
                 desk::FormatTraffic(traffic, blanks, seconds).c_str());

@@ -171,12 +171,12 @@ DayTotals ComputeTotals(Store& store) {
     ++totals.by_queue[std::string(QueueName(QueueByName(rows.Text(0)).value_or(Queue::kOpen)))];
     const DataText text(rows.IsNull(2) ? rows.Text(1) : WithTalk(rows.Text(1), rows.Int(2)));
     try {
-      const std::string talk = text.Get(PT_KEY_TALK_SECONDS);
+      const std::string talk = text.Get(PT_DATA_KEY_TALK_SECONDS);
       if (!talk.empty()) totals.talk_seconds += std::stoll(talk);
     } catch (const std::exception&) {
     }
-    totals.final_amounts += ParseMoney(text.Get(PT_KEY_FINAL_COST)).value_or(0);
-    totals.accumulated += ParseMoney(text.Get(PT_KEY_ACCUM_COST)).value_or(0);
+    totals.final_amounts += ParseMoney(text.Get(PT_DATA_KEY_FINAL_COST)).value_or(0);
+    totals.accumulated += ParseMoney(text.Get(PT_DATA_KEY_ACCUM_COST)).value_or(0);
   }
   Stmt ledger(store.Database(),
               "SELECT coalesce(sum(seconds), 0), coalesce(sum(amount), 0) FROM charges");

@@ -22,7 +22,7 @@ namespace desk {
 namespace {
 
 std::int32_t StatusOf(const std::string& data) {
-  const std::string status = DataText(data).Get(PT_KEY_STATUS);
+  const std::string status = DataText(data).Get(PT_DATA_KEY_STATUS);
   try {
     return status.empty() ? -1 : std::stoi(status);
   } catch (const std::exception&) {
@@ -469,8 +469,8 @@ Handle Desk::Duplicate(Handle blank) {
   // The order's data go over; its own life (number, status, history, talk and amounts) does not.
   desk::DataText copy(*text);
   for (const char* key :
-       {"1", "2", "50", PT_KEY_STATUS, "99.-11", "99.-12", "99.0", "19", "20", "21",
-        PT_KEY_TALK_SECONDS, PT_KEY_FINAL_COST, PT_KEY_ACCUM_COST, "H.Count"}) {
+       {"1", "2", "50", PT_DATA_KEY_STATUS, "99.-11", "99.-12", "99.0", "19", "20", "21",
+        PT_DATA_KEY_TALK_SECONDS, PT_DATA_KEY_FINAL_COST, PT_DATA_KEY_ACCUM_COST, "H.Count"}) {
     copy.Set(key, "");
   }
   for (int i = 0; copy.Has("H." + std::to_string(i)); ++i) copy.Set("H." + std::to_string(i), "");

@@ -197,13 +197,13 @@ std::string Column(const std::string& utf8, std::size_t width) {
 
 std::string Short(const desk::StoredBlank& row) {
   const desk::DataText text(row.data);
-  const std::string talk = text.Get(PT_KEY_TALK_SECONDS);
+  const std::string talk = text.Get(PT_DATA_KEY_TALK_SECONDS);
   char line[512];
   std::snprintf(line, sizeof line, "%6lld  %-9s  %s  %s  %5s s  %12s",
                 static_cast<long long>(row.id), std::string(desk::QueueName(row.queue)).c_str(),
                 Column(desk::Cp1251ToUtf8(text.Get("11")), 24).c_str(),
                 Column(text.Get("12"), 16).c_str(), talk.empty() ? "0" : talk.c_str(),
-                text.Get(PT_KEY_FINAL_COST).c_str());
+                text.Get(PT_DATA_KEY_FINAL_COST).c_str());
   return line;
 }
 

@@ -182,7 +182,7 @@ bool Orders::Resume(Handle blank, std::int32_t talk) {
   const std::optional<std::string> text = desk_.DataText(blank);
   const DataText data(text.value_or(""));
   AttachCaller(blank, caller);
-  const std::string talked_seconds = data.Get(PT_KEY_TALK_SECONDS);
+  const std::string talked_seconds = data.Get(PT_DATA_KEY_TALK_SECONDS);
   const bool talked = !talked_seconds.empty() && talked_seconds != "0";
   const bool annul =
       row->order_index >= 0 && row->duplicate_of == 0 && !callers_.empty() &&

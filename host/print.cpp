@@ -173,9 +173,9 @@ std::string ExpandTemplate(std::string_view layout, const MacroSource& source,
 std::optional<std::string> DeskField(std::string_view name, const DataText& data) {
   const std::string upper = AsciiUpper(std::string(name));
   if (upper == "DESKAMOUNT") {
-    const std::optional<Money> final_amount = ParseMoney(data.Get(PT_KEY_FINAL_COST));
+    const std::optional<Money> final_amount = ParseMoney(data.Get(PT_DATA_KEY_FINAL_COST));
     const std::optional<Money> amount =
-        final_amount ? final_amount : ParseMoney(data.Get(PT_KEY_ACCUM_COST));
+        final_amount ? final_amount : ParseMoney(data.Get(PT_DATA_KEY_ACCUM_COST));
     return amount ? FormatMoney(*amount) : std::string();
   }
   if (upper == "DESKCATEGORY") {

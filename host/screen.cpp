@@ -34,10 +34,10 @@ RowColumns ColumnsOf(const DataText& data) {
     row.ordered = FormatDateTime("DD.MM HH:NN", *ordered);
   const std::int32_t category = IntOf(data.Get("4"), -1);
   if (category >= 0 && category < 5) row.category = kCategories[category];
-  const std::int32_t talk = IntOf(data.Get(PT_KEY_TALK_SECONDS), 0);
+  const std::int32_t talk = IntOf(data.Get(PT_DATA_KEY_TALK_SECONDS), 0);
   if (talk > 0) row.talk = MinutesSeconds(talk);
-  std::optional<Money> amount = ParseMoney(data.Get(PT_KEY_FINAL_COST));
-  if (!amount) amount = ParseMoney(data.Get(PT_KEY_ACCUM_COST));
+  std::optional<Money> amount = ParseMoney(data.Get(PT_DATA_KEY_FINAL_COST));
+  if (!amount) amount = ParseMoney(data.Get(PT_DATA_KEY_ACCUM_COST));
   if (amount) row.amount = FormatMoney(*amount);
   return row;
 }
@@ -57,9 +57,9 @@ bool MatchesSearch(std::int64_t id, const DataText& data, const std::string& sea
 }
 
 bool IsEmptyOrder(const DataText& data) {
-  for (const char* key :
-       {"5", "6", "7", "8", "10", "11", "12", "13", "15", "16", "17.Count", PT_KEY_TALK_SECONDS,
-        PT_KEY_FINAL_COST, PT_KEY_ACCUM_COST, "DestOper", "DestNOrder"}) {
+  for (const char* key : {"5", "6", "7", "8", "10", "11", "12", "13", "15", "16", "17.Count",
+                          PT_DATA_KEY_TALK_SECONDS, PT_DATA_KEY_FINAL_COST, PT_DATA_KEY_ACCUM_COST,
+                          "DestOper", "DestNOrder"}) {
     if (!data.Get(key).empty()) return false;
   }
   return true;

@@ -241,7 +241,7 @@ void Store::SaveTalk(std::int64_t id, std::int32_t seconds, double now) {
 
 std::string WithTalk(std::string_view data, std::int64_t seconds) {
   DataText text(data);
-  text.Set(PT_KEY_TALK_SECONDS, std::to_string(seconds));
+  text.Set(PT_DATA_KEY_TALK_SECONDS, std::to_string(seconds));
   return text.Join();
 }
 

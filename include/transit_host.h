@@ -114,8 +114,8 @@ enum { PT_FAMILY_CLASS = 0, PT_FAMILY_BLANK = 0x30000, PT_FAMILY_FORM = 0x50000 
 /* A blank kind's id, as PT_MSG_BLANK_KINDS answers it and PT_REQ_PRINT carries it. */
 #define PT_KIND_ID(type_id) ((type_id)*100 + 1000)
 
-/* A blank's status (PT_PROP_STATUS, data-text key PT_KEY_STATUS). A data text without the key
- * reads as PT_STATUS_IN_SERVICE; a new blank has PT_STATUS_NONE. */
+/* A blank's status (PT_PROP_STATUS, data-text key PT_DATA_KEY_STATUS). A data text without
+ * the key reads as PT_STATUS_IN_SERVICE; a new blank has PT_STATUS_NONE. */
 enum {
   PT_STATUS_NONE = -1,
   PT_STATUS_POSTPONED = 1,
@@ -127,10 +127,10 @@ enum {
 /* Keys of a blank's data text (lines key=value) that a host reads: the status (decimal), the
  * talk's seconds (decimal), the amount fixed at archiving and the amount accumulated so far
  * (money, four decimals). */
-#define PT_KEY_STATUS "99.-1"
-#define PT_KEY_TALK_SECONDS "22"
-#define PT_KEY_FINAL_COST "23"
-#define PT_KEY_ACCUM_COST "25"
+#define PT_DATA_KEY_STATUS "99.-1"
+#define PT_DATA_KEY_TALK_SECONDS "22"
+#define PT_DATA_KEY_FINAL_COST "23"
+#define PT_DATA_KEY_ACCUM_COST "25"
 
 /* ---- Host to plug-in: class messages (handle as noted) ---------------------------------- */
 enum {

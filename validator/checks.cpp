@@ -1246,7 +1246,7 @@ void TestSequences(const Options& o, Report& r) {
           fail(step, "no status or no data text");
           break;
         }
-        auto in_text = TextValue(*text, PT_KEY_STATUS);
+        auto in_text = TextValue(*text, PT_DATA_KEY_STATUS);
         if (in_text && *in_text != std::to_string(*status)) {
           fail(step,
                "property 14 is " + std::to_string(*status) + ", the data text says " + *in_text);
@@ -1259,7 +1259,7 @@ void TestSequences(const Options& o, Report& r) {
         }
         auto copied = GetIntProperty(copy, PT_PROP_STATUS);
         auto copied_text = DataText(copy);
-        auto copied_key = copied_text ? TextValue(*copied_text, PT_KEY_STATUS) : std::nullopt;
+        auto copied_key = copied_text ? TextValue(*copied_text, PT_DATA_KEY_STATUS) : std::nullopt;
         if (in_text && copied_key != in_text) {
           fail(step, "after a round trip the data text's status is " +
                          copied_key.value_or("missing") + ", not " + *in_text);

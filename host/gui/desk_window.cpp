@@ -605,9 +605,9 @@ void DeskWindow::ShowMoney(Handle blank) {
   const std::optional<StoredBlank> row =
       text ? std::nullopt : desk_->Storage().Get(static_cast<std::int64_t>(blank));
   const DataText order(text ? *text : row ? row->data : std::string());
-  if (const std::optional<Money> final_amount = ParseMoney(order.Get(PT_KEY_FINAL_COST))) {
+  if (const std::optional<Money> final_amount = ParseMoney(order.Get(PT_DATA_KEY_FINAL_COST))) {
     money_->setText(QString("Итого: %1").arg(QString::fromStdString(FormatMoney(*final_amount))));
-  } else if (const std::optional<Money> so_far = ParseMoney(order.Get(PT_KEY_ACCUM_COST))) {
+  } else if (const std::optional<Money> so_far = ParseMoney(order.Get(PT_DATA_KEY_ACCUM_COST))) {
     money_->setText(QString("Сумма: %1").arg(QString::fromStdString(FormatMoney(*so_far))));
   }
 }

@@ -86,7 +86,7 @@ std::span<const tRMTBlank::DataKey> tRMTBlank::DataKeys() {
       {"3", Time{&B::order_time_, &B::GetOrderTime, true}},
       // Older texts carry the execution time under "ExecTime"; "50" wins whenever it is there.
       {"50", Time{&B::exec_time_, &B::GetExecTime, false, "ExecTime"}},
-      {PT_KEY_STATUS, Int{&B::status_, &B::GetStatus, blank_status::kInService}},
+      {PT_DATA_KEY_STATUS, Int{&B::status_, &B::GetStatus, blank_status::kInService}},
       {"99.-10", Int{&B::first_oper_, &B::GetFirstOper, -1}},
       {"99.-11", Int{&B::last_oper_, &B::GetLastOper, -1}},
       {"99.-12", Time{&B::close_time_, &B::GetCloseTime, false}},

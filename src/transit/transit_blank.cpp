@@ -177,9 +177,9 @@ std::span<const tTransitMTF::DataKey> tTransitMTF::DataKeys() {
       {"19", &T::tar_number_, R::kText, kTarNumberSize},
       {"20", &T::talk_start_, R::kTime},
       {"21", &T::talk_end_, R::kTime},
-      {PT_KEY_TALK_SECONDS, &T::talk_seconds_, R::kPositive},
-      {PT_KEY_FINAL_COST, &T::final_cost_, R::kPositive},
-      {PT_KEY_ACCUM_COST, &T::accum_cost_, R::kPositive},
+      {PT_DATA_KEY_TALK_SECONDS, &T::talk_seconds_, R::kPositive},
+      {PT_DATA_KEY_FINAL_COST, &T::final_cost_, R::kPositive},
+      {PT_DATA_KEY_ACCUM_COST, &T::accum_cost_, R::kPositive},
       {"30", &T::code_tag_, R::kInt},
       {"99.0", &T::tar_activated_, R::kFlag},
   };
