@@ -634,6 +634,7 @@ enum {
 };
 
 /* The size of the tariff record of a kind (for the directory, its head); 0 for another kind. */
+/* clang-format off */
 static inline uint32_t PT_TarRecordSize(int32_t kind) {
   switch (kind) {
     case PT_TAR_KIND_IDENTIFY: return PT_TAR_IDENTIFY_SIZE;
@@ -653,6 +654,7 @@ static inline uint32_t PT_TarRecordSize(int32_t kind) {
     default: return 0;
   }
 }
+/* clang-format on */
 
 /* Texts of many kinds: a number text char[69] of at most 64 characters and a service text
  * char[1025] of at most 1024. Money amounts are int64 counts of ten-thousandths. Times marked
