@@ -3,8 +3,10 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev
           libbenchmark-dev qt6-base-dev libinih-dev libsqlite3-dev libxcb1-dev libglib2.0-dev
-          pkg-config fonts-liberation2 fonts-dejavu-core fonts-symbola xvfb xauth xdotool
+          pkg-config fonts-liberation2 fonts-dejavu-core fonts-symbola xvfb xdotool
           poppler-utils
+          # PostgreSQL: libpq for the desk, and a server (initdb, pg_ctl) for the tests' own ones.
+          libpq-dev postgresql
           # The Windows builds: mingw-w64 (posix threads) for x64 and x86, wine64 for the x64 tests;
           # Wine's own fonts (MS Sans Serif, Tahoma, Wingdings), which a no-recommends install
           # leaves out, and ImageMagick's import for screenshots of the Xvfb screen.
