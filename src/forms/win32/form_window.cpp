@@ -68,9 +68,11 @@ void FormWindow::Show(bool activate) {
   }
   if (activate) {
     ShowWindow(hwnd_, SW_SHOW);
+    RevealWithin(hwnd_);
     Activate();
   } else {
     ShowWindow(hwnd_, SW_SHOWNA);
+    RevealWithin(hwnd_);
   }
 }
 

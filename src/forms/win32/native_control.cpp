@@ -141,7 +141,12 @@ tRect Win32Control::Geometry() const {
 }
 
 void Win32Control::SetVisible(bool visible) {
-  if (hwnd_ != nullptr) ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);
+  if (hwnd_ == nullptr) return;
+  ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);
+  if (visible) {
+    Revealed();
+    RevealWithin(hwnd_);
+  }
 }
 
 bool Win32Control::IsVisible() const {
@@ -183,9 +188,15 @@ void Win32Control::SetColor(tColorRole role, tColor color) {
   Invalidate();
 }
 
+// A caption the control already shows, or an empty text for an empty field, is not set again:
+// setting it would lay the control out and paint it once more for nothing (a bind clears every
+// field that the previous unbinding cleared already). A field given its own text again is set,
+// which puts its caret and its view back at the start.
 void Win32Control::SetText(std::string_view text) {
+  const bool same_caption = caption_ == text;
   caption_ = std::string(text);
   if (hwnd_ == nullptr) return;
+  if (own_class_ ? same_caption : (text.empty() && GetWindowTextLengthW(hwnd_) == 0)) return;
   setting_ = true;
   SetWindowTextW(hwnd_, WindowTextOf(text).c_str());
   setting_ = false;
@@ -679,6 +690,22 @@ void DestroyQuietly(const std::vector<HWND>& windows) {
     if (IsWindow(window)) DestroyWindow(window);
   }
   --tearing_down;
+}
+
+void RevealWithin(HWND window) {
+  if (window == nullptr || !IsWindowVisible(window)) return;
+  std::vector<Win32Control*> shown;
+  EnumChildWindows(
+      window,
+      [](HWND child, LPARAM found) -> BOOL {
+        Win32Control* control = Win32Control::Of(child);
+        if (control != nullptr && IsWindowVisible(child)) {
+          reinterpret_cast<std::vector<Win32Control*>*>(found)->push_back(control);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&shown));
+  for (Win32Control* control : shown) control->Revealed();
 }
 
 tNativeControl* ControlOfWindow(HWND window) {

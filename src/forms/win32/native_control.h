@@ -30,6 +30,9 @@ class Win32Toolkit;
 // Destroys windows without telling their neutral controls (which may be gone) anything.
 void DestroyQuietly(const std::vector<HWND>& windows);
 
+// Tells the controls of this toolkit inside `window` that are now in sight.
+void RevealWithin(HWND window);
+
 namespace detail {
 // Why the next focus change happens; the control that receives the focus reads it once.
 extern tFocusReason pending_reason;
@@ -110,6 +113,9 @@ class Win32Control : public tNativeControl, public WindowHandler {
 
   // The control of a window of this toolkit, or nullptr.
   [[nodiscard]] static Win32Control* Of(HWND window);
+
+  // The control has come into sight (its page or its form was shown).
+  virtual void Revealed() {}
 
  protected:
   // ---- what a kind adds

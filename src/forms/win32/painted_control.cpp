@@ -153,6 +153,7 @@ void PaintedControl::SetCurrentPage(tNativeControl* page) {
        child = GetWindow(child, GW_HWNDNEXT)) {
     ShowWindow(child, child == shown ? SW_SHOWNA : SW_HIDE);
   }
+  RevealWithin(shown);
 }
 
 void PaintedControl::SetIcon(tIcon icon) {
