@@ -125,6 +125,7 @@ int HistoryView::SelLength() const {
 }
 
 void HistoryView::Revealed() {
+  TextFieldControl::Revealed();
   if (hwnd_ != nullptr && IsWindowVisible(hwnd_)) ListPending();
 }
 

@@ -143,7 +143,7 @@ tRect Win32Control::Geometry() const {
 void Win32Control::SetVisible(bool visible) {
   if (hwnd_ == nullptr) return;
   ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);
-  if (visible) {
+  if (visible && IsWindowVisible(hwnd_)) {
     Revealed();
     RevealWithin(hwnd_);
   }
@@ -189,18 +189,41 @@ void Win32Control::SetColor(tColorRole role, tColor color) {
 }
 
 // A caption the control already shows, or an empty text for an empty field, is not set again:
-// setting it would lay the control out and paint it once more for nothing (a bind clears every
-// field that the previous unbinding cleared already). A field given its own text again is set,
-// which puts its caret and its view back at the start.
+// setting it would lay the control out and paint it once more for nothing. A field out of sight
+// (its page or its form hidden) takes its text when it comes into sight: a bind clears every field
+// and fills it again, and the field is laid out once, with what it shows.
 void Win32Control::SetText(std::string_view text) {
   const bool same_caption = caption_ == text;
   caption_ = std::string(text);
   if (hwnd_ == nullptr) return;
-  if (own_class_ ? same_caption : (text.empty() && GetWindowTextLengthW(hwnd_) == 0)) return;
+  if (own_class_) {
+    if (same_caption) return;
+    setting_ = true;
+    SetWindowTextW(hwnd_, WindowTextOf(text).c_str());
+    setting_ = false;
+    Invalidate();
+    return;
+  }
+  if (!IsWindowVisible(hwnd_)) {
+    pending_text_ = WindowTextOf(text);
+    return;
+  }
+  pending_text_.reset();
+  SetWindowTextOnce(WindowTextOf(text));
+}
+
+void Win32Control::SetWindowTextOnce(const std::wstring& text) {
+  if (text.empty() && GetWindowTextLengthW(hwnd_) == 0) return;
   setting_ = true;
-  SetWindowTextW(hwnd_, WindowTextOf(text).c_str());
+  SetWindowTextW(hwnd_, text.c_str());
   setting_ = false;
-  if (own_class_) Invalidate();
+}
+
+void Win32Control::ApplyPendingText() {
+  if (!pending_text_ || hwnd_ == nullptr) return;
+  const std::wstring text = std::move(*pending_text_);
+  pending_text_.reset();
+  SetWindowTextOnce(text);
 }
 
 std::string Win32Control::Text() const {
@@ -224,7 +247,8 @@ void Win32Control::ReplaceWindow(HWND fresh) {
 }
 
 std::string Win32Control::NativeText() const {
-  return hwnd_ != nullptr ? Narrow(WindowText(hwnd_)) : caption_;
+  if (hwnd_ == nullptr) return caption_;
+  return Narrow(pending_text_ ? *pending_text_ : WindowText(hwnd_));
 }
 
 void Win32Control::SetTabStop(bool tab_stop) {
@@ -282,6 +306,8 @@ tPoint Win32Control::ClientToScreen(tPoint point) const {
 std::optional<LRESULT> Win32Control::HandleMessage(HWND window, UINT message, WPARAM wparam,
                                                    LPARAM lparam) {
   if (message == WM_NCCREATE && hwnd_ == nullptr) hwnd_ = window;
+  // Come into sight by a way not told (a parent shown by the system): the text first.
+  if (pending_text_ && (message == WM_PAINT || message == WM_SETFOCUS)) ApplyPendingText();
   if (tearing_down > 0 || events_ == nullptr) return Reflected(message, wparam, lparam);
   if (auto answer = KindMessage(message, wparam, lparam)) return answer;
   const std::shared_ptr<bool> alive = alive_;
@@ -692,19 +718,23 @@ void DestroyQuietly(const std::vector<HWND>& windows) {
   --tearing_down;
 }
 
+namespace {
+
+// Window enumeration callbacks are stdcall on x86, which a lambda's function pointer is not.
+BOOL CALLBACK NoteShownControl(HWND child, LPARAM found) {
+  Win32Control* control = Win32Control::Of(child);
+  if (control != nullptr && IsWindowVisible(child)) {
+    reinterpret_cast<std::vector<Win32Control*>*>(found)->push_back(control);
+  }
+  return TRUE;
+}
+
+}  // namespace
+
 void RevealWithin(HWND window) {
   if (window == nullptr || !IsWindowVisible(window)) return;
   std::vector<Win32Control*> shown;
-  EnumChildWindows(
-      window,
-      [](HWND child, LPARAM found) -> BOOL {
-        Win32Control* control = Win32Control::Of(child);
-        if (control != nullptr && IsWindowVisible(child)) {
-          reinterpret_cast<std::vector<Win32Control*>*>(found)->push_back(control);
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&shown));
+  EnumChildWindows(window, &NoteShownControl, reinterpret_cast<LPARAM>(&shown));
   for (Win32Control* control : shown) control->Revealed();
 }
 

@@ -115,7 +115,7 @@ class Win32Control : public tNativeControl, public WindowHandler {
   [[nodiscard]] static Win32Control* Of(HWND window);
 
   // The control has come into sight (its page or its form was shown).
-  virtual void Revealed() {}
+  virtual void Revealed() { ApplyPendingText(); }
 
  protected:
   // ---- what a kind adds
@@ -161,8 +161,11 @@ class Win32Control : public tNativeControl, public WindowHandler {
   COLORREF EffectiveText() const;
   HFONT PaintFont() const;
   tFont DesignedFont() const;
-  // The native window's own text, as the control shows it.
+  // The native window's own text, as the control shows it (or will once in sight).
   std::string NativeText() const;
+  // Sets the text that SetText kept while the control was out of sight; the text fields call it
+  // before they work on their text's characters (selection, caret).
+  void ApplyPendingText();
   // The background colour the control was given, if any.
   [[nodiscard]] std::optional<COLORREF> Background() const { return background_; }
   // Puts `fresh` (a window the kind made in the same parent) in the place of the control's
@@ -215,8 +218,13 @@ class Win32Control : public tNativeControl, public WindowHandler {
   std::optional<COLORREF> text_;
   std::optional<COLORREF> disabled_text_;
   ControlColours colours_;
+  // Sets the window's text, unless both it and the text are empty.
+  void SetWindowTextOnce(const std::wstring& text);
+
   // The shift state of the key SendKey replays.
   std::optional<std::int32_t> replay_shift_;
+  // The window's text, given while the control was out of sight.
+  std::optional<std::wstring> pending_text_;
 };
 
 }  // namespace transit::win32
