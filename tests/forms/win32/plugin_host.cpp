@@ -915,13 +915,18 @@ int TimeForm(HWND main) {
     plugin.Send(first, PT_MSG_TICK);
   });
   const double refresh = Median(form, 61, [&](int) { plugin.Send(first, PT_MSG_NOTIFY_CHANGED); });
+  const auto per_popup = [plain_show](double bind) {
+    return plain_show > 0 ? bind / plain_show : 0.0;
+  };
   std::printf(
       "bind a full order on the hidden form, shown and painted: %.2f ms\n"
       "bind a full order on the form showing another one, and paint: %.2f ms\n"
       "a plain popup with 40 edits shown from hidden and painted: %.2f ms\n"
+      "bind / popup: from hidden %.2f, over another order %.2f\n"
       "tick (talk labels) and paint: %.3f ms; RefreshView and paint: %.3f ms; ratio 1/%.0f\n"
       "(medians: 21, 21, 21, 61 and 61 runs)\n",
-      bind_hidden, bind_shown, plain_show, tick, refresh, tick > 0 ? refresh / tick : 0.0);
+      bind_hidden, bind_shown, plain_show, per_popup(bind_hidden), per_popup(bind_shown), tick,
+      refresh, tick > 0 ? refresh / tick : 0.0);
   sw.conns.clear();
   sw.conn_state = 0;
   plugin.Stop();
