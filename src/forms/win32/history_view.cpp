@@ -126,7 +126,7 @@ int HistoryView::SelLength() const {
 
 void HistoryView::Revealed() {
   TextFieldControl::Revealed();
-  if (hwnd_ != nullptr && IsWindowVisible(hwnd_)) ListPending();
+  ListPending();
 }
 
 void HistoryView::ListPending() const {

@@ -720,22 +720,31 @@ void DestroyQuietly(const std::vector<HWND>& windows) {
 
 namespace {
 
+// The controls inside a window that show once the window does, and that window.
+struct InSight {
+  HWND root;
+  std::vector<Win32Control*> controls;
+};
+
 // Window enumeration callbacks are stdcall on x86, which a lambda's function pointer is not.
-BOOL CALLBACK NoteShownControl(HWND child, LPARAM found) {
+BOOL CALLBACK NoteControlInSight(HWND child, LPARAM data) {
+  auto* found = reinterpret_cast<InSight*>(data);
   Win32Control* control = Win32Control::Of(child);
-  if (control != nullptr && IsWindowVisible(child)) {
-    reinterpret_cast<std::vector<Win32Control*>*>(found)->push_back(control);
+  if (control == nullptr) return TRUE;
+  for (HWND w = child; w != found->root; w = GetParent(w)) {
+    if (w == nullptr || (GetWindowLongPtrW(w, GWL_STYLE) & WS_VISIBLE) == 0) return TRUE;
   }
+  found->controls.push_back(control);
   return TRUE;
 }
 
 }  // namespace
 
 void RevealWithin(HWND window) {
-  if (window == nullptr || !IsWindowVisible(window)) return;
-  std::vector<Win32Control*> shown;
-  EnumChildWindows(window, &NoteShownControl, reinterpret_cast<LPARAM>(&shown));
-  for (Win32Control* control : shown) control->Revealed();
+  if (window == nullptr) return;
+  InSight found{window, {}};
+  EnumChildWindows(window, &NoteControlInSight, reinterpret_cast<LPARAM>(&found));
+  for (Win32Control* control : found.controls) control->Revealed();
 }
 
 tNativeControl* ControlOfWindow(HWND window) {

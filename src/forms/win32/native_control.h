@@ -30,7 +30,9 @@ class Win32Toolkit;
 // Destroys windows without telling their neutral controls (which may be gone) anything.
 void DestroyQuietly(const std::vector<HWND>& windows);
 
-// Tells the controls of this toolkit inside `window` that are now in sight.
+// Tells the controls of this toolkit inside `window` that come into sight with it: those whose
+// windows up to it are shown. Called just before `window` is shown, while a text set is not yet
+// drawn, or once it is.
 void RevealWithin(HWND window);
 
 namespace detail {
@@ -114,7 +116,7 @@ class Win32Control : public tNativeControl, public WindowHandler {
   // The control of a window of this toolkit, or nullptr.
   [[nodiscard]] static Win32Control* Of(HWND window);
 
-  // The control has come into sight (its page or its form was shown).
+  // The control comes into sight (its page or its form is about to show, or shows).
   virtual void Revealed() { ApplyPendingText(); }
 
  protected:
