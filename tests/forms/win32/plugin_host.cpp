@@ -776,7 +776,12 @@ HWND HistoryWindow(HWND form) {
 // No window painted, erased or given a text more than once since WatchForm.
 void CheckOnce(const std::string& bind, bool texts) {
   for (const auto& [window, seen] : counts) {
-    const std::string which = bind + ", window " + Caption(window);
+    wchar_t kind[64] = {};
+    GetClassNameW(window, kind, 64);
+    wchar_t text[41] = {};
+    GetWindowTextW(window, text, 41);
+    const std::string which =
+        bind + ", window " + Narrow(kind) + " \"" + Cp1251ToUtf8(Narrow(text)) + "\"";
     Check(seen.paints <= 1, which + " is painted once, not " + std::to_string(seen.paints));
     Check(seen.erases <= 1, which + " is erased once, not " + std::to_string(seen.erases));
     if (texts) {
