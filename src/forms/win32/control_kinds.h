@@ -120,8 +120,15 @@ class HistoryView final : public TextFieldControl {
       : TextFieldControl(toolkit, tControlKind::kHistoryView, parent, events) {}
   std::string Text() const override;
   void SetColor(tColorRole role, tColor color) override;
+  // Out of sight (its page or its form hidden), the lines are kept and listed once the view is
+  // revealed, painted, focused or read: a bind fills a page that nobody looks at yet.
   void SetLines(const std::vector<tTextLine>& lines) override;
   void AppendLines(const std::vector<tTextLine>& lines) override;
+  void ScrollToEnd() override;
+  void SetSelection(int start, int length) override;
+  int SelStart() const override;
+  int SelLength() const override;
+  void Revealed() override;
 
  protected:
   HWND CreateNative(HWND parent_window) override;
@@ -129,8 +136,19 @@ class HistoryView final : public TextFieldControl {
   std::optional<LRESULT> KindMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
 
  private:
+  // What waits to be listed: the listing replaced (or appended to), and scrolled to its end.
+  struct Pending {
+    bool replace = false;
+    std::vector<tTextLine> lines;
+    bool scroll_to_end = false;
+  };
+  // Lists what waits, if anything. Const for the readers: the view shows what it was given.
+  void ListPending() const;
+  void ListNow(const Pending& pending);
+
   // The caret's removal is posted once for the messages before it.
   bool caret_removal_posted_ = false;
+  mutable std::optional<Pending> pending_;
   // A fresh, empty control of the same settings in this one's place.
   void Renew();
   // The lines as one RTF text inserted at the end in one message: one layout for the whole

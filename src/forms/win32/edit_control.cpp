@@ -11,6 +11,7 @@ void TextFieldControl::SetReadOnly(bool read_only) {
 }
 
 void TextFieldControl::SetSelection(int start, int length) {
+  ApplyPendingText();
   if (hwnd_ != nullptr) {
     SendMessageW(hwnd_, EM_SETSEL, static_cast<WPARAM>(start), static_cast<LPARAM>(start + length));
   }
@@ -19,6 +20,8 @@ void TextFieldControl::SetSelection(int start, int length) {
 std::pair<DWORD, DWORD> TextFieldControl::Selection() const {
   DWORD start = 0;
   DWORD end = 0;
+  // A text kept out of sight counts as set, with the caret where the system puts it.
+  const_cast<TextFieldControl*>(this)->ApplyPendingText();
   if (hwnd_ != nullptr) {
     SendMessageW(hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
                  reinterpret_cast<LPARAM>(&end));
@@ -36,6 +39,7 @@ int TextFieldControl::SelLength() const {
 }
 
 void TextFieldControl::ScrollToEnd() {
+  ApplyPendingText();
   if (hwnd_ != nullptr) SendMessageW(hwnd_, WM_VSCROLL, SB_BOTTOM, 0);
 }
 

@@ -66,6 +66,8 @@ void FormWindow::Show(bool activate) {
     // no click reaches them meanwhile.
     disabled_ = std::make_unique<DisabledWindows>(WindowsBesideModal(hwnd_));
   }
+  // What the fields hold is set while they are still hidden: one layout each, no drawing yet.
+  RevealWithin(hwnd_);
   if (activate) {
     ShowWindow(hwnd_, SW_SHOW);
     Activate();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "forms/win32/win32_toolkit.h"
 
@@ -48,6 +49,9 @@ std::optional<LRESULT> HistoryView::KindMessage(UINT message, WPARAM wparam, LPA
       message == EM_EXSETSEL || message == EM_REPLACESEL || message == EM_STREAMIN ||
       message == EM_SETTEXTEX || message == WM_SETTEXT || message == WM_SIZE ||
       message == WM_SETFONT || message == WM_VSCROLL;
+  // A view that comes into sight by a way not told (a parent shown by the system) lists its
+  // lines before it paints or takes the focus.
+  if (message == WM_PAINT || message == WM_SETFOCUS) ListPending();
   if (may_show_caret && !caret_removal_posted_ && hwnd_ != nullptr) {
     caret_removal_posted_ = PostMessageW(hwnd_, kRemoveCaret, 0, 0) != FALSE;
   }
@@ -57,6 +61,7 @@ std::optional<LRESULT> HistoryView::KindMessage(UINT message, WPARAM wparam, LPA
 // The lines joined by line breaks, as the listing was given: each line ends with a paragraph mark,
 // so the rich edit's text has one line break after the last line, which is not the listing's.
 std::string HistoryView::Text() const {
+  ListPending();
   std::string text = WithoutCr(NativeText());
   if (!text.empty() && text.back() == '\n') text.pop_back();
   return text;
@@ -73,26 +78,77 @@ void HistoryView::SetColor(tColorRole role, tColor color) {
   }
 }
 
-// Drawn in one batch: no redraw until the lines are in. A rich edit that holds a listing is
-// replaced by a fresh one rather than emptied: Wine's takes a time growing with the square of the
-// listing to empty itself (seconds for a few thousand lines), a new control none. One with the
-// operator's focus is emptied, so that the focus stays.
 void HistoryView::SetLines(const std::vector<tTextLine>& lines) {
   if (hwnd_ == nullptr) return;
-  if (GetWindowTextLengthW(hwnd_) > 0 && GetFocus() != hwnd_) Renew();
-  SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
-  SetWindowTextW(hwnd_, L"");
-  AddLines(lines);
-  SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(hwnd_, nullptr, TRUE);
+  if (!IsWindowVisible(hwnd_)) {
+    pending_ = Pending{true, lines, false};
+    return;
+  }
+  pending_.reset();
+  ListNow(Pending{true, lines, false});
 }
 
 void HistoryView::AppendLines(const std::vector<tTextLine>& lines) {
   if (hwnd_ == nullptr) return;
+  if (!IsWindowVisible(hwnd_)) {
+    if (!pending_) pending_.emplace();
+    pending_->lines.insert(pending_->lines.end(), lines.begin(), lines.end());
+    return;
+  }
+  ListPending();
+  ListNow(Pending{false, lines, false});
+}
+
+void HistoryView::ScrollToEnd() {
+  if (hwnd_ != nullptr && !IsWindowVisible(hwnd_)) {
+    if (!pending_) pending_.emplace();
+    pending_->scroll_to_end = true;
+    return;
+  }
+  ListPending();
+  TextFieldControl::ScrollToEnd();
+}
+
+void HistoryView::SetSelection(int start, int length) {
+  ListPending();
+  TextFieldControl::SetSelection(start, length);
+}
+
+int HistoryView::SelStart() const {
+  ListPending();
+  return TextFieldControl::SelStart();
+}
+
+int HistoryView::SelLength() const {
+  ListPending();
+  return TextFieldControl::SelLength();
+}
+
+void HistoryView::Revealed() {
+  TextFieldControl::Revealed();
+  ListPending();
+}
+
+void HistoryView::ListPending() const {
+  if (!pending_ || hwnd_ == nullptr) return;
+  const Pending pending = std::move(*pending_);
+  pending_.reset();
+  // The view is the same one for its readers; only its native window changes.
+  const_cast<HistoryView*>(this)->ListNow(pending);
+}
+
+// Drawn in one batch: no redraw until the lines are in. A rich edit that holds a listing is
+// replaced by a fresh one rather than emptied: Wine's takes a time growing with the square of the
+// listing to empty itself (seconds for a few thousand lines), a new control none. One with the
+// operator's focus is emptied, so that the focus stays.
+void HistoryView::ListNow(const Pending& pending) {
+  if (pending.replace && GetWindowTextLengthW(hwnd_) > 0 && GetFocus() != hwnd_) Renew();
   SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
-  AddLines(lines);
+  if (pending.replace) SetWindowTextW(hwnd_, L"");
+  AddLines(pending.lines);
   SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(hwnd_, nullptr, TRUE);
+  if (pending.scroll_to_end) TextFieldControl::ScrollToEnd();
 }
 
 void HistoryView::Renew() {

@@ -141,7 +141,12 @@ tRect Win32Control::Geometry() const {
 }
 
 void Win32Control::SetVisible(bool visible) {
-  if (hwnd_ != nullptr) ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);
+  if (hwnd_ == nullptr) return;
+  ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);
+  if (visible && IsWindowVisible(hwnd_)) {
+    Revealed();
+    RevealWithin(hwnd_);
+  }
 }
 
 bool Win32Control::IsVisible() const {
@@ -183,13 +188,42 @@ void Win32Control::SetColor(tColorRole role, tColor color) {
   Invalidate();
 }
 
+// A caption the control already shows, or an empty text for an empty field, is not set again:
+// setting it would lay the control out and paint it once more for nothing. A field out of sight
+// (its page or its form hidden) takes its text when it comes into sight: a bind clears every field
+// and fills it again, and the field is laid out once, with what it shows.
 void Win32Control::SetText(std::string_view text) {
+  const bool same_caption = caption_ == text;
   caption_ = std::string(text);
   if (hwnd_ == nullptr) return;
+  if (own_class_) {
+    if (same_caption) return;
+    setting_ = true;
+    SetWindowTextW(hwnd_, WindowTextOf(text).c_str());
+    setting_ = false;
+    Invalidate();
+    return;
+  }
+  if (!IsWindowVisible(hwnd_)) {
+    pending_text_ = WindowTextOf(text);
+    return;
+  }
+  pending_text_.reset();
+  SetWindowTextOnce(WindowTextOf(text));
+}
+
+void Win32Control::SetWindowTextOnce(const std::wstring& text) {
+  if (text.empty() && GetWindowTextLengthW(hwnd_) == 0) return;
   setting_ = true;
-  SetWindowTextW(hwnd_, WindowTextOf(text).c_str());
+  SetWindowTextW(hwnd_, text.c_str());
   setting_ = false;
-  if (own_class_) Invalidate();
+}
+
+void Win32Control::ApplyPendingText() {
+  if (!pending_text_ || hwnd_ == nullptr) return;
+  const std::wstring text = std::move(*pending_text_);
+  pending_text_.reset();
+  SetWindowTextOnce(text);
 }
 
 std::string Win32Control::Text() const {
@@ -213,7 +247,8 @@ void Win32Control::ReplaceWindow(HWND fresh) {
 }
 
 std::string Win32Control::NativeText() const {
-  return hwnd_ != nullptr ? Narrow(WindowText(hwnd_)) : caption_;
+  if (hwnd_ == nullptr) return caption_;
+  return Narrow(pending_text_ ? *pending_text_ : WindowText(hwnd_));
 }
 
 void Win32Control::SetTabStop(bool tab_stop) {
@@ -271,6 +306,8 @@ tPoint Win32Control::ClientToScreen(tPoint point) const {
 std::optional<LRESULT> Win32Control::HandleMessage(HWND window, UINT message, WPARAM wparam,
                                                    LPARAM lparam) {
   if (message == WM_NCCREATE && hwnd_ == nullptr) hwnd_ = window;
+  // Come into sight by a way not told (a parent shown by the system): the text first.
+  if (pending_text_ && (message == WM_PAINT || message == WM_SETFOCUS)) ApplyPendingText();
   if (tearing_down > 0 || events_ == nullptr) return Reflected(message, wparam, lparam);
   if (auto answer = KindMessage(message, wparam, lparam)) return answer;
   const std::shared_ptr<bool> alive = alive_;
@@ -679,6 +716,35 @@ void DestroyQuietly(const std::vector<HWND>& windows) {
     if (IsWindow(window)) DestroyWindow(window);
   }
   --tearing_down;
+}
+
+namespace {
+
+// The controls inside a window that show once the window does, and that window.
+struct InSight {
+  HWND root;
+  std::vector<Win32Control*> controls;
+};
+
+// Window enumeration callbacks are stdcall on x86, which a lambda's function pointer is not.
+BOOL CALLBACK NoteControlInSight(HWND child, LPARAM data) {
+  auto* found = reinterpret_cast<InSight*>(data);
+  Win32Control* control = Win32Control::Of(child);
+  if (control == nullptr) return TRUE;
+  for (HWND w = child; w != found->root; w = GetParent(w)) {
+    if (w == nullptr || (GetWindowLongPtrW(w, GWL_STYLE) & WS_VISIBLE) == 0) return TRUE;
+  }
+  found->controls.push_back(control);
+  return TRUE;
+}
+
+}  // namespace
+
+void RevealWithin(HWND window) {
+  if (window == nullptr) return;
+  InSight found{window, {}};
+  EnumChildWindows(window, &NoteControlInSight, reinterpret_cast<LPARAM>(&found));
+  for (Win32Control* control : found.controls) control->Revealed();
 }
 
 tNativeControl* ControlOfWindow(HWND window) {

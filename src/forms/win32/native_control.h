@@ -30,6 +30,11 @@ class Win32Toolkit;
 // Destroys windows without telling their neutral controls (which may be gone) anything.
 void DestroyQuietly(const std::vector<HWND>& windows);
 
+// Tells the controls of this toolkit inside `window` that come into sight with it: those whose
+// windows up to it are shown. Called just before `window` is shown, while a text set is not yet
+// drawn, or once it is.
+void RevealWithin(HWND window);
+
 namespace detail {
 // Why the next focus change happens; the control that receives the focus reads it once.
 extern tFocusReason pending_reason;
@@ -111,6 +116,9 @@ class Win32Control : public tNativeControl, public WindowHandler {
   // The control of a window of this toolkit, or nullptr.
   [[nodiscard]] static Win32Control* Of(HWND window);
 
+  // The control comes into sight (its page or its form is about to show, or shows).
+  virtual void Revealed() { ApplyPendingText(); }
+
  protected:
   // ---- what a kind adds
   // Creates hwnd_ under `parent_window` (nullptr for a form) with the helpers below.
@@ -155,8 +163,11 @@ class Win32Control : public tNativeControl, public WindowHandler {
   COLORREF EffectiveText() const;
   HFONT PaintFont() const;
   tFont DesignedFont() const;
-  // The native window's own text, as the control shows it.
+  // The native window's own text, as the control shows it (or will once in sight).
   std::string NativeText() const;
+  // Sets the text that SetText kept while the control was out of sight; the text fields call it
+  // before they work on their text's characters (selection, caret).
+  void ApplyPendingText();
   // The background colour the control was given, if any.
   [[nodiscard]] std::optional<COLORREF> Background() const { return background_; }
   // Puts `fresh` (a window the kind made in the same parent) in the place of the control's
@@ -209,8 +220,13 @@ class Win32Control : public tNativeControl, public WindowHandler {
   std::optional<COLORREF> text_;
   std::optional<COLORREF> disabled_text_;
   ControlColours colours_;
+  // Sets the window's text, unless both it and the text are empty.
+  void SetWindowTextOnce(const std::wstring& text);
+
   // The shift state of the key SendKey replays.
   std::optional<std::int32_t> replay_shift_;
+  // The window's text, given while the control was out of sight.
+  std::optional<std::wstring> pending_text_;
 };
 
 }  // namespace transit::win32

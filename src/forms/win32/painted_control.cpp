@@ -149,6 +149,8 @@ void PaintedControl::SetCurrentPage(tNativeControl* page) {
   if (kind_ != tControlKind::kPageArea || hwnd_ == nullptr) return;
   HWND shown = WindowOf(page);
   if (shown == nullptr || GetParent(shown) != hwnd_) return;
+  // On a form in sight, the page's fields take what they hold before the page shows.
+  if (IsWindowVisible(hwnd_) && !IsWindowVisible(shown)) RevealWithin(shown);
   for (HWND child = GetWindow(hwnd_, GW_CHILD); child != nullptr;
        child = GetWindow(child, GW_HWNDNEXT)) {
     ShowWindow(child, child == shown ? SW_SHOWNA : SW_HIDE);

@@ -14,6 +14,7 @@
 #include "base/datetime.h"
 #include "blank/history.h"
 #include "forms/win32/display.h"
+#include "forms/win32/subclass.h"
 #include "held_objects.h"
 #include "screen_image.h"
 #include "support/fake_host.h"
@@ -713,6 +714,130 @@ int Soak(HWND main, int orders) {
   return failures == 0 ? 0 : 1;
 }
 
+// ---- a bind paints once
+
+namespace {
+
+// What each window of the form was sent while a test watches it.
+struct WindowCounts {
+  int paints = 0;
+  int erases = 0;
+  int texts = 0;
+};
+std::map<HWND, WindowCounts> counts;
+
+LRESULT CALLBACK CountingProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                                   UINT_PTR, DWORD_PTR) {
+  switch (message) {
+    case WM_PAINT:
+      ++counts[window].paints;
+      break;
+    case WM_ERASEBKGND:
+      ++counts[window].erases;
+      break;
+    case WM_SETTEXT:
+      ++counts[window].texts;
+      break;
+    default:
+      break;
+  }
+  return DefSubclass(window, message, wparam, lparam);
+}
+
+BOOL CALLBACK WatchWindow(HWND window, LPARAM) {
+  SetSubclass(window, &CountingProcedure, 0x7E57, 0);
+  return TRUE;
+}
+
+BOOL CALLBACK NoteRichEdit(HWND window, LPARAM found) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  if (std::wstring(name).find(L"RICHEDIT") != std::wstring::npos ||
+      std::wstring(name).find(L"RichEdit") != std::wstring::npos) {
+    *reinterpret_cast<HWND*>(found) = window;
+  }
+  return TRUE;
+}
+
+// The form and every window inside it counted from now.
+void WatchForm(HWND form) {
+  counts.clear();
+  WatchWindow(form, 0);
+  EnumChildWindows(form, &WatchWindow, 0);
+}
+
+// The history's rich edit inside the form.
+HWND HistoryWindow(HWND form) {
+  HWND found = nullptr;
+  EnumChildWindows(form, &NoteRichEdit, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// No window painted, erased or given a text more than once since WatchForm.
+void CheckOnce(const std::string& bind, bool texts) {
+  for (const auto& [window, seen] : counts) {
+    wchar_t kind[64] = {};
+    GetClassNameW(window, kind, 64);
+    wchar_t text[41] = {};
+    GetWindowTextW(window, text, 41);
+    const std::string which =
+        bind + ", window " + Narrow(kind) + " \"" + Cp1251ToUtf8(Narrow(text)) + "\"";
+    Check(seen.paints <= 1, which + " is painted once, not " + std::to_string(seen.paints));
+    Check(seen.erases <= 1, which + " is erased once, not " + std::to_string(seen.erases));
+    if (texts) {
+      Check(seen.texts <= 1, which + " is given its text once, not " + std::to_string(seen.texts));
+    }
+  }
+}
+
+}  // namespace
+
+int BindPaints(HWND main) {
+  PluginHost plugin(main);
+  if (!plugin.Start()) return 1;
+  const WireHandle first = plugin.Create(0x101, FullOrderText());
+  const WireHandle second = plugin.Create(0x102, FullOrderText());
+  HWND form = plugin.Show(first);
+  PumpMessages(200);
+  Message hide(PT_BLANK_FLAG_MIN_SIZE);
+  plugin.host.Deliver(0, PT_MSG_FORM_HIDE, hide.View());
+  PumpMessages(100);
+
+  // From hidden: every field is filled once, and the shown form is painted once.
+  WatchForm(form);
+  Check(plugin.Show(second) == form, "the same window shows the order");
+  RedrawWindow(form, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  PumpMessages(200);
+  Check(counts[form].paints == 1, "the form is painted");
+  CheckOnce("bound on the hidden form", true);
+  HWND history = HistoryWindow(form);
+  Check(history != nullptr, "the form has the history's rich edit");
+  Check(GetWindowTextLengthW(history) == 0,
+        "the history is not listed while its page is out of sight");
+
+  // Over another order: the form hides and shows again, painted once.
+  WatchForm(form);
+  plugin.Show(first);
+  RedrawWindow(form, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  PumpMessages(200);
+  Check(counts[form].paints == 1, "the form is painted again");
+  CheckOnce("bound over another order", false);
+  history = HistoryWindow(form);
+  Check(GetWindowTextLengthW(history) == 0,
+        "the other order's history is not listed while its page is out of sight");
+
+  // The history's page shown: the history is listed then.
+  PostMessageW(form, PT_WM_PAGE, 1, 0);  // the previous page of the first is the last
+  RunUntil([&] { return IsWindowVisible(HistoryWindow(form)) != FALSE; }, 2000);
+  PumpMessages(100);
+  history = HistoryWindow(form);
+  Check(IsWindowVisible(history) != FALSE, "the history's page is shown");
+  Check(Caption(history).find("Создан оператором 12") != std::string::npos,
+        "the history is listed once its page is shown");
+  plugin.Stop();
+  return failures == 0 ? 0 : 1;
+}
+
 // ---- timing
 
 namespace {
@@ -795,13 +920,18 @@ int TimeForm(HWND main) {
     plugin.Send(first, PT_MSG_TICK);
   });
   const double refresh = Median(form, 61, [&](int) { plugin.Send(first, PT_MSG_NOTIFY_CHANGED); });
+  const auto per_popup = [plain_show](double bind) {
+    return plain_show > 0 ? bind / plain_show : 0.0;
+  };
   std::printf(
       "bind a full order on the hidden form, shown and painted: %.2f ms\n"
       "bind a full order on the form showing another one, and paint: %.2f ms\n"
       "a plain popup with 40 edits shown from hidden and painted: %.2f ms\n"
+      "bind / popup: from hidden %.2f, over another order %.2f\n"
       "tick (talk labels) and paint: %.3f ms; RefreshView and paint: %.3f ms; ratio 1/%.0f\n"
       "(medians: 21, 21, 21, 61 and 61 runs)\n",
-      bind_hidden, bind_shown, plain_show, tick, refresh, tick > 0 ? refresh / tick : 0.0);
+      bind_hidden, bind_shown, plain_show, per_popup(bind_hidden), per_popup(bind_shown), tick,
+      refresh, tick > 0 ? refresh / tick : 0.0);
   sw.conns.clear();
   sw.conn_state = 0;
   plugin.Stop();

@@ -20,6 +20,9 @@ int FormScreens(HWND main);
 // or annulled by the host, hidden; a preview of an archived order now and then); what the
 // plug-in holds after N orders against after ten.
 int Soak(HWND main, int orders);
+// --bind: a full order bound on the hidden form and over another order: no window of the form
+// painted twice, no field given its text twice, the history listed only once its page shows.
+int BindPaints(HWND main);
 // --time-form: binding a fully filled order shown and painted, and a tick against a refresh.
 int TimeForm(HWND main);
 

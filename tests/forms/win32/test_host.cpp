@@ -16,6 +16,8 @@
 //                               the screen, their colours checked
 //   transit_test_host --soak N  N orders through the transit form of transit.dll: nothing of
 //                               the window system left behind, the memory steady
+//   transit_test_host --bind    bind a full order on the hidden form and over another: no window
+//                               painted twice, the history listed only once its page shows
 //   transit_test_host --time-form
 //                               time binding a full order shown and painted, and a tick against
 //                               a refresh of the whole form
@@ -298,6 +300,7 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--order") == 0) return TypedOrder(main);
   if (argc == 2 && std::strcmp(argv[1], "--page") == 0) return PageMessage(main);
   if (argc == 2 && std::strcmp(argv[1], "--screens") == 0) return FormScreens(main);
+  if (argc == 2 && std::strcmp(argv[1], "--bind") == 0) return BindPaints(main);
   if (argc == 2 && std::strcmp(argv[1], "--time-form") == 0) return TimeForm(main);
   if (argc == 3 && std::strcmp(argv[1], "--soak") == 0) {
     return Soak(main, std::max(std::atoi(argv[2]), 11));
