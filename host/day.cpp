@@ -225,7 +225,7 @@ std::string FormatSummary(const DayTotals& totals, const DayReport& report, cons
   std::snprintf(line, sizeof line, "%.1f (%.2f s)",
                 report.seconds > 0 ? orders / report.seconds : 0.0, report.seconds);
   add("orders per second", line);
-  add("database", desk.Config().database);
+  add("database", ShownDatabase(desk.Config().database));
   add("printouts", desk.Config().print_dir + " (" + std::to_string(report.printed) + " printed)");
   for (const std::string& skipped : report.skipped) out += "  skipped: " + skipped + "\n";
   return out;

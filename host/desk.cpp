@@ -74,8 +74,21 @@ void CheckRoom(const std::string& database) {
 
 }  // namespace
 
-std::string PlainError(const DbError& e, const std::string& database) {
+std::string ShownDatabase(const std::string& database) {
+  return pg::IsUrl(database) ? pg::Masked(database) : database;
+}
+
+std::string PlainError(const DbError& e, const std::string& shown) {
+  const std::string database = ShownDatabase(shown);
   const std::string which = "the database " + database;
+  if (!e.SqlState().empty()) {
+    // A server's failure: its own words name the server, never the password.
+    if (e.SqlState().rfind("08", 0) == 0) return "cannot reach " + database + ": " + e.Reason();
+    if (e.SqlState() == "42501")
+      return "the desk's role may not use " + database + ": " + e.Reason();
+    if (e.Busy()) return which + " is busy: " + e.Reason();
+    return which + " cannot be used: " + e.Reason();
+  }
   if (e.Busy()) return which + " is in use by another desk";
   if (e.Full() || e.Code() == SQLITE_IOERR_WRITE)
     return "the database " + database + " cannot be written (is its disk full?): free some " +
@@ -106,7 +119,8 @@ double MorningOfToday() {
 Desk::Desk(const DeskConfig& config)
     : config_(config),
       switch_(config.start_time > 0 ? config.start_time : MorningOfToday(), config.real_clock) {
-  if (!config.read_only && config.database != ":memory:") CheckRoom(config.database);
+  if (!config.read_only && config.database != ":memory:" && !pg::IsUrl(config.database))
+    CheckRoom(config.database);
   try {
     store_ = std::make_unique<Store>(
         config.database, config.read_only ? Db::Access::kReadOnly : Db::Access::kCreate);
@@ -114,11 +128,11 @@ Desk::Desk(const DeskConfig& config)
     throw DeskError(e.what());
   } catch (const DbError& e) {
     if (config.read_only && (e.Code() & 0xFF) == SQLITE_CANTOPEN)
-      throw DeskError("there is no database " + config.database);
+      throw DeskError("there is no database " + ShownDatabase(config.database));
     throw DeskError(PlainError(e, config.database), e.what());
   }
   try {
-    engine_ = std::make_unique<Engine>(store_->Database(), config.data_dir);
+    engine_ = std::make_unique<Engine>(store_->Database(), config.data_dir, config.desk);
   } catch (const SeedError& e) {
     throw DeskError(std::string("bad seed file ") + e.what());
   } catch (const DbError& e) {

@@ -43,11 +43,14 @@ class DeskError : public std::runtime_error {
 
 // A store's failure said in one plain line about `database`, without SQL.
 std::string PlainError(const DbError& e, const std::string& database);
+// The database as it may be shown: a server's URL without its password.
+std::string ShownDatabase(const std::string& database);
 
 struct DeskConfig {
-  std::string library;   // the plug-in
-  std::string database;  // a file, or ":memory:"
-  std::string data_dir;  // seed files and Transit.fmt
+  std::string library;    // the plug-in
+  std::string database;   // a file, ":memory:", or a postgresql:// URL
+  std::int32_t desk = 1;  // the desk's id among the desks sharing a server's queue
+  std::string data_dir;   // seed files and Transit.fmt
   std::string print_dir;
   Settings settings;
   double start_time = 0;            // the simulated clock's start; 0 for today 08:00

@@ -147,7 +147,8 @@ std::int64_t Number(const Args& args, const std::string& name, std::int64_t fall
 }
 
 std::string Absolute(const std::string& path) {
-  return path == ":memory:" ? path : fs::absolute(path).lexically_normal().string();
+  if (path == ":memory:" || desk::pg::IsUrl(path)) return path;
+  return fs::absolute(path).lexically_normal().string();
 }
 
 fs::path ProgramDir() {
@@ -160,12 +161,15 @@ desk::DeskConfig Config(const Args& args, bool read_only = false) {
   desk::DeskConfig config;
   config.read_only = read_only;
   config.database = Absolute(args.Get("--db", (ProgramDir() / "transit-desk.db").string()));
-  const fs::path beside =
-      config.database == ":memory:" ? ProgramDir() : fs::path(config.database).parent_path();
+  // A server's desk keeps its settings and printouts in the folder it was started in.
+  const bool server = desk::pg::IsUrl(config.database);
+  const fs::path beside = config.database == ":memory:" ? ProgramDir()
+                          : server                      ? fs::current_path()
+                                                        : fs::path(config.database).parent_path();
   config.library = Absolute(args.Get("--lib", TRANSIT_DEFAULT_LIBRARY));
   config.data_dir = Absolute(args.Get("--data", TRANSIT_DATA_DIR));
   config.print_dir = Absolute(args.Get("--prints", (beside / "printouts").string()));
-  if (config.database != ":memory:" && !fs::is_directory(beside))
+  if (config.database != ":memory:" && !server && !fs::is_directory(beside))
     throw desk::DeskError("there is no folder " + beside.string() + " for the database");
   const std::string settings =
       Absolute(args.Get("--settings", (beside / "transit-desk.ini").string()));
@@ -300,7 +304,7 @@ int Day(const Args& args) {
       static_cast<std::int32_t>(std::min<std::int64_t>(Number(args, "--max-talk", 0), 86400));
   options.progress_bar = isatty(STDOUT_FILENO) != 0;
   const auto delay = std::chrono::milliseconds(Number(args, "--order-delay", 0));
-  std::printf("transit-desk: database %s\n", config.database.c_str());
+  std::printf("transit-desk: database %s\n", desk::ShownDatabase(config.database).c_str());
   std::printf(
       "transit-desk: printing runs in the data folder %s (the plug-in reads Transit.fmt there)\n",
       config.data_dir.c_str());

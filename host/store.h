@@ -108,6 +108,8 @@ class Store {
 
  private:
   void CheckFile(const std::string& path);
+  void CheckServer(const std::string& shown);
+  bool HasMeta();
   void CreateSchema();
   std::vector<StoredBlank> Select(const std::string& where);
 
