@@ -132,6 +132,7 @@ Desk::Desk(const DeskConfig& config)
     throw DeskError(PlainError(e, config.database), e.what());
   }
   try {
+    if (!config.read_only) store_->Share(config.desk, config.lease_seconds, switch_.Now());
     engine_ = std::make_unique<Engine>(store_->Database(), config.data_dir, config.desk);
   } catch (const SeedError& e) {
     throw DeskError(std::string("bad seed file ") + e.what());
@@ -534,6 +535,7 @@ void Desk::Release(Handle blank) {
   if (live == nullptr) return;
   InStep([&] {
     Save(blank, "released");
+    store_->Let(live->id);
     engine_->ForgetBlank(static_cast<std::uint32_t>(live->id));
     const Handle reference = live->reference;
     by_reference_.erase(reference);
@@ -544,6 +546,42 @@ void Desk::Release(Handle blank) {
     host_.ReleaseBlank(reference);
     switch_.DropBlank(blank);
   });
+}
+
+void Desk::Say(const std::string& utf8) {
+  status_lines_.push_back(Utf8ToCp1251(utf8));
+  if (status_lines_.size() > 100) status_lines_.erase(status_lines_.begin());
+  if (on_status) on_status(utf8);
+}
+
+void Desk::DropLost(std::int64_t id) {
+  const auto handle = static_cast<Handle>(id);
+  if (Live* live = FindLive(handle)) {
+    engine_->ForgetBlank(static_cast<std::uint32_t>(live->id));
+    const Handle reference = live->reference;
+    by_reference_.erase(reference);
+    live_.erase(handle);
+    if (shown_ == handle) shown_ = 0;
+    if (hidden_ == handle) hidden_ = 0;
+    if (duplicate_ == handle) duplicate_ = 0;
+    host_.ReleaseBlank(reference);
+    switch_.DropBlank(handle);
+  }
+  Say("order " + std::to_string(id) +
+      ": this desk lost it (its lease ran out and another desk may have taken it); nothing "
+      "was written, and its copy here is dropped");
+}
+
+void Desk::Beat() {
+  if (!store_->Shared()) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_beat_ < std::chrono::duration<double>(config_.heartbeat_seconds)) return;
+  last_beat_ = now;
+  for (const std::int64_t id : store_->Heartbeat()) DropLost(id);
+  for (const Returned& r : store_->Sweep(switch_.Now())) {
+    Say("order " + std::to_string(r.id) + ": desk " + std::to_string(r.desk) +
+        " stopped; the order is back in its queue" + (r.interrupted ? " (talk cut off)" : ""));
+  }
 }
 
 bool Desk::Show(Handle blank, std::int32_t mode) {
@@ -742,7 +780,13 @@ void Desk::Quit() {
   // are not stored, so the store keeps the last whole step to resume from.
   if (std::uncaught_exceptions() == 0) {
     HideForm();
-    for (const auto& [handle, live] : std::map<Handle, Live>(live_)) Save(handle, "quit");
+    for (const auto& [handle, live] : std::map<Handle, Live>(live_)) {
+      // A shared queue's orders are left for the other desks.
+      InStep([&] {
+        Save(handle, "quit");
+        store_->Let(live.id);
+      });
+    }
   }
   host_.Finalize();
 }

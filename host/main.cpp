@@ -5,7 +5,10 @@
 //   transit-desk show ID [--db PATH]                           a blank's data text and journal
 //   transit-desk print ID [--db PATH]                          print a blank through Transit.fmt
 //   transit-desk gui [--db PATH] [--operator N] ...            the operator's screen
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <chrono>
@@ -43,6 +46,7 @@ constexpr const char* kUsage =
     "       transit-desk show ID [--db PATH]\n"
     "       transit-desk print ID [--db PATH] [options]\n"
     "       transit-desk gui [--db PATH] [--operator N] [options]   (needs a display)\n"
+    "       transit-desk centre --desks N [--orders M] --db URL [options]\n"
     "options:\n"
     "  --db PATH         the database (default: transit-desk.db beside the program;\n"
     "                    :memory: for one that lives only while the program runs)\n"
@@ -57,22 +61,33 @@ constexpr const char* kUsage =
     "  --order-delay MS  pace the day: wait MS milliseconds after each order\n"
     "  --max-talk S      hold every talk at most S seconds (a short day for trials)\n"
     "  --operator N      gui: the operator's id (asked at start when not given)\n"
+    "  --desk N          on a server: this desk's id among the desks sharing its queue (1)\n"
+    "  --lease S         on a server: seconds a taken order stays a desk's without a heartbeat\n"
+    "                    (30)\n"
+    "  --heartbeat S     on a server: seconds between a desk's heartbeats and sweeps (10)\n"
+    "  --desks N         centre: the desks, each a process of its own, on one server\n"
     "  --talk-ms MS      gui: real milliseconds per talk second (default 1000)\n"
     "  --shots DIR       gui: where Shift+F12 saves screenshots\n"
     "  --verbose         with an error, also the store's own words and statement\n"
     "  --help            this text\n"
-    "list, show and print only read the database; the day resumes a day that was stopped.\n";
+    "list, show and print only read the database; the day resumes a day that was stopped.\n"
+    "A --db of the form postgresql://... (or postgres://...) is a PostgreSQL server's database,\n"
+    "shared by the desks of a centre; anything else is a SQLite file held by one desk.\n";
 
 // The options each command takes; the flags among them take no value.
 const std::map<std::string, std::vector<std::string>> kOptions = {
     {"day",
      {"--orders", "--seed", "--db", "--lib", "--data", "--settings", "--prints", "--no-print",
-      "--order-delay", "--max-talk", "--stats"}},
+      "--order-delay", "--max-talk", "--stats", "--desk", "--lease", "--heartbeat"}},
+    {"centre",
+     {"--desks", "--orders", "--seed", "--db", "--lib", "--data", "--settings", "--prints",
+      "--no-print", "--max-talk", "--lease", "--heartbeat"}},
     {"list", {"--db", "--lib", "--data", "--settings"}},
     {"show", {"--db", "--lib", "--data", "--settings"}},
     {"print", {"--db", "--lib", "--data", "--settings", "--prints"}},
     {"gui",
-     {"--db", "--lib", "--data", "--settings", "--prints", "--operator", "--talk-ms", "--shots"}},
+     {"--db", "--lib", "--data", "--settings", "--prints", "--operator", "--talk-ms", "--shots",
+      "--desk", "--lease", "--heartbeat"}},
 };
 bool IsFlag(const std::string& option) {
   return option == "--no-print" || option == "--stats" || option == "--verbose" ||
@@ -173,10 +188,20 @@ desk::DeskConfig Config(const Args& args, bool read_only = false) {
     throw desk::DeskError("there is no folder " + beside.string() + " for the database");
   const std::string settings =
       Absolute(args.Get("--settings", (beside / "transit-desk.ini").string()));
+  config.settings_path = settings;
   if (auto error = desk::Settings::Load(settings, config.settings, !read_only))
     throw desk::DeskError(*error);
   if (!fs::is_directory(config.data_dir))
     throw desk::DeskError("no data folder " + config.data_dir);
+  if (args.Has("--desk"))
+    config.desk =
+        static_cast<std::int32_t>(std::min<std::int64_t>(Number(args, "--desk", 1, 1), 1000000));
+  config.lease_seconds = static_cast<double>(std::min<std::int64_t>(
+      Number(args, "--lease", static_cast<std::int64_t>(config.lease_seconds), 1), 86400));
+  config.heartbeat_seconds = static_cast<double>(std::min<std::int64_t>(
+      Number(args, "--heartbeat", static_cast<std::int64_t>(config.heartbeat_seconds), 1), 86400));
+  if (config.heartbeat_seconds >= config.lease_seconds)
+    Usage("--heartbeat must be shorter than --lease");
   return config;
 }
 
@@ -336,6 +361,118 @@ int Day(const Args& args) {
   return 0;
 }
 
+// A centre's day: `--desks` desk processes (each its own plug-in) on one server's database, then
+// one summary over every stored blank and the ledger. A desk that stopped is started again; the
+// orders it held come back to the queue when their lease runs out, and whichever desk is free
+// takes them up. A last desk takes up what the others left.
+//
+// For tests only: TRANSIT_CENTRE_CRASH_DESK=K gives TRANSIT_DESK_CRASH_AT_COMMIT to desk K alone
+// (its first run); the other desks run without it.
+int Centre(const Args& args) {
+  const desk::DeskConfig config = Config(args);
+  if (!desk::pg::IsUrl(config.database))
+    throw desk::DeskError("a centre shares a server's database: --db postgresql://...");
+  const std::int64_t desks = Number(args, "--desks", 1, 1);
+  if (desks > 64) Usage("--desks wants at most 64");
+  const std::int64_t orders = Number(args, "--orders", 200, 1);
+  const char* crash_desk = std::getenv("TRANSIT_CENTRE_CRASH_DESK");
+  const std::string crash_at = std::getenv("TRANSIT_DESK_CRASH_AT_COMMIT") != nullptr
+                                   ? std::getenv("TRANSIT_DESK_CRASH_AT_COMMIT")
+                                   : "";
+  ::unsetenv("TRANSIT_DESK_CRASH_AT_COMMIT");
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  const fs::path logs = fs::path(config.print_dir).parent_path();
+  const auto start = [&](std::int64_t k, bool crash) -> pid_t {
+    std::vector<std::string> argv = {
+        self.string(), "day",
+        "--db",        config.database,
+        "--desk",      std::to_string(k),
+        "--orders",    std::to_string(orders),
+        "--lib",       config.library,
+        "--data",      config.data_dir,
+        "--prints",    config.print_dir,
+        "--settings",  config.settings_path,
+        "--lease",     std::to_string(static_cast<long>(config.lease_seconds)),
+        "--heartbeat", std::to_string(static_cast<long>(config.heartbeat_seconds))};
+    for (const char* option : {"--seed", "--max-talk"}) {
+      if (args.Has(option)) {
+        argv.emplace_back(option);
+        argv.push_back(args.Get(option, ""));
+      }
+    }
+    if (args.Has("--no-print")) argv.emplace_back("--no-print");
+    const std::string log = (logs / ("desk-" + std::to_string(k) + ".log")).string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (crash) ::setenv("TRANSIT_DESK_CRASH_AT_COMMIT", crash_at.c_str(), 1);
+      if (std::freopen(log.c_str(), "a", stdout) == nullptr) ::_exit(126);
+      std::vector<char*> raw;
+      for (std::string& arg : argv) raw.push_back(arg.data());
+      raw.push_back(nullptr);
+      ::execv(raw[0], raw.data());
+      ::_exit(127);
+    }
+    return child;
+  };
+  std::printf("transit-desk: a centre of %lld desks on %s; each desk's lines in %s/desk-N.log\n",
+              static_cast<long long>(desks), desk::ShownDatabase(config.database).c_str(),
+              logs.string().c_str());
+  std::fflush(stdout);
+  const auto began = std::chrono::steady_clock::now();
+  std::map<pid_t, std::int64_t> running;
+  const std::int64_t crashing = crash_desk != nullptr ? std::atoll(crash_desk) : 0;
+  // The first desk makes the schema and seeds the directory; the others wait for its lock.
+  for (std::int64_t k = 1; k <= desks; ++k)
+    running[start(k, k == crashing && !crash_at.empty())] = k;
+  int failed = 0, restarted = 0;
+  while (!running.empty()) {
+    int status = 0;
+    const pid_t done = ::wait(&status);
+    if (done < 0) break;
+    const auto it = running.find(done);
+    if (it == running.end()) continue;
+    const std::int64_t k = it->second;
+    running.erase(it);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL && restarted < 8) {
+      ++restarted;
+      std::printf("transit-desk: desk %lld was stopped (SIGKILL); started again\n",
+                  static_cast<long long>(k));
+      std::fflush(stdout);
+      running[start(k, false)] = k;
+    } else if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+      ++failed;
+      std::fprintf(stderr, "transit-desk: desk %lld failed; see its log\n",
+                   static_cast<long long>(k));
+    }
+  }
+  // The orders still held by a desk that stopped come back when their lease runs out; a last
+  // desk takes up whatever is left then.
+  {
+    const std::unique_ptr<desk::Store> store = OpenToRead(config.database);
+    if (!store->Holders().empty())
+      std::this_thread::sleep_for(std::chrono::duration<double>(config.lease_seconds + 0.5));
+  }
+  const pid_t last = start(desks + 1, false);
+  int status = 0;
+  ::waitpid(last, &status, 0);
+  if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) ++failed;
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+
+  const std::unique_ptr<desk::Store> store = OpenToRead(config.database);
+  const desk::DayTotals totals = desk::ComputeTotals(*store);
+  std::map<std::int64_t, int> placed;
+  for (const desk::StoredBlank& row : store->All()) {
+    if (row.duplicate_of == 0) ++placed[row.order_index];
+  }
+  std::int64_t once = 0;
+  for (std::int64_t i = 0; i < orders; ++i) once += placed[i] == 1;
+  const bool agree = desk::TotalsAgree(totals);
+  std::printf("%s", desk::FormatCentre(totals, desks, orders, once, seconds).c_str());
+  std::printf("  %-34s %s\n", "database", desk::ShownDatabase(config.database).c_str());
+  return failed == 0 && agree && once == orders ? 0 : 1;
+}
+
 int Gui(int argc, char** argv, const Args& args) {
   // Qt aborts without a screen: say so in one line instead.
   const auto set = [](const char* name) {
@@ -381,6 +518,7 @@ int main(int argc, char** argv) {
     if (args.command == "show") return Show(args);
     if (args.command == "print") return Print(args);
     if (args.command == "gui") return Gui(argc, argv, args);
+    if (args.command == "centre") return Centre(args);
     Usage("unknown command " + args.command);
   } catch (const desk::DeskError& e) {
     report(e.what(), e.Detail());

@@ -97,6 +97,11 @@ class Orders {
   void Ring(std::int32_t seconds) { desk_.Sw().Advance(seconds); }
 
   std::deque<Handle>& Waiting() { return waiting_; }
+  // A shared queue: an order that waits goes back to the queue for any desk, and the desk takes
+  // up the first free one instead of its own (TakeUp); false when no order is free. TakeUpDue
+  // makes a free archived order's due printout or copy.
+  bool TakeUp();
+  bool TakeUpDue();
   // Orders printed, and the last printout's path.
   std::int64_t Printed() const { return printed_; }
   const std::string& LastPrintout() const { return last_printout_; }
@@ -128,6 +133,7 @@ class Orders {
   std::vector<std::string> callers_;
   std::vector<std::string> left_;
   std::int32_t talk_cap_ = 0;
+  std::int64_t taken_after_ = 0;  // TakeUp's place in the queue
 };
 
 }  // namespace desk
