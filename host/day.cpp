@@ -102,7 +102,7 @@ void PlaceNext(Desk& desk, Orders& day, Store::Session& session,
     day.Play(blank, plan, callers[plan.caller]);
   }
   if (index % 7 == 6 && desk.Storage().Shared()) {
-    if (day.TakeUp()) ++report.resumed;
+    if (day.TakeUp(40 + static_cast<std::int32_t>(index % 90))) ++report.resumed;
   } else if (index % 7 == 6 && !day.Waiting().empty()) {
     const Handle waiting = day.Waiting().front();
     day.Waiting().pop_front();
@@ -148,7 +148,10 @@ DayReport RunDay(Desk& desk, const DayOptions& options,
     if (shared) session = desk.Storage().LoadSession().value_or(session);
     desk.Sw().Advance(15);
     RunEventLoopOnce();
-    desk.Beat();
+    // The orders of a desk that stopped are taken up by the desk that found them.
+    for (const Returned& r : desk.Beat()) {
+      if (day.TakeUp(r.id, 60)) ++report.resumed;
+    }
     ShowProgress(options, session.orders_placed, total);
     if (after_order) after_order(session.orders_placed);
   }
@@ -160,8 +163,10 @@ DayReport RunDay(Desk& desk, const DayOptions& options,
   }
   // A shared queue: the free orders, as long as there are any, then the due printouts and copies.
   for (int taken = 0; shared && taken < 3 * total + 100; ++taken) {
-    desk.Beat();
-    if (day.TakeUp()) {
+    for (const Returned& r : desk.Beat()) {
+      if (day.TakeUp(r.id, 60)) ++report.resumed;
+    }
+    if (day.TakeUp(60)) {
       ++report.resumed;
     } else if (!day.TakeUpDue()) {
       break;

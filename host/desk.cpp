@@ -572,16 +572,18 @@ void Desk::DropLost(std::int64_t id) {
       "was written, and its copy here is dropped");
 }
 
-void Desk::Beat() {
-  if (!store_->Shared()) return;
+std::vector<Returned> Desk::Beat() {
+  if (!store_->Shared()) return {};
   const auto now = std::chrono::steady_clock::now();
-  if (now - last_beat_ < std::chrono::duration<double>(config_.heartbeat_seconds)) return;
+  if (now - last_beat_ < std::chrono::duration<double>(config_.heartbeat_seconds)) return {};
   last_beat_ = now;
   for (const std::int64_t id : store_->Heartbeat()) DropLost(id);
-  for (const Returned& r : store_->Sweep(switch_.Now())) {
+  std::vector<Returned> returned = store_->Sweep(switch_.Now());
+  for (const Returned& r : returned) {
     Say("order " + std::to_string(r.id) + ": desk " + std::to_string(r.desk) +
         " stopped; the order is back in its queue" + (r.interrupted ? " (talk cut off)" : ""));
   }
+  return returned;
 }
 
 bool Desk::Show(Handle blank, std::int32_t mode) {

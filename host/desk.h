@@ -190,8 +190,9 @@ class Desk {
   }
 
   // A shared queue: every heartbeat interval, renews this desk's leases and returns the orders of
-  // desks that stopped to their queues (one status line each). Cheap between heartbeats.
-  void Beat();
+  // desks that stopped to their queues (one status line each); those orders. Cheap between
+  // heartbeats.
+  std::vector<Returned> Beat();
   // Takes a stored blank of a shared queue for this desk; false when another desk holds it.
   bool Claim(std::int64_t id) { return store_->Claim(id); }
 

@@ -425,37 +425,66 @@ int Centre(const Args& args) {
   for (std::int64_t k = 1; k <= desks; ++k)
     running[start(k, k == crashing && !crash_at.empty())] = k;
   int failed = 0, restarted = 0;
-  while (!running.empty()) {
+  const auto finished = [&](int status, std::int64_t k) {
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+    ++failed;
+    std::fprintf(stderr, "transit-desk: desk %lld failed; see its log\n",
+                 static_cast<long long>(k));
+  };
+  // Whether desk `k` still holds an order (of the run that stopped).
+  const auto holds = [&](std::int64_t k) {
+    const std::unique_ptr<desk::Store> store = OpenToRead(config.database);
+    for (const auto& [id, holder] : store->Holders()) {
+      if (holder == k) return true;
+    }
+    return false;
+  };
+  // A last desk: it sweeps at once what stopped desks left and takes it up.
+  const auto closing = [&] {
+    if (!OpenToRead(config.database)->Holders().empty())
+      std::this_thread::sleep_for(std::chrono::duration<double>(config.lease_seconds + 0.5));
     int status = 0;
-    const pid_t done = ::wait(&status);
+    ::waitpid(start(desks + 1, false), &status, 0);
+    finished(status, desks + 1);
+  };
+  // A desk that was stopped starts again once its orders are back in the queue and another desk
+  // has them; when no other desk is left to sweep them, a last desk does first.
+  std::vector<std::int64_t> stopped;
+  while (!running.empty() || !stopped.empty()) {
+    for (auto k = stopped.begin(); k != stopped.end();) {
+      if (running.empty()) closing();
+      if (running.empty() || !holds(*k)) {
+        std::printf("transit-desk: desk %lld starts again\n", static_cast<long long>(*k));
+        std::fflush(stdout);
+        running[start(*k, false)] = *k;
+        k = stopped.erase(k);
+      } else {
+        ++k;
+      }
+    }
+    int status = 0;
+    const pid_t done = ::waitpid(-1, &status, stopped.empty() ? 0 : WNOHANG);
     if (done < 0) break;
+    if (done == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      continue;
+    }
     const auto it = running.find(done);
     if (it == running.end()) continue;
     const std::int64_t k = it->second;
     running.erase(it);
     if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL && restarted < 8) {
       ++restarted;
-      std::printf("transit-desk: desk %lld was stopped (SIGKILL); started again\n",
-                  static_cast<long long>(k));
+      std::printf("transit-desk: desk %lld was stopped (SIGKILL)\n", static_cast<long long>(k));
       std::fflush(stdout);
-      running[start(k, false)] = k;
-    } else if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
-      ++failed;
-      std::fprintf(stderr, "transit-desk: desk %lld failed; see its log\n",
-                   static_cast<long long>(k));
+      stopped.push_back(k);
+    } else {
+      finished(status, k);
     }
   }
   // The orders still held by a desk that stopped come back when their lease runs out; a last
   // desk takes up whatever is left then.
-  {
-    const std::unique_ptr<desk::Store> store = OpenToRead(config.database);
-    if (!store->Holders().empty())
-      std::this_thread::sleep_for(std::chrono::duration<double>(config.lease_seconds + 0.5));
-  }
-  const pid_t last = start(desks + 1, false);
-  int status = 0;
-  ::waitpid(last, &status, 0);
-  if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) ++failed;
+  closing();
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 

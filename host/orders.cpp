@@ -348,22 +348,30 @@ void Orders::Settle(Handle blank) {
   if (waits) waiting_.push_back(blank);
 }
 
-bool Orders::TakeUp() {
+bool Orders::ResumeTaken(std::int64_t id, std::int32_t talk) {
+  if (Resume(static_cast<Handle>(id), talk)) return true;
+  // Left for the operator: back to the queue, passed over from now on.
+  if (desk_.Find(static_cast<Handle>(id)) != nullptr) {
+    desk_.Release(static_cast<Handle>(id));
+  } else {
+    desk_.InStep([&] { desk_.Storage().Let(id); });
+  }
+  return false;
+}
+
+bool Orders::TakeUp(std::int64_t id, std::int32_t talk) {
+  const std::optional<StoredBlank> row = desk_.Storage().Get(id);
+  if (!row || !IsActive(row->queue) || desk_.Storage().Holds(id) || !desk_.Claim(id)) return false;
+  return ResumeTaken(id, talk);
+}
+
+bool Orders::TakeUp(std::int32_t talk) {
+  // In the order they were placed, as a desk's own waiting orders are: one desk on a server
+  // comes to the same day as on a file of its own.
   for (int pass = 0; pass < 2; ++pass) {
     while (const std::optional<std::int64_t> id = desk_.Storage().ClaimNext(taken_after_)) {
       taken_after_ = *id;
-      // The talk follows from the order, not from the desk or the moment that takes it up, so
-      // that a centre's day comes to the same whichever desk is free first.
-      const std::optional<StoredBlank> row = desk_.Storage().Get(*id);
-      const std::int32_t talk =
-          40 + static_cast<std::int32_t>(row && row->order_index >= 0 ? row->order_index % 90 : 20);
-      if (Resume(static_cast<Handle>(*id), talk)) return true;
-      // Left for the operator: back to the queue, passed over from now on.
-      if (desk_.Find(static_cast<Handle>(*id)) != nullptr) {
-        desk_.Release(static_cast<Handle>(*id));
-      } else {
-        desk_.InStep([&] { desk_.Storage().Let(*id); });
-      }
+      if (ResumeTaken(*id, talk)) return true;
     }
     if (taken_after_ == 0) break;
     taken_after_ = 0;  // from the start of the queue again

@@ -98,9 +98,11 @@ class Orders {
 
   std::deque<Handle>& Waiting() { return waiting_; }
   // A shared queue: an order that waits goes back to the queue for any desk, and the desk takes
-  // up the first free one instead of its own (TakeUp); false when no order is free. TakeUpDue
-  // makes a free archived order's due printout or copy.
-  bool TakeUp();
+  // up the next free one instead of its own (TakeUp, with a talk of `talk` seconds); false when
+  // no order is free. TakeUpDue makes a free archived order's due printout or copy.
+  bool TakeUp(std::int32_t talk);
+  // Takes up order `id` when it is free (one a sweep has just returned); false otherwise.
+  bool TakeUp(std::int64_t id, std::int32_t talk);
   bool TakeUpDue();
   // Orders printed, and the last printout's path.
   std::int64_t Printed() const { return printed_; }
@@ -116,6 +118,7 @@ class Orders {
 
  private:
   void PlayCopy(Handle copy, const std::string& caller, std::int32_t talk);
+  bool ResumeTaken(std::int64_t id, std::int32_t talk);
   // The caller the stored order was placed for: stored with it, else its plan's; empty when
   // neither is known.
   std::string CallerOf(const StoredBlank& row) const;
