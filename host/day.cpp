@@ -102,7 +102,7 @@ void PlaceNext(Desk& desk, Orders& day, Store::Session& session,
     day.Play(blank, plan, callers[plan.caller]);
   }
   if (index % 7 == 6 && desk.Storage().Shared()) {
-    if (day.TakeUp(40 + static_cast<std::int32_t>(index % 90))) ++report.resumed;
+    day.TakeUp(40 + static_cast<std::int32_t>(index % 90));
   } else if (index % 7 == 6 && !day.Waiting().empty()) {
     const Handle waiting = day.Waiting().front();
     day.Waiting().pop_front();
@@ -166,11 +166,7 @@ DayReport RunDay(Desk& desk, const DayOptions& options,
     for (const Returned& r : desk.Beat()) {
       if (day.TakeUp(r.id, 60)) ++report.resumed;
     }
-    if (day.TakeUp(60)) {
-      ++report.resumed;
-    } else if (!day.TakeUpDue()) {
-      break;
-    }
+    if (!day.TakeUp(60) && !day.TakeUpDue()) break;
   }
   report.printed = day.Printed();
   report.last_printout = day.LastPrintout();

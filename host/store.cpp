@@ -560,10 +560,27 @@ void Store::Notify(std::int64_t id) {
   notify_->Bind(1, std::to_string(id)).Run();
 }
 
+int Store::NoticeSocket() const {
+  return db_.Server() != nullptr && Shared() ? PQsocket(db_.Server()->Handle()) : -1;
+}
+
+bool Store::Noticed() {
+  if (NoticeSocket() < 0) return false;
+  PGconn* conn = db_.Server()->Handle();
+  if (PQconsumeInput(conn) == 0) return false;
+  bool other = false;
+  while (PGnotify* notice = PQnotifies(conn)) {
+    other = other || notice->be_pid != PQbackendPID(conn);
+    PQfreemem(notice);
+  }
+  return other;
+}
+
 void Store::Share(std::int32_t desk, double lease_seconds, double now) {
   if (db_.Server() == nullptr || desk <= 0) return;
   desk_ = desk;
   lease_ = lease_seconds;
+  db_.Exec("LISTEN desk_blanks");
   // What this desk held when it stopped before expires as any stopped desk's does, and is swept
   // then (by this desk too).
   Sweep(now);

@@ -165,6 +165,11 @@ class Store {
   std::vector<std::pair<std::int64_t, std::int32_t>> Holders();
   // For the screens: a notice on the server's channel "desk_blanks" at the commit.
   void Notify(std::int64_t id);
+  // The screens learn of other desks' changes from those notices: the connection's socket to
+  // watch (-1 without a server), and whether a notice of another desk has come since the last
+  // call (reads what arrived, never waits).
+  int NoticeSocket() const;
+  bool Noticed();
 
  private:
   std::vector<Returned> GiveBack(const char* which, double now);
