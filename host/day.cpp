@@ -182,15 +182,10 @@ DayReport RunDay(Desk& desk, const DayOptions& options,
 
 DayTotals ComputeTotals(Store& store) {
   DayTotals totals;
-  // Row by row: a long day's stored blanks need not all be in memory at once.
-  // A talk's seconds stored after the blank's text are its talk seconds.
-  Stmt rows(store.Database(),
-            "SELECT queue, data, (SELECT seconds FROM talk WHERE talk.blank = blanks.id) FROM "
-            "blanks");
-  while (rows.Step()) {
+  store.EachBlank([&totals](Queue queue, const std::string& data) {
     ++totals.blanks;
-    ++totals.by_queue[std::string(QueueName(QueueByName(rows.Text(0)).value_or(Queue::kOpen)))];
-    const DataText text(rows.IsNull(2) ? rows.Text(1) : WithTalk(rows.Text(1), rows.Int(2)));
+    ++totals.by_queue[std::string(QueueName(queue))];
+    const DataText text(data);
     try {
       const std::string talk = text.Get(PT_DATA_KEY_TALK_SECONDS);
       if (!talk.empty()) totals.talk_seconds += std::stoll(talk);
@@ -198,13 +193,10 @@ DayTotals ComputeTotals(Store& store) {
     }
     totals.final_amounts += ParseMoney(text.Get(PT_DATA_KEY_FINAL_COST)).value_or(0);
     totals.accumulated += ParseMoney(text.Get(PT_DATA_KEY_ACCUM_COST)).value_or(0);
-  }
-  Stmt ledger(store.Database(),
-              "SELECT coalesce(sum(seconds), 0), coalesce(sum(amount), 0) FROM charges");
-  if (ledger.Step()) {
-    totals.charged_seconds = ledger.Int(0);
-    totals.charged = ledger.Int(1);
-  }
+  });
+  const auto [seconds, amount] = store.Charged();
+  totals.charged_seconds = seconds;
+  totals.charged = amount;
   return totals;
 }
 

@@ -350,6 +350,9 @@ int Day(const Args& args) {
   const desk::DayTotals totals = desk::ComputeTotals(desk.Storage());
   std::printf("%s", desk::FormatSummary(totals, report, desk).c_str());
   if (args.Has("--stats")) {
+    std::printf("  %-34s %.1f\n", "commits per stored blank",
+                static_cast<double>(desk::Transaction::Committed()) /
+                    static_cast<double>(std::max<std::int64_t>(totals.blanks, 1)));
     std::printf("%s",
                 desk::FormatTraffic(report.traffic, totals.blanks, totals.talk_seconds).c_str());
   }

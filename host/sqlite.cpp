@@ -272,6 +272,8 @@ Transaction::Transaction(Db& db) : db_(db), nested_(db.InTransaction()) {
   db_.Run(nested_ ? "SAVEPOINT step" : db_.Server() != nullptr ? "BEGIN" : "BEGIN IMMEDIATE");
 }
 
+std::uint64_t Transaction::committed_ = 0;
+
 Transaction::~Transaction() {
   if (!open_) return;
   db_.Quietly(nested_ ? "ROLLBACK TO step; RELEASE step" : "ROLLBACK");
@@ -284,6 +286,7 @@ void Transaction::Commit() {
     static long commits = 0;
     if (CrashAtCommit() > 0 && ++commits == CrashAtCommit()) ::raise(SIGKILL);
     db_.Run("COMMIT");
+    ++committed_;
   }
   open_ = false;
 }

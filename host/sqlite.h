@@ -104,8 +104,11 @@ class Transaction {
   Transaction& operator=(const Transaction&) = delete;
   ~Transaction();
   void Commit();
+  // The transactions the process has committed (savepoints not counted).
+  static std::uint64_t Committed() { return committed_; }
 
  private:
+  static std::uint64_t committed_;
   Db& db_;
   bool nested_ = false;
   bool open_ = true;

@@ -528,6 +528,22 @@ std::vector<JournalLine> Store::Journal(std::int64_t id) {
   return out;
 }
 
+void Store::EachBlank(const std::function<void(Queue, const std::string&)>& each) {
+  Stmt rows(db_, has_talk_ ? "SELECT queue, data, (SELECT seconds FROM talk WHERE talk.blank = "
+                             "blanks.id) FROM blanks"
+                           : "SELECT queue, data, NULL FROM blanks");
+  while (rows.Step()) {
+    each(QueueByName(rows.Text(0)).value_or(Queue::kOpen),
+         rows.IsNull(2) ? rows.Text(1) : WithTalk(rows.Text(1), rows.Int(2)));
+  }
+}
+
+std::pair<std::int64_t, std::int64_t> Store::Charged() {
+  Stmt ledger(db_, "SELECT coalesce(sum(seconds), 0), coalesce(sum(amount), 0) FROM charges");
+  if (!ledger.Step()) return {0, 0};
+  return {ledger.Int(0), ledger.Int(1)};
+}
+
 std::optional<Store::Session> Store::LoadSession() {
   Stmt select(db_, "SELECT operator, started, orders_placed, seed FROM session WHERE id = 1");
   if (!select.Step()) return std::nullopt;

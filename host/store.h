@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -125,6 +126,11 @@ class Store {
   std::vector<StoredBlank> All();
   std::vector<StoredBlank> Active();
   std::vector<JournalLine> Journal(std::int64_t id);
+  // Every stored blank's queue and data text (with its talk's seconds), row by row: a long
+  // day's blanks need not all be in memory at once.
+  void EachBlank(const std::function<void(Queue, const std::string&)>& each);
+  // The tariff engine's ledger: the talk seconds and the amount charged in all.
+  std::pair<std::int64_t, std::int64_t> Charged();
 
   // The operator session: who works and since when; the orders the day has placed so far.
   struct Session {
