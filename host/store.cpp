@@ -576,12 +576,15 @@ void Store::Notify(std::int64_t id) {
   notify_->Bind(1, std::to_string(id)).Run();
 }
 
-int Store::NoticeSocket() const {
-  return db_.Server() != nullptr && Shared() ? PQsocket(db_.Server()->Handle()) : -1;
+int Store::Listen() {
+  if (db_.Server() == nullptr || !Shared()) return -1;
+  db_.Exec("LISTEN desk_blanks");
+  listening_ = true;
+  return PQsocket(db_.Server()->Handle());
 }
 
 bool Store::Noticed() {
-  if (NoticeSocket() < 0) return false;
+  if (!listening_) return false;
   PGconn* conn = db_.Server()->Handle();
   if (PQconsumeInput(conn) == 0) return false;
   bool other = false;
@@ -596,7 +599,6 @@ void Store::Share(std::int32_t desk, double lease_seconds, double now) {
   if (db_.Server() == nullptr || desk <= 0) return;
   desk_ = desk;
   lease_ = lease_seconds;
-  db_.Exec("LISTEN desk_blanks");
   // What this desk held when it stopped before expires as any stopped desk's does, and is swept
   // then (by this desk too).
   Sweep(now);

@@ -171,10 +171,10 @@ class Store {
   std::vector<std::pair<std::int64_t, std::int32_t>> Holders();
   // For the screens: a notice on the server's channel "desk_blanks" at the commit.
   void Notify(std::int64_t id);
-  // The screens learn of other desks' changes from those notices: the connection's socket to
-  // watch (-1 without a server), and whether a notice of another desk has come since the last
-  // call (reads what arrived, never waits).
-  int NoticeSocket() const;
+  // The screens learn of other desks' changes from those notices: Listen starts listening and
+  // gives the connection's socket to watch (-1 without a shared queue); Noticed says whether a
+  // notice of another desk has come since it was last asked (reads what arrived, never waits).
+  int Listen();
   bool Noticed();
 
  private:
@@ -196,6 +196,7 @@ class Store {
   std::unique_ptr<Stmt> notify_;
   std::int32_t desk_ = 0;  // the desk of a shared queue; 0 for a desk of its own
   double lease_ = 30;
+  bool listening_ = false;
   std::map<std::int64_t, std::int64_t> held_;  // blank -> generation
   bool has_talk_ = true;  // false for an older database read without upgrading it
   bool has_desks_ = true;

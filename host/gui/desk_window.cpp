@@ -222,7 +222,7 @@ void DeskWindow::BuildTimers() {
 }
 
 void DeskWindow::WatchNotices() {
-  const int socket = desk_->Storage().NoticeSocket();
+  const int socket = desk_->Storage().Listen();
   if (socket < 0) return;
   // Other desks' changes come as notices on the connection; a slow poll stands in for one lost.
   auto* notices = new QSocketNotifier(socket, QSocketNotifier::Read, this);
