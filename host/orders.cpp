@@ -270,8 +270,9 @@ bool Orders::Answer(Handle blank, std::int32_t seconds) {
   Talk talk(desk_, blank);
   if (!talk.Answer()) return false;
   if (talk_cap_ > 0) seconds = std::min(seconds, talk_cap_);
-  while (talk.State().seconds < seconds && talk.Step()) {
-  }
+  // A long talk keeps the desk's leases: the heartbeat runs between its seconds too (the orders
+  // a sweep returns then wait in the queue for whichever desk is free).
+  while (talk.State().seconds < seconds && talk.Step()) desk_.Beat();
   talk.Finish();
   return true;
 }
