@@ -1,12 +1,13 @@
 // The directory and tariff engine of the desk: towns with their codes, names and service number
 // lists, number forms, services and service notes with prices, tariff zones with a price per
-// minute, callers with balances and the engine's error texts, in SQLite tables seeded from
-// the files of the data folder on first run. It answers the tariff records (request 0x50001)
-// and the error texts (request 0x50002).
+// minute, callers with balances and the engine's error texts, in tables of the store's database
+// seeded from the files of the data folder on first run. It answers the tariff records (request
+// 0x50001) and the error texts (request 0x50002).
 //
 // Prices: a talk costs its zone's price for every minute begun; services cost what the table
 // says; everything is summed in ten-thousandths. A closed talk is paid from the caller's
-// balance and written to the charges ledger in one transaction.
+// balance and written to the charges ledger in one transaction. Balances and the running tariff
+// services live in the database, not here: desks sharing it see each other's charges.
 #pragma once
 
 #include <cstdint>

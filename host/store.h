@@ -1,9 +1,11 @@
-// The desk's store: one SQLite database with a versioned schema, holding the blanks (status,
-// queue, data text, times, the order they were placed for), the operator session and a journal
-// of status changes. WAL with synchronous=NORMAL: a killed process loses nothing committed. The
-// database is held exclusively, so a second desk on the same file is refused rather than
-// interleaved. Its file is the owner's alone; another program's SQLite file and a damaged one
-// are refused at open, before anything is written.
+// The desk's store: one database with a versioned schema, holding the blanks (status, queue,
+// data text, times, the order they were placed for), the operator session and a journal of
+// status changes. On a SQLite file: WAL with synchronous=NORMAL, so a killed process loses nothing
+// committed; the file is held exclusively, so a second desk on it is refused rather than
+// interleaved; the file is the owner's alone; another program's SQLite file and a damaged one are
+// refused at open, before anything is written. On a PostgreSQL server the same schema is shared
+// by the desks of a centre, each holding the blanks it works on (Share); a database with another
+// program's tables is refused untouched.
 #pragma once
 
 #include <cstdint>
