@@ -10,10 +10,16 @@ namespace {
 std::string OneLine(const char* message) {
   std::string text = message != nullptr ? message : "";
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  for (char& c : text) {
-    if (c == '\n') c = ' ';
+  std::string out;
+  for (const char c : text) {
+    const bool blank = c == '\n' || c == '\t';
+    if (!blank) {
+      out += c;
+    } else if (!out.empty() && out.back() != ' ') {
+      out += ' ';
+    }
   }
-  return text;
+  return out;
 }
 
 }  // namespace
