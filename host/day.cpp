@@ -46,7 +46,8 @@ Store::Session DaySession(Desk& desk, const DayOptions& options) {
   const Store::Session session = {desk.Config().settings.operator_id, desk.Sw().Now(), 0,
                                   options.seed};
   desk.Storage().SaveSession(session);
-  return session;
+  // A shared day's session is the first desk's.
+  return desk.Storage().LoadSession().value_or(session);
 }
 
 // Raises DeskError when the day cannot be run at all.
@@ -100,7 +101,9 @@ void PlaceNext(Desk& desk, Orders& day, Store::Session& session,
   if (blank != 0) {
     day.Play(blank, plan, callers[plan.caller]);
   }
-  if (index % 7 == 6 && !day.Waiting().empty()) {
+  if (index % 7 == 6 && desk.Storage().Shared()) {
+    day.TakeUp(40 + static_cast<std::int32_t>(index % 90));
+  } else if (index % 7 == 6 && !day.Waiting().empty()) {
     const Handle waiting = day.Waiting().front();
     day.Waiting().pop_front();
     day.Resume(waiting, 40 + static_cast<std::int32_t>(index % 90));
@@ -130,14 +133,25 @@ DayReport RunDay(Desk& desk, const DayOptions& options,
   Orders day(desk, options.print_archived);
   day.SetPlans(session.seed, callers);
   day.CapTalks(options.max_talk);
-  CarryOn(desk, options, day, report);
+  const bool shared = desk.Storage().Shared();
+  // A shared queue's leftovers are taken up by whichever desk is free, as they come.
+  if (!shared) CarryOn(desk, options, day, report);
 
   const std::int64_t total = options.orders;
   ShowProgress(options, std::min(session.orders_placed, total), total);
   while (session.orders_placed < total) {
-    PlaceNext(desk, day, session, callers, report);
+    try {
+      PlaceNext(desk, day, session, callers, report);
+    } catch (const OrderTaken&) {
+      // Another desk of the centre placed this one: on with the next.
+    }
+    if (shared) session = desk.Storage().LoadSession().value_or(session);
     desk.Sw().Advance(15);
     RunEventLoopOnce();
+    // The orders of a desk that stopped are taken up by the desk that found them.
+    for (const Returned& r : desk.Beat()) {
+      if (day.TakeUp(r.id, 60)) ++report.resumed;
+    }
     ShowProgress(options, session.orders_placed, total);
     if (after_order) after_order(session.orders_placed);
   }
@@ -146,6 +160,13 @@ DayReport RunDay(Desk& desk, const DayOptions& options,
     std::deque<Handle> waiting;
     waiting.swap(day.Waiting());
     for (const Handle blank : waiting) day.Resume(blank, 60);
+  }
+  // A shared queue: the free orders, as long as there are any, then the due printouts and copies.
+  for (int taken = 0; shared && taken < 3 * total + 100; ++taken) {
+    for (const Returned& r : desk.Beat()) {
+      if (day.TakeUp(r.id, 60)) ++report.resumed;
+    }
+    if (!day.TakeUp(60) && !day.TakeUpDue()) break;
   }
   report.printed = day.Printed();
   report.last_printout = day.LastPrintout();
@@ -161,15 +182,10 @@ DayReport RunDay(Desk& desk, const DayOptions& options,
 
 DayTotals ComputeTotals(Store& store) {
   DayTotals totals;
-  // Row by row: a long day's stored blanks need not all be in memory at once.
-  // A talk's seconds stored after the blank's text are its talk seconds.
-  Stmt rows(store.Database(),
-            "SELECT queue, data, (SELECT seconds FROM talk WHERE talk.blank = blanks.id) FROM "
-            "blanks");
-  while (rows.Step()) {
+  store.EachBlank([&totals](Queue queue, const std::string& data) {
     ++totals.blanks;
-    ++totals.by_queue[std::string(QueueName(QueueByName(rows.Text(0)).value_or(Queue::kOpen)))];
-    const DataText text(rows.IsNull(2) ? rows.Text(1) : WithTalk(rows.Text(1), rows.Int(2)));
+    ++totals.by_queue[std::string(QueueName(queue))];
+    const DataText text(data);
     try {
       const std::string talk = text.Get(PT_DATA_KEY_TALK_SECONDS);
       if (!talk.empty()) totals.talk_seconds += std::stoll(talk);
@@ -177,14 +193,49 @@ DayTotals ComputeTotals(Store& store) {
     }
     totals.final_amounts += ParseMoney(text.Get(PT_DATA_KEY_FINAL_COST)).value_or(0);
     totals.accumulated += ParseMoney(text.Get(PT_DATA_KEY_ACCUM_COST)).value_or(0);
-  }
-  Stmt ledger(store.Database(),
-              "SELECT coalesce(sum(seconds), 0), coalesce(sum(amount), 0) FROM charges");
-  if (ledger.Step()) {
-    totals.charged_seconds = ledger.Int(0);
-    totals.charged = ledger.Int(1);
-  }
+  });
+  const auto [seconds, amount] = store.Charged();
+  totals.charged_seconds = seconds;
+  totals.charged = amount;
   return totals;
+}
+
+bool TotalsAgree(const DayTotals& totals) {
+  return totals.final_amounts == totals.charged && totals.talk_seconds == totals.charged_seconds;
+}
+
+std::string FormatCentre(const DayTotals& totals, std::int64_t desks, std::int64_t orders,
+                         std::int64_t once, double seconds) {
+  std::string out;
+  char line[256];
+  const auto add = [&](const char* label, const std::string& value) {
+    std::snprintf(line, sizeof line, "  %-34s %s\n", label, value.c_str());
+    out += line;
+  };
+  out += "\nThe day of the centre\n";
+  add("desks", std::to_string(desks));
+  add("orders of the day", std::to_string(orders));
+  add("orders stored once each", std::to_string(once) + (once == orders ? " (all)" : " (NOT all)"));
+  add("blanks in the store", std::to_string(totals.blanks));
+  for (const char* queue : {"archive", "annulled", "postponed", "open", "executing"}) {
+    const auto it = totals.by_queue.find(queue);
+    add(("  " + std::string(queue)).c_str(),
+        std::to_string(it == totals.by_queue.end() ? 0 : it->second));
+  }
+  std::snprintf(line, sizeof line, "%lld:%02lld (%lld s)",
+                static_cast<long long>(totals.talk_seconds / 60),
+                static_cast<long long>(totals.talk_seconds % 60),
+                static_cast<long long>(totals.talk_seconds));
+  add("talk minutes (stored blanks)", line);
+  add("final amounts (stored blanks)", FormatMoney(totals.final_amounts));
+  add("charged by the tariff engine", FormatMoney(totals.charged));
+  add("talk seconds charged", std::to_string(totals.charged_seconds));
+  add("totals agree", TotalsAgree(totals) ? "yes" : "NO");
+  const double rate = seconds > 0 ? static_cast<double>(totals.blanks) / seconds : 0.0;
+  std::snprintf(line, sizeof line, "%.1f (%.2f s), %.1f per desk", rate, seconds,
+                rate / static_cast<double>(std::max<std::int64_t>(desks, 1)));
+  add("orders per second", line);
+  return out;
 }
 
 std::string FormatSummary(const DayTotals& totals, const DayReport& report, const Desk& desk) {
@@ -225,7 +276,7 @@ std::string FormatSummary(const DayTotals& totals, const DayReport& report, cons
   std::snprintf(line, sizeof line, "%.1f (%.2f s)",
                 report.seconds > 0 ? orders / report.seconds : 0.0, report.seconds);
   add("orders per second", line);
-  add("database", desk.Config().database);
+  add("database", ShownDatabase(desk.Config().database));
   add("printouts", desk.Config().print_dir + " (" + std::to_string(report.printed) + " printed)");
   for (const std::string& skipped : report.skipped) out += "  skipped: " + skipped + "\n";
   return out;

@@ -57,6 +57,12 @@ struct DayReport {
 DayReport RunDay(Desk& desk, const DayOptions& options,
                  const std::function<void(std::int64_t placed)>& after_order = {});
 
+// The stored blanks' talk seconds and final amounts are what the engine's ledger charged.
+bool TotalsAgree(const DayTotals& totals);
+// A centre's summary: `desks` desks, `orders` orders of the day of which `once` are stored once.
+std::string FormatCentre(const DayTotals& totals, std::int64_t desks, std::int64_t orders,
+                         std::int64_t once, double seconds);
+
 // The summary table.
 std::string FormatSummary(const DayTotals& totals, const DayReport& report, const Desk& desk);
 // The messages sent and the requests answered, by code, per stored blank and per talk second;

@@ -74,8 +74,21 @@ void CheckRoom(const std::string& database) {
 
 }  // namespace
 
-std::string PlainError(const DbError& e, const std::string& database) {
+std::string ShownDatabase(const std::string& database) {
+  return pg::IsUrl(database) ? pg::Masked(database) : database;
+}
+
+std::string PlainError(const DbError& e, const std::string& shown) {
+  const std::string database = ShownDatabase(shown);
   const std::string which = "the database " + database;
+  if (!e.SqlState().empty()) {
+    // A server's failure: its own words name the server, never the password.
+    if (e.SqlState().rfind("08", 0) == 0) return "cannot reach " + database + ": " + e.Reason();
+    if (e.SqlState() == "42501")
+      return "the desk's role may not use " + database + ": " + e.Reason();
+    if (e.Busy()) return which + " is busy: " + e.Reason();
+    return which + " cannot be used: " + e.Reason();
+  }
   if (e.Busy()) return which + " is in use by another desk";
   if (e.Full() || e.Code() == SQLITE_IOERR_WRITE)
     return "the database " + database + " cannot be written (is its disk full?): free some " +
@@ -106,7 +119,8 @@ double MorningOfToday() {
 Desk::Desk(const DeskConfig& config)
     : config_(config),
       switch_(config.start_time > 0 ? config.start_time : MorningOfToday(), config.real_clock) {
-  if (!config.read_only && config.database != ":memory:") CheckRoom(config.database);
+  if (!config.read_only && config.database != ":memory:" && !pg::IsUrl(config.database))
+    CheckRoom(config.database);
   try {
     store_ = std::make_unique<Store>(
         config.database, config.read_only ? Db::Access::kReadOnly : Db::Access::kCreate);
@@ -114,11 +128,12 @@ Desk::Desk(const DeskConfig& config)
     throw DeskError(e.what());
   } catch (const DbError& e) {
     if (config.read_only && (e.Code() & 0xFF) == SQLITE_CANTOPEN)
-      throw DeskError("there is no database " + config.database);
+      throw DeskError("there is no database " + ShownDatabase(config.database));
     throw DeskError(PlainError(e, config.database), e.what());
   }
   try {
-    engine_ = std::make_unique<Engine>(store_->Database(), config.data_dir);
+    if (!config.read_only) store_->Share(config.desk, config.lease_seconds, switch_.Now());
+    engine_ = std::make_unique<Engine>(store_->Database(), config.data_dir, config.desk);
   } catch (const SeedError& e) {
     throw DeskError(std::string("bad seed file ") + e.what());
   } catch (const DbError& e) {
@@ -520,6 +535,7 @@ void Desk::Release(Handle blank) {
   if (live == nullptr) return;
   InStep([&] {
     Save(blank, "released");
+    store_->Let(live->id);
     engine_->ForgetBlank(static_cast<std::uint32_t>(live->id));
     const Handle reference = live->reference;
     by_reference_.erase(reference);
@@ -530,6 +546,44 @@ void Desk::Release(Handle blank) {
     host_.ReleaseBlank(reference);
     switch_.DropBlank(blank);
   });
+}
+
+void Desk::Say(const std::string& utf8) {
+  status_lines_.push_back(Utf8ToCp1251(utf8));
+  if (status_lines_.size() > 100) status_lines_.erase(status_lines_.begin());
+  if (on_status) on_status(utf8);
+}
+
+void Desk::DropLost(std::int64_t id) {
+  const auto handle = static_cast<Handle>(id);
+  if (Live* live = FindLive(handle)) {
+    engine_->ForgetBlank(static_cast<std::uint32_t>(live->id));
+    const Handle reference = live->reference;
+    by_reference_.erase(reference);
+    live_.erase(handle);
+    if (shown_ == handle) shown_ = 0;
+    if (hidden_ == handle) hidden_ = 0;
+    if (duplicate_ == handle) duplicate_ = 0;
+    host_.ReleaseBlank(reference);
+    switch_.DropBlank(handle);
+  }
+  Say("order " + std::to_string(id) +
+      ": this desk lost it (its lease ran out and another desk may have taken it); nothing "
+      "was written, and its copy here is dropped");
+}
+
+std::vector<Returned> Desk::Beat() {
+  if (!store_->Shared()) return {};
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_beat_ < std::chrono::duration<double>(config_.heartbeat_seconds)) return {};
+  last_beat_ = now;
+  for (const std::int64_t id : store_->Heartbeat()) DropLost(id);
+  std::vector<Returned> returned = store_->Sweep(switch_.Now());
+  for (const Returned& r : returned) {
+    Say("order " + std::to_string(r.id) + ": desk " + std::to_string(r.desk) +
+        " stopped; the order is back in its queue" + (r.interrupted ? " (talk cut off)" : ""));
+  }
+  return returned;
 }
 
 bool Desk::Show(Handle blank, std::int32_t mode) {
@@ -728,7 +782,13 @@ void Desk::Quit() {
   // are not stored, so the store keeps the last whole step to resume from.
   if (std::uncaught_exceptions() == 0) {
     HideForm();
-    for (const auto& [handle, live] : std::map<Handle, Live>(live_)) Save(handle, "quit");
+    for (const auto& [handle, live] : std::map<Handle, Live>(live_)) {
+      // A shared queue's orders are left for the other desks.
+      InStep([&] {
+        Save(handle, "quit");
+        store_->Let(live.id);
+      });
+    }
   }
   host_.Finalize();
 }

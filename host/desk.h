@@ -9,6 +9,7 @@
 // it is worked on; a row the plug-in refuses is reported and skipped, and stays stored.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -43,13 +44,21 @@ class DeskError : public std::runtime_error {
 
 // A store's failure said in one plain line about `database`, without SQL.
 std::string PlainError(const DbError& e, const std::string& database);
+// The database as it may be shown: a server's URL without its password.
+std::string ShownDatabase(const std::string& database);
 
 struct DeskConfig {
-  std::string library;   // the plug-in
-  std::string database;  // a file, or ":memory:"
+  std::string library;    // the plug-in
+  std::string database;   // a file, ":memory:", or a postgresql:// URL
+  std::int32_t desk = 1;  // the desk's id among the desks sharing a server's queue
+  // A shared queue: how long a taken order stays this desk's without a heartbeat, and how often
+  // the desk renews its leases and sweeps the expired ones of stopped desks (real seconds).
+  double lease_seconds = 30;
+  double heartbeat_seconds = 10;
   std::string data_dir;  // seed files and Transit.fmt
   std::string print_dir;
   Settings settings;
+  std::string settings_path;        // where `settings` were read
   double start_time = 0;            // the simulated clock's start; 0 for today 08:00
   bool real_clock = false;          // the screen: the machine's clock stamps everything
   PT_Handle main_window = nullptr;  // the operator's screen, owner of the plug-in's forms
@@ -147,21 +156,45 @@ class Desk {
   void Check();
   // Runs `body` as one step of the operator's: one transaction (none on a database opened
   // read-only), committed after the body and Check. An exception from either rolls it back.
+  //
+  // A step that writes a blank of a shared queue that this desk has lost writes nothing: the desk
+  // drops its copy of that blank and says so (DropLost); the step answers as having done nothing.
   template <typename Body>
   auto InStep(Body&& body) -> decltype(body()) {
-    std::optional<Transaction> step;
-    if (!store_->Database().ReadOnly()) step.emplace(store_->Database());
-    if constexpr (std::is_void_v<decltype(body())>) {
-      body();
-      Check();
-      if (step) step->Commit();
-    } else {
-      auto result = body();
-      Check();
-      if (step) step->Commit();
-      return result;
+    const bool outermost = steps_ == 0;
+    ++steps_;
+    try {
+      std::optional<Transaction> step;
+      if (!store_->Database().ReadOnly()) step.emplace(store_->Database());
+      if constexpr (std::is_void_v<decltype(body())>) {
+        body();
+        Check();
+        if (step) step->Commit();
+        --steps_;
+      } else {
+        auto result = body();
+        Check();
+        if (step) step->Commit();
+        --steps_;
+        return result;
+      }
+    } catch (const LeaseLost& lost) {
+      --steps_;
+      if (!outermost) throw;
+      DropLost(lost.Id());
+      if constexpr (!std::is_void_v<decltype(body())>) return decltype(body()){};
+    } catch (...) {
+      --steps_;
+      throw;
     }
   }
+
+  // A shared queue: every heartbeat interval, renews this desk's leases and returns the orders of
+  // desks that stopped to their queues (one status line each); those orders. Cheap between
+  // heartbeats.
+  std::vector<Returned> Beat();
+  // Takes a stored blank of a shared queue for this desk; false when another desk holds it.
+  bool Claim(std::int64_t id) { return store_->Claim(id); }
 
   // Each text for the status line as it comes (UTF-8).
   std::function<void(const std::string&)> on_status;
@@ -211,6 +244,9 @@ class Desk {
   bool AttachCall(char side, Handle call);
 
   Live* FindLive(Handle blank);
+  // A blank whose lease was lost: released in the plug-in unsaved, with a line for the operator.
+  void DropLost(std::int64_t id);
+  void Say(const std::string& utf8);
   const Engine::Town* CallingTown(Handle blank);
   std::optional<std::string> WritePrintout(std::int64_t id, const std::string& printed,
                                            bool due = false);
@@ -232,6 +268,8 @@ class Desk {
   std::uint64_t stores_ = 0;
   std::vector<std::string> status_lines_;
   bool quit_ = false;
+  int steps_ = 0;                                      // InStep's depth
+  std::chrono::steady_clock::time_point last_beat_{};  // the first beat sweeps at once
   bool print_archived_ = false;
   std::string print_note_;
 };

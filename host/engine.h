@@ -1,12 +1,13 @@
 // The directory and tariff engine of the desk: towns with their codes, names and service number
 // lists, number forms, services and service notes with prices, tariff zones with a price per
-// minute, callers with balances and the engine's error texts, in SQLite tables seeded from
-// the files of the data folder on first run. It answers the tariff records (request 0x50001)
-// and the error texts (request 0x50002).
+// minute, callers with balances and the engine's error texts, in tables of the store's database
+// seeded from the files of the data folder on first run. It answers the tariff records (request
+// 0x50001) and the error texts (request 0x50002).
 //
 // Prices: a talk costs its zone's price for every minute begun; services cost what the table
 // says; everything is summed in ten-thousandths. A closed talk is paid from the caller's
-// balance and written to the charges ledger in one transaction.
+// balance and written to the charges ledger in one transaction. Balances and the running tariff
+// services live in the database, not here: desks sharing it see each other's charges.
 #pragma once
 
 #include <cstdint>
@@ -57,7 +58,9 @@ class Engine {
 
   // Creates the tables when missing and fills empty ones from the seed files in `data_dir`
   // (towns.tsv, zones.tsv, services.tsv, forms.tsv, callers.tsv, errors.tsv), then loads them.
-  Engine(Db& db, const std::string& data_dir);
+  // `desk` marks the tariff services this desk runs; those it left running when it stopped are
+  // voided here.
+  Engine(Db& db, const std::string& data_dir, std::int32_t desk = 0);
 
   // Forgets what the engine keeps of a blank for its talks (its caller and tariff mode), when
   // the blank has left the desk; the ledger stays.
@@ -88,12 +91,14 @@ class Engine {
   std::int32_t report_period = 30;
 
  private:
+  // A running tariff service, as its row in the runs table holds it.
   struct Run {
+    std::int32_t id = 0;
     std::uint32_t key = 0;
+    std::string caller;
     std::string number;
     std::string items;
   };
-  using Runs = std::map<std::int32_t, Run>;
   // One tariff record as asked, with the key of the blank it is about.
   struct Asked {
     Rec r;
@@ -122,10 +127,14 @@ class Engine {
   Answered Parts(const Asked& a);
   Answered Directory(const Asked& a);
   // The talk a start, report or close record names by its service id at `id_at`.
-  Result<Runs::iterator, std::int32_t> RunOf(const Asked& a, std::size_t id_at);
+  Result<Run, std::int32_t> RunOf(const Asked& a, std::size_t id_at);
+  void UpdateRun(const Run& run);
+  std::optional<Money> BalanceOf(std::string_view caller) const;
+  std::string CallerOf(std::uint32_t key) const;
   // Writes a closed talk into the ledger and takes its cost from the caller's balance.
   void Charge(const Run& run, std::int32_t seconds, Money cost);
-  std::int32_t RemainingSeconds(std::uint32_t key, std::string_view number, Money spent) const;
+  std::int32_t RemainingSeconds(const std::string& caller, std::string_view number,
+                                Money spent) const;
   void Load();
   void Seed(const std::string& data_dir);
 
@@ -134,12 +143,10 @@ class Engine {
   std::vector<Service> services_;
   std::vector<Form> forms_;
   std::map<std::int32_t, Money> zones_;
-  std::map<std::string, Money> balances_;
   std::map<std::int32_t, std::string> errors_;
   std::map<std::uint32_t, std::string> callers_;  // blank key -> calling number
   std::map<std::uint64_t, std::int32_t> modes_;
-  Runs runs_;
-  std::int32_t next_run_ = 1;
+  std::int32_t desk_ = 0;
   std::map<std::int32_t, std::uint64_t> kinds_;
 };
 

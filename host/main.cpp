@@ -5,7 +5,10 @@
 //   transit-desk show ID [--db PATH]                           a blank's data text and journal
 //   transit-desk print ID [--db PATH]                          print a blank through Transit.fmt
 //   transit-desk gui [--db PATH] [--operator N] ...            the operator's screen
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <chrono>
@@ -43,6 +46,7 @@ constexpr const char* kUsage =
     "       transit-desk show ID [--db PATH]\n"
     "       transit-desk print ID [--db PATH] [options]\n"
     "       transit-desk gui [--db PATH] [--operator N] [options]   (needs a display)\n"
+    "       transit-desk centre --desks N [--orders M] --db URL [options]\n"
     "options:\n"
     "  --db PATH         the database (default: transit-desk.db beside the program;\n"
     "                    :memory: for one that lives only while the program runs)\n"
@@ -57,22 +61,33 @@ constexpr const char* kUsage =
     "  --order-delay MS  pace the day: wait MS milliseconds after each order\n"
     "  --max-talk S      hold every talk at most S seconds (a short day for trials)\n"
     "  --operator N      gui: the operator's id (asked at start when not given)\n"
+    "  --desk N          on a server: this desk's id among the desks sharing its queue (1)\n"
+    "  --lease S         on a server: seconds a taken order stays a desk's without a heartbeat\n"
+    "                    (30)\n"
+    "  --heartbeat S     on a server: seconds between a desk's heartbeats and sweeps (10)\n"
+    "  --desks N         centre: the desks, each a process of its own, on one server\n"
     "  --talk-ms MS      gui: real milliseconds per talk second (default 1000)\n"
     "  --shots DIR       gui: where Shift+F12 saves screenshots\n"
     "  --verbose         with an error, also the store's own words and statement\n"
     "  --help            this text\n"
-    "list, show and print only read the database; the day resumes a day that was stopped.\n";
+    "list, show and print only read the database; the day resumes a day that was stopped.\n"
+    "A --db of the form postgresql://... (or postgres://...) is a PostgreSQL server's database,\n"
+    "shared by the desks of a centre; anything else is a SQLite file held by one desk.\n";
 
 // The options each command takes; the flags among them take no value.
 const std::map<std::string, std::vector<std::string>> kOptions = {
     {"day",
      {"--orders", "--seed", "--db", "--lib", "--data", "--settings", "--prints", "--no-print",
-      "--order-delay", "--max-talk", "--stats"}},
+      "--order-delay", "--max-talk", "--stats", "--desk", "--lease", "--heartbeat"}},
+    {"centre",
+     {"--desks", "--orders", "--seed", "--db", "--lib", "--data", "--settings", "--prints",
+      "--no-print", "--max-talk", "--lease", "--heartbeat"}},
     {"list", {"--db", "--lib", "--data", "--settings"}},
     {"show", {"--db", "--lib", "--data", "--settings"}},
     {"print", {"--db", "--lib", "--data", "--settings", "--prints"}},
     {"gui",
-     {"--db", "--lib", "--data", "--settings", "--prints", "--operator", "--talk-ms", "--shots"}},
+     {"--db", "--lib", "--data", "--settings", "--prints", "--operator", "--talk-ms", "--shots",
+      "--desk", "--lease", "--heartbeat"}},
 };
 bool IsFlag(const std::string& option) {
   return option == "--no-print" || option == "--stats" || option == "--verbose" ||
@@ -147,7 +162,8 @@ std::int64_t Number(const Args& args, const std::string& name, std::int64_t fall
 }
 
 std::string Absolute(const std::string& path) {
-  return path == ":memory:" ? path : fs::absolute(path).lexically_normal().string();
+  if (path == ":memory:" || desk::pg::IsUrl(path)) return path;
+  return fs::absolute(path).lexically_normal().string();
 }
 
 fs::path ProgramDir() {
@@ -160,19 +176,32 @@ desk::DeskConfig Config(const Args& args, bool read_only = false) {
   desk::DeskConfig config;
   config.read_only = read_only;
   config.database = Absolute(args.Get("--db", (ProgramDir() / "transit-desk.db").string()));
-  const fs::path beside =
-      config.database == ":memory:" ? ProgramDir() : fs::path(config.database).parent_path();
+  // A server's desk keeps its settings and printouts in the folder it was started in.
+  const bool server = desk::pg::IsUrl(config.database);
+  const fs::path beside = config.database == ":memory:" ? ProgramDir()
+                          : server                      ? fs::current_path()
+                                                        : fs::path(config.database).parent_path();
   config.library = Absolute(args.Get("--lib", TRANSIT_DEFAULT_LIBRARY));
   config.data_dir = Absolute(args.Get("--data", TRANSIT_DATA_DIR));
   config.print_dir = Absolute(args.Get("--prints", (beside / "printouts").string()));
-  if (config.database != ":memory:" && !fs::is_directory(beside))
+  if (config.database != ":memory:" && !server && !fs::is_directory(beside))
     throw desk::DeskError("there is no folder " + beside.string() + " for the database");
   const std::string settings =
       Absolute(args.Get("--settings", (beside / "transit-desk.ini").string()));
+  config.settings_path = settings;
   if (auto error = desk::Settings::Load(settings, config.settings, !read_only))
     throw desk::DeskError(*error);
   if (!fs::is_directory(config.data_dir))
     throw desk::DeskError("no data folder " + config.data_dir);
+  if (args.Has("--desk"))
+    config.desk =
+        static_cast<std::int32_t>(std::min<std::int64_t>(Number(args, "--desk", 1, 1), 1000000));
+  config.lease_seconds = static_cast<double>(std::min<std::int64_t>(
+      Number(args, "--lease", static_cast<std::int64_t>(config.lease_seconds), 1), 86400));
+  config.heartbeat_seconds = static_cast<double>(std::min<std::int64_t>(
+      Number(args, "--heartbeat", static_cast<std::int64_t>(config.heartbeat_seconds), 1), 86400));
+  if (config.heartbeat_seconds >= config.lease_seconds)
+    Usage("--heartbeat must be shorter than --lease");
   return config;
 }
 
@@ -300,7 +329,7 @@ int Day(const Args& args) {
       static_cast<std::int32_t>(std::min<std::int64_t>(Number(args, "--max-talk", 0), 86400));
   options.progress_bar = isatty(STDOUT_FILENO) != 0;
   const auto delay = std::chrono::milliseconds(Number(args, "--order-delay", 0));
-  std::printf("transit-desk: database %s\n", config.database.c_str());
+  std::printf("transit-desk: database %s\n", desk::ShownDatabase(config.database).c_str());
   std::printf(
       "transit-desk: printing runs in the data folder %s (the plug-in reads Transit.fmt there)\n",
       config.data_dir.c_str());
@@ -321,6 +350,9 @@ int Day(const Args& args) {
   const desk::DayTotals totals = desk::ComputeTotals(desk.Storage());
   std::printf("%s", desk::FormatSummary(totals, report, desk).c_str());
   if (args.Has("--stats")) {
+    std::printf("  %-34s %.1f\n", "commits per stored blank",
+                static_cast<double>(desk::Transaction::Committed()) /
+                    static_cast<double>(std::max<std::int64_t>(totals.blanks, 1)));
     std::printf("%s",
                 desk::FormatTraffic(report.traffic, totals.blanks, totals.talk_seconds).c_str());
   }
@@ -330,6 +362,147 @@ int Day(const Args& args) {
               << file.rdbuf() << "\n";
   }
   return 0;
+}
+
+// A centre's day: `--desks` desk processes (each its own plug-in) on one server's database, then
+// one summary over every stored blank and the ledger. A desk that stopped is started again; the
+// orders it held come back to the queue when their lease runs out, and whichever desk is free
+// takes them up. A last desk takes up what the others left.
+//
+// For tests only: TRANSIT_CENTRE_CRASH_DESK=K gives TRANSIT_DESK_CRASH_AT_COMMIT to desk K alone
+// (its first run); the other desks run without it.
+int Centre(const Args& args) {
+  const desk::DeskConfig config = Config(args);
+  if (!desk::pg::IsUrl(config.database))
+    throw desk::DeskError("a centre shares a server's database: --db postgresql://...");
+  const std::int64_t desks = Number(args, "--desks", 1, 1);
+  if (desks > 64) Usage("--desks wants at most 64");
+  const std::int64_t orders = Number(args, "--orders", 200, 1);
+  const char* crash_desk = std::getenv("TRANSIT_CENTRE_CRASH_DESK");
+  const std::string crash_at = std::getenv("TRANSIT_DESK_CRASH_AT_COMMIT") != nullptr
+                                   ? std::getenv("TRANSIT_DESK_CRASH_AT_COMMIT")
+                                   : "";
+  ::unsetenv("TRANSIT_DESK_CRASH_AT_COMMIT");
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  const fs::path logs = fs::path(config.print_dir).parent_path();
+  const auto start = [&](std::int64_t k, bool crash) -> pid_t {
+    std::vector<std::string> argv = {
+        self.string(), "day",
+        "--db",        config.database,
+        "--desk",      std::to_string(k),
+        "--orders",    std::to_string(orders),
+        "--lib",       config.library,
+        "--data",      config.data_dir,
+        "--prints",    config.print_dir,
+        "--settings",  config.settings_path,
+        "--lease",     std::to_string(static_cast<long>(config.lease_seconds)),
+        "--heartbeat", std::to_string(static_cast<long>(config.heartbeat_seconds))};
+    for (const char* option : {"--seed", "--max-talk"}) {
+      if (args.Has(option)) {
+        argv.emplace_back(option);
+        argv.push_back(args.Get(option, ""));
+      }
+    }
+    if (args.Has("--no-print")) argv.emplace_back("--no-print");
+    const std::string log = (logs / ("desk-" + std::to_string(k) + ".log")).string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (crash) ::setenv("TRANSIT_DESK_CRASH_AT_COMMIT", crash_at.c_str(), 1);
+      if (std::freopen(log.c_str(), "a", stdout) == nullptr) ::_exit(126);
+      std::vector<char*> raw;
+      for (std::string& arg : argv) raw.push_back(arg.data());
+      raw.push_back(nullptr);
+      ::execv(raw[0], raw.data());
+      ::_exit(127);
+    }
+    return child;
+  };
+  std::printf("transit-desk: a centre of %lld desks on %s; each desk's lines in %s/desk-N.log\n",
+              static_cast<long long>(desks), desk::ShownDatabase(config.database).c_str(),
+              logs.string().c_str());
+  std::fflush(stdout);
+  const auto began = std::chrono::steady_clock::now();
+  std::map<pid_t, std::int64_t> running;
+  const std::int64_t crashing = crash_desk != nullptr ? std::atoll(crash_desk) : 0;
+  // The first desk makes the schema and seeds the directory; the others wait for its lock.
+  for (std::int64_t k = 1; k <= desks; ++k)
+    running[start(k, k == crashing && !crash_at.empty())] = k;
+  int failed = 0, restarted = 0;
+  const auto finished = [&](int status, std::int64_t k) {
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+    ++failed;
+    std::fprintf(stderr, "transit-desk: desk %lld failed; see its log\n",
+                 static_cast<long long>(k));
+  };
+  // Whether desk `k` still holds an order (of the run that stopped).
+  const auto holds = [&](std::int64_t k) {
+    const std::unique_ptr<desk::Store> store = OpenToRead(config.database);
+    for (const auto& [id, holder] : store->Holders()) {
+      if (holder == k) return true;
+    }
+    return false;
+  };
+  // A last desk: it sweeps at once what stopped desks left and takes it up.
+  const auto closing = [&] {
+    if (!OpenToRead(config.database)->Holders().empty())
+      std::this_thread::sleep_for(std::chrono::duration<double>(config.lease_seconds + 0.5));
+    int status = 0;
+    ::waitpid(start(desks + 1, false), &status, 0);
+    finished(status, desks + 1);
+  };
+  // A desk that was stopped starts again once its orders are back in the queue and another desk
+  // has them; when no other desk is left to sweep them, a last desk does first.
+  std::vector<std::int64_t> stopped;
+  while (!running.empty() || !stopped.empty()) {
+    for (auto k = stopped.begin(); k != stopped.end();) {
+      if (running.empty()) closing();
+      if (running.empty() || !holds(*k)) {
+        std::printf("transit-desk: desk %lld starts again\n", static_cast<long long>(*k));
+        std::fflush(stdout);
+        running[start(*k, false)] = *k;
+        k = stopped.erase(k);
+      } else {
+        ++k;
+      }
+    }
+    int status = 0;
+    const pid_t done = ::waitpid(-1, &status, stopped.empty() ? 0 : WNOHANG);
+    if (done < 0) break;
+    if (done == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      continue;
+    }
+    const auto it = running.find(done);
+    if (it == running.end()) continue;
+    const std::int64_t k = it->second;
+    running.erase(it);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL && restarted < 8) {
+      ++restarted;
+      std::printf("transit-desk: desk %lld was stopped (SIGKILL)\n", static_cast<long long>(k));
+      std::fflush(stdout);
+      stopped.push_back(k);
+    } else {
+      finished(status, k);
+    }
+  }
+  // The orders still held by a desk that stopped come back when their lease runs out; a last
+  // desk takes up whatever is left then.
+  closing();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+
+  const std::unique_ptr<desk::Store> store = OpenToRead(config.database);
+  const desk::DayTotals totals = desk::ComputeTotals(*store);
+  std::map<std::int64_t, int> placed;
+  for (const desk::StoredBlank& row : store->All()) {
+    if (row.duplicate_of == 0) ++placed[row.order_index];
+  }
+  std::int64_t once = 0;
+  for (std::int64_t i = 0; i < orders; ++i) once += placed[i] == 1;
+  const bool agree = desk::TotalsAgree(totals);
+  std::printf("%s", desk::FormatCentre(totals, desks, orders, once, seconds).c_str());
+  std::printf("  %-34s %s\n", "database", desk::ShownDatabase(config.database).c_str());
+  return failed == 0 && agree && once == orders ? 0 : 1;
 }
 
 int Gui(int argc, char** argv, const Args& args) {
@@ -377,6 +550,7 @@ int main(int argc, char** argv) {
     if (args.command == "show") return Show(args);
     if (args.command == "print") return Print(args);
     if (args.command == "gui") return Gui(argc, argv, args);
+    if (args.command == "centre") return Centre(args);
     Usage("unknown command " + args.command);
   } catch (const desk::DeskError& e) {
     report(e.what(), e.Detail());

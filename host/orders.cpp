@@ -207,6 +207,17 @@ bool Orders::Resume(Handle blank, std::int32_t talk) {
 }
 
 void Orders::CarryOnCopy(std::int64_t original) {
+  // On a shared queue the original is held while its copy is made: one desk makes it.
+  const bool claimed = !desk_.Storage().Holds(original);
+  if (!desk_.Claim(original)) return;
+  struct LetGo {
+    Desk& desk;
+    std::int64_t id;
+    bool claimed;
+    ~LetGo() {
+      if (claimed) desk.InStep([&] { desk.Storage().Let(id); });
+    }
+  } let_go{desk_, original, claimed && desk_.Storage().Shared()};
   const std::vector<std::int64_t> due = desk_.Storage().DueCopies();
   if (std::find(due.begin(), due.end(), original) == due.end()) return;
   const std::optional<StoredBlank> row = desk_.Storage().Get(original);
@@ -259,8 +270,9 @@ bool Orders::Answer(Handle blank, std::int32_t seconds) {
   Talk talk(desk_, blank);
   if (!talk.Answer()) return false;
   if (talk_cap_ > 0) seconds = std::min(seconds, talk_cap_);
-  while (talk.State().seconds < seconds && talk.Step()) {
-  }
+  // A long talk keeps the desk's leases: the heartbeat runs between its seconds too (the orders
+  // a sweep returns then wait in the queue for whichever desk is free).
+  while (talk.State().seconds < seconds && talk.Step()) desk_.Beat();
   talk.Finish();
   return true;
 }
@@ -330,9 +342,54 @@ void Orders::Settle(Handle blank) {
     desk_.Sw().EndConn(blank);
     if (live->queue != Queue::kPostponed) desk_.SetQueue(blank, Queue::kOpen);
     desk_.Save(blank, "waiting");
-    return true;
+    if (!desk_.Storage().Shared()) return true;
+    desk_.Release(blank);  // for whichever desk is free first
+    return false;
   });
   if (waits) waiting_.push_back(blank);
+}
+
+bool Orders::ResumeTaken(std::int64_t id, std::int32_t talk) {
+  if (Resume(static_cast<Handle>(id), talk)) return true;
+  // Left for the operator: back to the queue, passed over from now on.
+  if (desk_.Find(static_cast<Handle>(id)) != nullptr) {
+    desk_.Release(static_cast<Handle>(id));
+  } else {
+    desk_.InStep([&] { desk_.Storage().Let(id); });
+  }
+  return false;
+}
+
+bool Orders::TakeUp(std::int64_t id, std::int32_t talk) {
+  const std::optional<StoredBlank> row = desk_.Storage().Get(id);
+  if (!row || !IsActive(row->queue) || desk_.Storage().Holds(id) || !desk_.Claim(id)) return false;
+  return ResumeTaken(id, talk);
+}
+
+bool Orders::TakeUp(std::int32_t talk) {
+  // In the order they were placed, as a desk's own waiting orders are: one desk on a server
+  // comes to the same day as on a file of its own.
+  for (int pass = 0; pass < 2; ++pass) {
+    while (const std::optional<std::int64_t> id = desk_.Storage().ClaimNext(taken_after_)) {
+      taken_after_ = *id;
+      if (ResumeTaken(*id, talk)) return true;
+    }
+    if (taken_after_ == 0) break;
+    taken_after_ = 0;  // from the start of the queue again
+  }
+  return false;
+}
+
+bool Orders::TakeUpDue() {
+  const std::optional<std::int64_t> id = desk_.Storage().ClaimDue();
+  if (!id) return false;
+  const std::optional<StoredBlank> row = desk_.Storage().Get(*id);
+  if (row && row->print_due && print_archived_) {
+    if (auto path = desk_.PrintDue(*id)) NotePrinted(std::move(*path));
+  }
+  if (row && row->wants_copy) CarryOnCopy(*id);
+  desk_.InStep([&] { desk_.Storage().Let(*id); });
+  return true;
 }
 
 }  // namespace desk

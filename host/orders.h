@@ -97,6 +97,13 @@ class Orders {
   void Ring(std::int32_t seconds) { desk_.Sw().Advance(seconds); }
 
   std::deque<Handle>& Waiting() { return waiting_; }
+  // A shared queue: an order that waits goes back to the queue for any desk, and the desk takes
+  // up the next free one instead of its own (TakeUp, with a talk of `talk` seconds); false when
+  // no order is free. TakeUpDue makes a free archived order's due printout or copy.
+  bool TakeUp(std::int32_t talk);
+  // Takes up order `id` when it is free (one a sweep has just returned); false otherwise.
+  bool TakeUp(std::int64_t id, std::int32_t talk);
+  bool TakeUpDue();
   // Orders printed, and the last printout's path.
   std::int64_t Printed() const { return printed_; }
   const std::string& LastPrintout() const { return last_printout_; }
@@ -111,6 +118,7 @@ class Orders {
 
  private:
   void PlayCopy(Handle copy, const std::string& caller, std::int32_t talk);
+  bool ResumeTaken(std::int64_t id, std::int32_t talk);
   // The caller the stored order was placed for: stored with it, else its plan's; empty when
   // neither is known.
   std::string CallerOf(const StoredBlank& row) const;
@@ -128,6 +136,7 @@ class Orders {
   std::vector<std::string> callers_;
   std::vector<std::string> left_;
   std::int32_t talk_cap_ = 0;
+  std::int64_t taken_after_ = 0;  // TakeUp's place in the queue
 };
 
 }  // namespace desk

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -45,6 +46,11 @@ long CrashAtCommit() {
 }  // namespace
 
 Db::Db(const std::string& path, Access access) : access_(access) {
+  if (pg::IsUrl(path)) {
+    pg_ = std::make_unique<pg::Connection>(path);
+    if (access == Access::kReadOnly) pg_->Exec("SET default_transaction_read_only = on");
+    return;
+  }
   const bool memory = path == ":memory:";
   int flags = SQLITE_OPEN_URI;
   std::string name = path;
@@ -83,15 +89,21 @@ Db::~Db() {
 }
 
 void Db::Fail(const std::string& doing) const {
+  if (pg_) pg_->Fail(doing);
   const std::string why = sqlite3_errmsg(db_);
   throw DbError(doing + ": " + why, sqlite3_extended_errcode(db_), why);
 }
 
 void Db::Exec(const char* sql) {
+  if (pg_) return pg_->Exec(sql);
   if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail(sql);
 }
 
 void Db::Run(const char* sql) {
+  if (pg_) {
+    pg_->Run(pg::Placeholders(sql), {});
+    return;
+  }
   sqlite3_stmt* stmt = nullptr;
   for (const auto& [text, prepared] : prepared_) {
     if (text == sql) stmt = prepared;
@@ -111,7 +123,28 @@ void Db::Run(const char* sql) {
   sqlite3_reset(stmt);
 }
 
+bool Db::InTransaction() const {
+  return pg_ ? pg_->InTransaction() : sqlite3_get_autocommit(db_) == 0;
+}
+
+void Db::LockSchema() {
+  // Any constant both sides agree on: the desk's application id.
+  if (pg_) pg_->Run("SELECT pg_advisory_xact_lock(1413761841)", {});
+}
+
+void Db::Quietly(const char* sql) noexcept {
+  if (pg_) {
+    const pg::Result dropped(PQexec(pg_->Handle(), sql));
+  } else {
+    sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+  }
+}
+
 Stmt::Stmt(const Db& db, const char* sql) : db_(db) {
+  if (db.Server() != nullptr) {
+    sql_ = pg::Placeholders(sql);
+    return;
+  }
   if (sqlite3_prepare_v2(db.Handle(), sql, -1, &stmt_, nullptr) != SQLITE_OK) db.Fail(sql);
 }
 
@@ -119,17 +152,37 @@ Stmt::~Stmt() {
   sqlite3_finalize(stmt_);
 }
 
+void Stmt::Param(int index, std::string value, bool binary) {
+  const auto at = static_cast<std::size_t>(index - 1);
+  if (params_.size() <= at) params_.resize(at + 1);
+  params_[at] = pg::Param{std::move(value), binary};
+}
+
 Stmt& Stmt::Bind(int index, std::int64_t value) {
+  if (stmt_ == nullptr) {
+    Param(index, std::to_string(value), false);
+    return *this;
+  }
   if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) db_.Fail("bind");
   return *this;
 }
 Stmt& Stmt::Bind(int index, double value) {
+  if (stmt_ == nullptr) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    Param(index, text, false);
+    return *this;
+  }
   if (sqlite3_bind_double(stmt_, index, value) != SQLITE_OK) db_.Fail("bind");
   return *this;
 }
 Stmt& Stmt::Bind(int index, std::string_view text) {
   // An empty view may have no data: bind an empty text, never NULL.
   const char* data = text.data() != nullptr ? text.data() : "";
+  if (stmt_ == nullptr) {
+    Param(index, std::string(data, text.size()), false);
+    return *this;
+  }
   if (sqlite3_bind_text(stmt_, index, data, static_cast<int>(text.size()), SQLITE_TRANSIENT) !=
       SQLITE_OK)
     db_.Fail("bind");
@@ -137,6 +190,10 @@ Stmt& Stmt::Bind(int index, std::string_view text) {
 }
 Stmt& Stmt::BindBlob(int index, std::string_view bytes) {
   const char* data = bytes.data() != nullptr ? bytes.data() : "";
+  if (stmt_ == nullptr) {
+    Param(index, std::string(data, bytes.size()), true);
+    return *this;
+  }
   if (sqlite3_bind_blob(stmt_, index, data, static_cast<int>(bytes.size()), SQLITE_TRANSIENT) !=
       SQLITE_OK)
     db_.Fail("bind");
@@ -144,6 +201,13 @@ Stmt& Stmt::BindBlob(int index, std::string_view bytes) {
 }
 
 bool Stmt::Step() {
+  if (stmt_ == nullptr) {
+    if (!result_) {
+      result_ = db_.Server()->Run(sql_, params_);
+      row_ = -1;
+    }
+    return ++row_ < PQntuples(result_.get());
+  }
   const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
@@ -158,36 +222,61 @@ void Stmt::Run() {
 }
 
 void Stmt::Reset() {
+  if (stmt_ == nullptr) {
+    result_.reset();
+    params_.clear();
+    row_ = -1;
+    return;
+  }
   sqlite3_reset(stmt_);
   sqlite3_clear_bindings(stmt_);
 }
 
+const char* Stmt::Value(int column) const {
+  return PQgetvalue(result_.get(), row_, column);
+}
+
 std::int64_t Stmt::Int(int column) const {
+  if (stmt_ == nullptr) return std::strtoll(Value(column), nullptr, 10);
   return sqlite3_column_int64(stmt_, column);
 }
 double Stmt::Real(int column) const {
+  if (stmt_ == nullptr) return std::strtod(Value(column), nullptr);
   return sqlite3_column_double(stmt_, column);
 }
 std::string Stmt::Text(int column) const {
+  if (stmt_ == nullptr) {
+    constexpr Oid kBytea = 17;
+    if (PQftype(result_.get(), column) != kBytea)
+      return std::string(Value(column),
+                         static_cast<std::size_t>(PQgetlength(result_.get(), row_, column)));
+    std::size_t n = 0;
+    unsigned char* bytes =
+        PQunescapeBytea(reinterpret_cast<const unsigned char*>(Value(column)), &n);
+    if (bytes == nullptr) throw DbError("out of memory reading a blank", 0);
+    std::string out(reinterpret_cast<const char*>(bytes), n);
+    PQfreemem(bytes);
+    return out;
+  }
   const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
   const int n = sqlite3_column_bytes(stmt_, column);
   return data != nullptr ? std::string(data, static_cast<std::size_t>(n)) : std::string();
 }
 bool Stmt::IsNull(int column) const {
+  if (stmt_ == nullptr) return PQgetisnull(result_.get(), row_, column) != 0;
   return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }
 
-Transaction::Transaction(Db& db) : db_(db), nested_(sqlite3_get_autocommit(db.Handle()) == 0) {
-  db_.Run(nested_ ? "SAVEPOINT step" : "BEGIN IMMEDIATE");
+Transaction::Transaction(Db& db) : db_(db), nested_(db.InTransaction()) {
+  // SQLite takes its write lock at once; a server locks rows as they are written.
+  db_.Run(nested_ ? "SAVEPOINT step" : db_.Server() != nullptr ? "BEGIN" : "BEGIN IMMEDIATE");
 }
+
+std::uint64_t Transaction::committed_ = 0;
 
 Transaction::~Transaction() {
   if (!open_) return;
-  if (nested_) {
-    sqlite3_exec(db_.Handle(), "ROLLBACK TO step; RELEASE step", nullptr, nullptr, nullptr);
-  } else {
-    sqlite3_exec(db_.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-  }
+  db_.Quietly(nested_ ? "ROLLBACK TO step; RELEASE step" : "ROLLBACK");
 }
 
 void Transaction::Commit() {
@@ -197,6 +286,7 @@ void Transaction::Commit() {
     static long commits = 0;
     if (CrashAtCommit() > 0 && ++commits == CrashAtCommit()) ::raise(SIGKILL);
     db_.Run("COMMIT");
+    ++committed_;
   }
   open_ = false;
 }

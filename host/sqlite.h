@@ -1,10 +1,14 @@
-// Small RAII wrappers over sqlite3: a connection, a prepared statement with bound parameters,
-// and a transaction that rolls back unless committed. Failures raise DbError with SQLite's text.
+// Small RAII wrappers over the store's two engines: a connection, a prepared statement with
+// bound parameters, and a transaction that rolls back unless committed. The database is an
+// embedded SQLite file (or ":memory:"), or a PostgreSQL server named by a postgresql:// URL;
+// statements are written once, with ?N placeholders, and run on either. Failures raise DbError
+// with the engine's text.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -12,32 +16,10 @@
 #include <utility>
 #include <vector>
 
+#include "db_error.h"
+#include "pg.h"
+
 namespace desk {
-
-class DbError : public std::runtime_error {
- public:
-  DbError(const std::string& what, int code, std::string reason = {})
-      : std::runtime_error(what), code_(code), reason_(std::move(reason)) {}
-  int Code() const { return code_; }
-  // SQLite's own words for what went wrong, without the statement that failed.
-  const std::string& Reason() const { return reason_; }
-  bool Busy() const { return (code_ & 0xFF) == SQLITE_BUSY || (code_ & 0xFF) == SQLITE_LOCKED; }
-  bool Corrupt() const {
-    return (code_ & 0xFF) == SQLITE_CORRUPT || (code_ & 0xFF) == SQLITE_NOTADB;
-  }
-  bool Full() const { return (code_ & 0xFF) == SQLITE_FULL; }
-
- private:
-  int code_;
-  std::string reason_;
-};
-
-// A database the desk refuses to use (damaged, another program's, a newer schema), said in one
-// plain line for the user.
-class DbRefused : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 class Db {
  public:
@@ -46,8 +28,8 @@ class Db {
     kWrite,     // read and write an existing file
     kReadOnly,  // never writes; read as immutable when neither the folder nor a WAL is there
   };
-  // Opens the database; ":memory:" is an in-memory one. A file made here, and one found wider,
-  // is readable by its owner only.
+  // Opens the database; ":memory:" is an in-memory one, a postgresql:// URL a server's. A file
+  // made here, and one found wider, is readable by its owner only.
   Db(const std::string& path, Access access);
   Db(const Db&) = delete;
   Db& operator=(const Db&) = delete;
@@ -57,11 +39,22 @@ class Db {
   // transaction for every step, and parsing its few words each time shows.
   void Run(const char* sql);
   sqlite3* Handle() const { return db_; }
+  // The server's connection; null for SQLite.
+  pg::Connection* Server() const { return pg_.get(); }
   bool ReadOnly() const { return access_ == Access::kReadOnly; }
+  bool InTransaction() const;
+  // Inside a transaction: waits until no other desk changes the schema or its seed (a server's
+  // advisory lock, released at commit). SQLite's file is the desk's alone already.
+  void LockSchema();
   [[noreturn]] void Fail(const std::string& doing) const;
 
  private:
+  friend class Transaction;
+  // Runs a rollback, which has nothing to report when it fails.
+  void Quietly(const char* sql) noexcept;
+
   sqlite3* db_ = nullptr;
+  std::unique_ptr<pg::Connection> pg_;
   Access access_;
   std::vector<std::pair<std::string, sqlite3_stmt*>> prepared_;
 };
@@ -87,8 +80,16 @@ class Stmt {
   bool IsNull(int column) const;
 
  private:
+  void Param(int index, std::string value, bool binary);
+  const char* Value(int column) const;
+
   const Db& db_;
   sqlite3_stmt* stmt_ = nullptr;
+  // On a server: the statement's text, its parameters, and its rows once run.
+  std::string sql_;
+  std::vector<pg::Param> params_;
+  pg::Result result_;
+  int row_ = -1;
 };
 
 // A transaction; inside another one it is a savepoint of it, so that a step made of smaller
@@ -103,8 +104,11 @@ class Transaction {
   Transaction& operator=(const Transaction&) = delete;
   ~Transaction();
   void Commit();
+  // The transactions the process has committed (savepoints not counted).
+  static std::uint64_t Committed() { return committed_; }
 
  private:
+  static std::uint64_t committed_;
   Db& db_;
   bool nested_ = false;
   bool open_ = true;

@@ -22,6 +22,7 @@
 #include <QPdfWriter>
 #include <QScreen>
 #include <QShortcut>
+#include <QSocketNotifier>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -212,8 +213,37 @@ void DeskWindow::BuildTimers() {
   // While the form shows a blank, its row follows it every second.
   row_timer_ = new QTimer(this);
   row_timer_->setInterval(1000);
-  connect(row_timer_, &QTimer::timeout, this, [this] { RefreshShownRow(); });
+  connect(row_timer_, &QTimer::timeout, this, [this] {
+    RefreshShownRow();
+    // A shared queue: the heartbeat, and the orders of desks that stopped shown back in place.
+    if (desk_ != nullptr && !desk_->Beat().empty()) Refresh();
+  });
   row_timer_->start();
+}
+
+void DeskWindow::WatchNotices() {
+  const int socket = desk_->Storage().Listen();
+  if (socket < 0) return;
+  // Other desks' changes come as notices on the connection; a slow poll stands in for one lost.
+  auto* notices = new QSocketNotifier(socket, QSocketNotifier::Read, this);
+  connect(notices, &QSocketNotifier::activated, this, [this] {
+    if (desk_->Storage().Noticed() && !refresh_due_) {
+      refresh_due_ = true;
+      QTimer::singleShot(100, this, [this] {
+        refresh_due_ = false;
+        Refresh();
+      });
+    }
+  });
+  auto* poll = new QTimer(this);
+  poll->setInterval(30000);
+  connect(poll, &QTimer::timeout, this, [this] { Refresh(); });
+  poll->start();
+}
+
+int DeskWindow::HolderOf(std::int64_t id) const {
+  const auto it = holders_.find(id);
+  return it == holders_.end() ? 0 : it->second;
 }
 
 void DeskWindow::Attach(Desk& desk) {
@@ -244,6 +274,7 @@ void DeskWindow::Attach(Desk& desk) {
   desk.on_print = [this](std::int64_t id) { return PrintPdf(id).has_value(); };
   BuildKeys();
   qApp->installEventFilter(this);
+  WatchNotices();
   Refresh();
 }
 
@@ -424,6 +455,25 @@ void DeskWindow::OpenSelected() {
     ShowMoney(handle);
     return;
   }
+  // An order of the shared queue is this desk's once it takes it; one another desk holds is
+  // not opened.
+  if (const std::optional<StoredBlank> row = desk_->Storage().Get(id);
+      row && IsActive(row->queue) && desk_->Storage().Shared()) {
+    if (!desk_->Claim(id)) {
+      Status(QString("Заказ %1 занят рабочим местом %2").arg(id).arg(HolderOf(id)));
+      Refresh();
+      return;
+    }
+    if (const Result<Handle> taken = desk_->Take(id); !taken) {
+      Status(QString::fromStdString(taken.Error()));
+      return;
+    }
+    desk_->HideForm();
+    desk_->Show(handle, 2);
+    Status(QString("Заказ %1 взят").arg(id));
+    ShowMoney(handle);
+    return;
+  }
   // A closed blank: shown read-only from its stored data text.
   if (const std::optional<StoredBlank> row = desk_->Storage().Get(id)) {
     desk_->HideForm();
@@ -535,6 +585,10 @@ void DeskWindow::Refresh() {
     tables_[i]->setRowCount(0);
   }
   const std::string search = search_->text().toStdString();
+  holders_.clear();
+  if (desk_->Storage().Shared()) {
+    for (const auto& [id, holder] : desk_->Storage().Holders()) holders_[id] = holder;
+  }
   for (const StoredBlank& row : desk_->Storage().All()) {
     Queue queue = row.queue;
     std::string text = row.data;
@@ -549,7 +603,11 @@ void DeskWindow::Refresh() {
     QTableWidget* table = tables_[index];
     const int at = rows[index]++;
     table->insertRow(at);
-    auto* id = new QTableWidgetItem(QString::number(row.id));
+    // An order another desk holds says which.
+    const int holder = HolderOf(row.id);
+    auto* id = new QTableWidgetItem(holder != 0 && holder != desk_->Config().desk
+                                        ? QString("%1 (место %2)").arg(row.id).arg(holder)
+                                        : QString::number(row.id));
     id->setData(Qt::UserRole, static_cast<qlonglong>(row.id));
     table->setItem(at, 0, id);
     const RowColumns columns = ColumnsOf(order);
@@ -621,7 +679,8 @@ void DeskWindow::DropIfEmpty(Handle blank) {
   if (!text || !IsEmptyOrder(DataText(*text))) return;
   const std::int64_t id = live->id;
   desk_->Release(blank);
-  desk_->Storage().Delete(id);
+  // Released, a shared queue's order is nobody's: taken back for the delete.
+  if (desk_->Claim(id)) desk_->Storage().Delete(id);
   Status(QString("Заказ %1: пустой бланк удален").arg(id));
   Refresh();
 }
@@ -808,8 +867,11 @@ int RunGui(int argc, char** argv, DeskConfig config, std::optional<std::int32_t>
   // The main window is the owner of the plug-in's forms: its native id goes to the plug-in.
   config.main_window = reinterpret_cast<PT_Handle>(static_cast<std::uintptr_t>(window.winId()));
   Desk desk(config);
-  for (const std::string& skipped : desk.Restore())
-    std::fprintf(stderr, "transit-desk: %s\n", skipped.c_str());
+  // A shared queue's orders are taken one by one as the operator opens them.
+  if (!desk.Storage().Shared()) {
+    for (const std::string& skipped : desk.Restore())
+      std::fprintf(stderr, "transit-desk: %s\n", skipped.c_str());
+  }
   window.Attach(desk);
   window.show();
   window.activateWindow();

@@ -101,9 +101,14 @@ class DeskWindow : public QMainWindow {
   void UpdateKeyLine();
   // An order given up with nothing entered leaves the desk and the store.
   void DropIfEmpty(Handle blank);
+  // A shared queue: the queues read again when another desk changes one, and who holds what.
+  void WatchNotices();
+  int HolderOf(std::int64_t id) const;
 
   GuiOptions options_;
   Desk* desk_ = nullptr;
+  std::map<std::int64_t, int> holders_;  // the orders other desks hold, by id
+  bool refresh_due_ = false;
   std::optional<Orders> orders_;
   QTabWidget* queues_ = nullptr;
   std::array<QTableWidget*, 5> tables_{};

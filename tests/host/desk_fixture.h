@@ -38,7 +38,7 @@ class TempDir {
 inline DeskConfig TestConfig(const TempDir& dir, const std::string& database = "desk.db") {
   DeskConfig config;
   config.library = TRANSIT_LIBRARY_PATH;
-  config.database = database == ":memory:" ? database : dir / database;
+  config.database = database == ":memory:" || pg::IsUrl(database) ? database : dir / database;
   config.data_dir = TRANSIT_DATA_DIR;
   config.print_dir = dir / "printouts";
   config.start_time = EncodeDateTime(2026, 12, 16, 8, 0, 0);
