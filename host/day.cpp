@@ -204,80 +204,75 @@ bool TotalsAgree(const DayTotals& totals) {
   return totals.final_amounts == totals.charged && totals.talk_seconds == totals.charged_seconds;
 }
 
-std::string FormatCentre(const DayTotals& totals, std::int64_t desks, std::int64_t orders,
-                         std::int64_t once, double seconds) {
-  std::string out;
+namespace {
+
+// One summary row: its label padded to a column, then the value.
+void AppendRow(std::string& out, const std::string& label, const std::string& value) {
   char line[256];
-  const auto add = [&](const char* label, const std::string& value) {
-    std::snprintf(line, sizeof line, "  %-34s %s\n", label, value.c_str());
-    out += line;
-  };
-  out += "\nThe day of the centre\n";
-  add("desks", std::to_string(desks));
-  add("orders of the day", std::to_string(orders));
-  add("orders stored once each", std::to_string(once) + (once == orders ? " (all)" : " (NOT all)"));
-  add("blanks in the store", std::to_string(totals.blanks));
+  std::snprintf(line, sizeof line, "  %-34s %s\n", label.c_str(), value.c_str());
+  out += line;
+}
+
+// The rows a desk's day and a centre's share: the stored blanks by queue, their talk and money,
+// the ledger's, and whether the two agree.
+void AppendTotals(std::string& out, const DayTotals& totals) {
+  AppendRow(out, "blanks in the store", std::to_string(totals.blanks));
   for (const char* queue : {"archive", "annulled", "postponed", "open", "executing"}) {
     const auto it = totals.by_queue.find(queue);
-    add(("  " + std::string(queue)).c_str(),
-        std::to_string(it == totals.by_queue.end() ? 0 : it->second));
+    AppendRow(out, "  " + std::string(queue),
+              std::to_string(it == totals.by_queue.end() ? 0 : it->second));
   }
+  char line[64];
   std::snprintf(line, sizeof line, "%lld:%02lld (%lld s)",
                 static_cast<long long>(totals.talk_seconds / 60),
                 static_cast<long long>(totals.talk_seconds % 60),
                 static_cast<long long>(totals.talk_seconds));
-  add("talk minutes (stored blanks)", line);
-  add("final amounts (stored blanks)", FormatMoney(totals.final_amounts));
-  add("charged by the tariff engine", FormatMoney(totals.charged));
-  add("talk seconds charged", std::to_string(totals.charged_seconds));
-  add("totals agree", TotalsAgree(totals) ? "yes" : "NO");
+  AppendRow(out, "talk minutes (stored blanks)", line);
+  AppendRow(out, "final amounts (stored blanks)", FormatMoney(totals.final_amounts));
+  AppendRow(out, "charged by the tariff engine", FormatMoney(totals.charged));
+  AppendRow(out, "talk seconds charged", std::to_string(totals.charged_seconds));
+  AppendRow(out, "totals agree", TotalsAgree(totals) ? "yes" : "NO");
+}
+
+}  // namespace
+
+std::string FormatCentre(const DayTotals& totals, std::int64_t desks, std::int64_t orders,
+                         std::int64_t once, double seconds) {
+  std::string out;
+  char line[256];
+  out += "\nThe day of the centre\n";
+  AppendRow(out, "desks", std::to_string(desks));
+  AppendRow(out, "orders of the day", std::to_string(orders));
+  AppendRow(out, "orders stored once each",
+            std::to_string(once) + (once == orders ? " (all)" : " (NOT all)"));
+  AppendTotals(out, totals);
   const double rate = seconds > 0 ? static_cast<double>(totals.blanks) / seconds : 0.0;
   std::snprintf(line, sizeof line, "%.1f (%.2f s), %.1f per desk", rate, seconds,
                 rate / static_cast<double>(std::max<std::int64_t>(desks, 1)));
-  add("orders per second", line);
+  AppendRow(out, "orders per second", line);
   return out;
 }
 
 std::string FormatSummary(const DayTotals& totals, const DayReport& report, const Desk& desk) {
   std::string out;
   char line[256];
-  const auto add = [&](const char* label, const std::string& value) {
-    std::snprintf(line, sizeof line, "  %-34s %s\n", label, value.c_str());
-    out += line;
-  };
   out += "\nThe day at the desk\n";
-  add("orders placed in this run", std::to_string(report.placed));
-  add("orders carried on from the store", std::to_string(report.resumed));
-  add("orders duplicated for another talk", std::to_string(report.duplicated));
-  add("blanks in the store", std::to_string(totals.blanks));
-  for (const char* queue : {"archive", "annulled", "postponed", "open", "executing"}) {
-    const auto it = totals.by_queue.find(queue);
-    add(("  " + std::string(queue)).c_str(),
-        std::to_string(it == totals.by_queue.end() ? 0 : it->second));
-  }
-  std::snprintf(line, sizeof line, "%lld:%02lld (%lld s)",
-                static_cast<long long>(totals.talk_seconds / 60),
-                static_cast<long long>(totals.talk_seconds % 60),
-                static_cast<long long>(totals.talk_seconds));
-  add("talk minutes (stored blanks)", line);
-  add("final amounts (stored blanks)", FormatMoney(totals.final_amounts));
-  add("charged by the tariff engine", FormatMoney(totals.charged));
-  add("talk seconds charged", std::to_string(totals.charged_seconds));
-  add("totals agree",
-      totals.final_amounts == totals.charged && totals.talk_seconds == totals.charged_seconds
-          ? "yes"
-          : "NO");
+  AppendRow(out, "orders placed in this run", std::to_string(report.placed));
+  AppendRow(out, "orders carried on from the store", std::to_string(report.resumed));
+  AppendRow(out, "orders duplicated for another talk", std::to_string(report.duplicated));
+  AppendTotals(out, totals);
   const double orders = static_cast<double>(
       std::max<std::int64_t>(report.placed + report.resumed + report.duplicated, 1));
   std::snprintf(line, sizeof line, "%.1f", static_cast<double>(report.requests) / orders);
-  add("host requests per order", line);
+  AppendRow(out, "host requests per order", line);
   std::snprintf(line, sizeof line, "%.1f", static_cast<double>(report.tariff_requests) / orders);
-  add("tariff requests per order", line);
+  AppendRow(out, "tariff requests per order", line);
   std::snprintf(line, sizeof line, "%.1f (%.2f s)",
                 report.seconds > 0 ? orders / report.seconds : 0.0, report.seconds);
-  add("orders per second", line);
-  add("database", ShownDatabase(desk.Config().database));
-  add("printouts", desk.Config().print_dir + " (" + std::to_string(report.printed) + " printed)");
+  AppendRow(out, "orders per second", line);
+  AppendRow(out, "database", ShownDatabase(desk.Config().database));
+  AppendRow(out, "printouts",
+            desk.Config().print_dir + " (" + std::to_string(report.printed) + " printed)");
   for (const std::string& skipped : report.skipped) out += "  skipped: " + skipped + "\n";
   return out;
 }
