@@ -19,6 +19,7 @@ shots=$work/shots
 cd "$work" || exit 1
 sql() { psql -X -At -v ON_ERROR_STOP=1 "$db" -c "$1"; }
 holder() { sql "SELECT holder FROM blanks WHERE id = $1"; }
+is_free() { [[ $(holder "$1") == 0 ]]; }
 # Desk $1 runs the day (further options as given) and is killed before its commit $2, holding
 # the order it worked on; the order it holds.
 killed_desk() {
@@ -75,17 +76,24 @@ if wait_for 5 focus_is "Транзит"; then
   [[ $(holder "$gone") == 2 ]] || fail "order $gone opened without being taken by desk 2"
   key Escape
   wait_for 5 focus_is "Рабочее место оператора" || fail "Esc did not leave the form"
+  # Esc gives the order back to the open queue, free for any desk.
+  wait_for 5 is_free "$gone" || fail "order $gone is still held after Esc"
 else
   fail "the free order $gone did not open"
 fi
 sleep 1
 
-# Desk 4 places an order and dies holding it; the screen shows it without a key pressed.
+# Desk 4 places an order and dies holding it; the screen shows it without a key pressed. The
+# screen is still before: nothing else on it moves.
 screen_png "$work/before.png"
+sleep 1
+screen_png "$work/now.png"
+changed_from "$work/before.png" "$work/now.png" && fail "the screen changes by itself"
+start=$(date +%s.%N)
 placed=$(killed_desk 4 6 --lease 600)
 [[ -n $placed ]] || fail "desk 4 placed no order"
 if wait_for 5 eval 'screen_png "$work/now.png" && changed_from "$work/before.png" "$work/now.png"'; then
-  echo "the screen changed within 5 seconds of desk 4's order"
+  echo "the screen showed desk 4's order $(bc <<<"$(date +%s.%N) - $start") s after desk 4 started"
 else
   fail "the screen did not show desk 4's order within 5 seconds"
 fi
