@@ -32,6 +32,7 @@ killed_desk() {
 # The screen's own pixels, read from the X server without a key to the desk.
 screen_png() { import -window root "$1" 2>/dev/null; }
 changed_from() { [[ $(compare -metric AE "$1" "$2" null: 2>&1) != 0 ]]; }
+moved() { screen_png "$work/now.png" && changed_from "$work/before.png" "$work/now.png"; }
 
 held=$(killed_desk 3 8 --lease 600)
 # Desk 5 holds its order for 2 seconds only: dead, it has lost it when the screen starts.
@@ -87,12 +88,11 @@ sleep 1
 # screen is still before: nothing else on it moves.
 screen_png "$work/before.png"
 sleep 1
-screen_png "$work/now.png"
-changed_from "$work/before.png" "$work/now.png" && fail "the screen changes by itself"
+moved && fail "the screen changes by itself"
 start=$(date +%s.%N)
 placed=$(killed_desk 4 6 --lease 600)
 [[ -n $placed ]] || fail "desk 4 placed no order"
-if wait_for 5 eval 'screen_png "$work/now.png" && changed_from "$work/before.png" "$work/now.png"'; then
+if wait_for 5 moved; then
   echo "the screen showed desk 4's order $(bc <<<"$(date +%s.%N) - $start") s after desk 4 started"
 else
   fail "the screen did not show desk 4's order within 5 seconds"
