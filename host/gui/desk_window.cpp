@@ -676,7 +676,15 @@ void DeskWindow::DropIfEmpty(Handle blank) {
       desk_->Sw().CallOn(blank, PT_SIDE_B) != 0)
     return;
   const std::optional<std::string> text = desk_->DataText(blank);
-  if (!text || !IsEmptyOrder(DataText(*text))) return;
+  if (!text) return;
+  if (!IsEmptyOrder(DataText(*text))) {
+    // Back in its queue, an order of a shared queue is free for whichever desk takes it next.
+    if (desk_->Storage().Shared()) {
+      desk_->Release(blank);
+      Refresh();
+    }
+    return;
+  }
   const std::int64_t id = live->id;
   desk_->Release(blank);
   // Released, a shared queue's order is nobody's: taken back for the delete.

@@ -99,7 +99,8 @@ class DeskWindow : public QMainWindow {
   void ShowMoney(Handle blank);
   // The key line: the order's keys while the form has the focus, the desk's otherwise.
   void UpdateKeyLine();
-  // An order given up with nothing entered leaves the desk and the store.
+  // An order given up with nothing entered leaves the desk and the store; on a shared queue, any
+  // other order left for its queue (and not on the line) is let go for the other desks.
   void DropIfEmpty(Handle blank);
   // A shared queue: the queues read again when another desk changes one, and who holds what.
   void WatchNotices();
