@@ -586,7 +586,10 @@ int Store::Listen() {
 bool Store::Noticed() {
   if (!listening_) return false;
   PGconn* conn = db_.Server()->Handle();
-  if (PQconsumeInput(conn) == 0) return false;
+  if (PQconsumeInput(conn) == 0) {
+    listening_ = false;
+    return false;
+  }
   bool other = false;
   while (PGnotify* notice = PQnotifies(conn)) {
     other = other || notice->be_pid != PQbackendPID(conn);

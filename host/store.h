@@ -176,8 +176,11 @@ class Store {
   // The screens learn of other desks' changes from those notices: Listen starts listening and
   // gives the connection's socket to watch (-1 without a shared queue); Noticed says whether a
   // notice of another desk has come since it was last asked (reads what arrived, never waits).
+  // A connection that fails while read stops the listening: Listening() turns false, and the
+  // socket is no longer to be watched.
   int Listen();
   bool Noticed();
+  bool Listening() const { return listening_; }
 
  private:
   std::vector<Returned> GiveBack(const char* which, double now);

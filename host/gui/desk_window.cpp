@@ -226,8 +226,11 @@ void DeskWindow::WatchNotices() {
   if (socket < 0) return;
   // Other desks' changes come as notices on the connection; a slow poll stands in for one lost.
   auto* notices = new QSocketNotifier(socket, QSocketNotifier::Read, this);
-  connect(notices, &QSocketNotifier::activated, this, [this] {
-    if (desk_->Storage().Noticed() && !refresh_due_) {
+  connect(notices, &QSocketNotifier::activated, this, [this, notices] {
+    const bool noticed = desk_->Storage().Noticed();
+    // A broken connection stays readable: watching it would spin; the poll goes on.
+    if (!desk_->Storage().Listening()) notices->setEnabled(false);
+    if (noticed && !refresh_due_) {
       refresh_due_ = true;
       QTimer::singleShot(100, this, [this] {
         refresh_due_ = false;

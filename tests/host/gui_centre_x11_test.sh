@@ -93,7 +93,7 @@ start=$(date +%s.%N)
 placed=$(killed_desk 4 6 --lease 600)
 [[ -n $placed ]] || fail "desk 4 placed no order"
 if wait_for 5 moved; then
-  echo "the screen showed desk 4's order $(bc <<<"$(date +%s.%N) - $start") s after desk 4 started"
+  echo "the screen showed desk 4's order $(awk -v a="$(date +%s.%N)" -v b="$start" 'BEGIN { printf "%.1f", a - b }') s after desk 4 started"
 else
   fail "the screen did not show desk 4's order within 5 seconds"
 fi

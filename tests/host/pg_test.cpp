@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -163,6 +164,33 @@ TEST_F(Pg, TwoDesksNeverHoldTheSameOrder) {
   for (const auto& [id, times] : taken) EXPECT_EQ(times, 1) << "blank " << id;
   Store store(url);
   EXPECT_EQ(store.Holders().size(), static_cast<std::size_t>(kBlanks));
+}
+
+// A screen hears another desk's change; once its connection is cut, it stops
+// listening rather than watching a socket that stays readable.
+TEST_F(Pg, AScreenHearsOtherDesksUntilItsConnectionIsCut) {
+  const std::string url = FreshDatabase();
+  Store screen(url), other(url);
+  screen.Share(1, 30, 0);
+  other.Share(2, 30, 0);
+  screen.Let(screen.AddBlank(1));
+  ASSERT_GE(screen.Listen(), 0);
+  other.Let(other.AddBlank(1));
+  bool heard = false;
+  for (int i = 0; i < 100 && !heard; ++i) {
+    heard = screen.Noticed();
+    if (!heard) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(heard);
+  Stmt cut(other.Database(),
+           "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE query = "
+           "'LISTEN desk_blanks'");
+  cut.Run();
+  for (int i = 0; i < 100 && screen.Listening(); ++i) {
+    screen.Noticed();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_FALSE(screen.Listening());
 }
 
 // A desk whose lease ran out: the sweep returns its order with a journal line naming it, marks
