@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -109,7 +110,10 @@ struct Plugin {
 };
 Plugin g;
 
-// The host's callback answers from a table and records every request.
+// The host's callback answers from a table and records the requests: all of them are counted,
+// the first kLogLimit kept, so that a plug-in asking in an endless loop ends at the test's time
+// limit rather than by exhausting a 32-bit host's memory.
+constexpr std::size_t kLogLimit = std::size_t{1} << 20;
 struct Request {
   int32_t code;
   uintptr_t handle;
@@ -123,7 +127,8 @@ struct HostState {
   enum Reentry { kNone, kProcess, kFinalize, kInitialize } reentry = kNone;
   uint32_t release_ref = 0;  // released at the first request about release_handle
   uintptr_t release_handle = 0;
-  std::vector<Request> log;
+  std::vector<Request> log;  // the first kLogLimit requests
+  std::uint64_t requests = 0;
   int depth = 0;
   std::mt19937_64 rng{1};
   bool type_reported = false;
@@ -466,7 +471,10 @@ PT_Bool PT_CALL HostCallback(int32_t type_id, PT_Handle handle, int32_t code,
   uintptr_t h = reinterpret_cast<uintptr_t>(handle);
   uint32_t size = 0;
   if (record) std::memcpy(&size, record, 4);
-  host.log.push_back({code, h, record ? static_cast<int64_t>(size) : -1});
+  ++host.requests;
+  if (host.log.size() < kLogLimit) {
+    host.log.push_back({code, h, record ? static_cast<int64_t>(size) : -1});
+  }
   // Requests made while PT_Initialize runs come before the type id is known.
   if (g.running && type_id != g.type_id && !host.type_reported) {
     host.type_reported = true;
@@ -1106,10 +1114,10 @@ void TestReleaseInRequest(const Options& o, Report& r) {
     if (!ref) continue;
     host.release_ref = ref;
     host.release_handle = handle;
-    size_t before = host.log.size();
+    const std::uint64_t before = host.requests;
     Record rec = ValidRecord(m, ref, 64);
     Send(ref, m.code, &rec);
-    if (host.log.size() > before) ++requests;
+    if (host.requests > before) ++requests;
     bool released = host.release_ref == 0;
     host.release_ref = 0;
     if (released) {
@@ -1312,7 +1320,7 @@ void TestSequences(const Options& o, Report& r) {
       }
     }
   }
-  r.Note(std::to_string(steps) + " steps, " + std::to_string(host.log.size()) + " requests");
+  r.Note(std::to_string(steps) + " steps, " + std::to_string(host.requests) + " requests");
   for (uint32_t ref : live) Release(ref);
   Stop(r);
 }
