@@ -782,11 +782,11 @@ void Desk::Quit() {
   // are not stored, so the store keeps the last whole step to resume from.
   if (std::uncaught_exceptions() == 0) {
     HideForm();
-    for (const auto& [handle, live] : std::map<Handle, Live>(live_)) {
+    for (const auto& entry : std::map<Handle, Live>(live_)) {
       // A shared queue's orders are left for the other desks.
       InStep([&] {
-        Save(handle, "quit");
-        store_->Let(live.id);
+        Save(entry.first, "quit");
+        store_->Let(entry.second.id);
       });
     }
   }
